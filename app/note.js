@@ -1,0 +1,2 @@
+// Referee note (placeholder until the note unit lands).
+function noteCard() { return ''; }

@@ -1,0 +1,4 @@
+// End-of-bout signals (placeholder until the signals unit lands).
+let sndOn = true;
+function sndRead() {}
+function sndWatch() {}

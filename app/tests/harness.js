@@ -1,0 +1,66 @@
+// Shared set-up for the page tests: real headless Chromium (Debian's), the built
+// page opened from a file:// URL as a user opens it, nothing from the network.
+'use strict';
+const path = require('path');
+const fs = require('fs');
+const { pathToFileURL } = require('url');
+const { execFileSync } = require('child_process');
+const { chromium } = require('playwright-core');
+
+const PAGE_FILE = path.resolve(__dirname, '../../dist/veltor-dzyudo.html');
+const PAGE_URL = pathToFileURL(PAGE_FILE).href;
+const ARTIFACTS = path.resolve(__dirname, '../../test-artifacts');
+const FLAGS = ['--disable-gpu', '--no-first-run', '--disable-background-networking',
+  '--disable-component-update', '--disable-sync'];
+
+function chromiumPath() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  for (const name of ['chromium', 'chromium-browser']) {
+    try {
+      return execFileSync('sh', ['-c', 'command -v ' + name], { encoding: 'utf8' }).trim();
+    } catch (e) { /* try the next name */ }
+  }
+  throw new Error('chromium not found on PATH (set CHROMIUM)');
+}
+
+async function launch() {
+  if (!fs.existsSync(PAGE_FILE)) throw new Error('page not built: run node tools/build-page.js');
+  return chromium.launch({ executablePath: chromiumPath(), args: FLAGS });
+}
+
+// A fresh context has its own local storage, so every test starts from nothing.
+async function newContext(browser, options) {
+  const ctx = await browser.newContext(Object.assign({ viewport: { width: 1280, height: 900 } }, options));
+  await ctx.route(/^(https?|wss?):/, route => route.abort());
+  return ctx;
+}
+
+// Opens the page with a fragment ('' for the control panel, 'tablo', 'nastroyki').
+// With `time` the page's clock is installed first and starts paused at that instant,
+// so tests move time with page.clock.runFor / fastForward.
+async function openPage(ctx, hash, opts) {
+  const o = opts || {};
+  const page = await ctx.newPage();
+  page.on('pageerror', err => { (page.errors = page.errors || []).push(err); });
+  if (o.time !== undefined) {
+    await page.clock.install({ time: o.time });
+    await page.clock.pauseAt(o.time);
+  }
+  if (o.init) await page.addInitScript(o.init);
+  await page.goto(PAGE_URL + (hash ? '#' + hash : ''));
+  return page;
+}
+
+// Runs fn(page) with storage prepared: writes `state` (an object or a raw string)
+// under the page's key before the page script runs.
+function storedState(state) {
+  const text = typeof state === 'string' ? state : JSON.stringify(state);
+  return { init: `try { if (!sessionStorage.getItem('__seeded')) { localStorage.setItem('veltor-judo', ${JSON.stringify(text)}); sessionStorage.setItem('__seeded', '1'); } } catch (e) {}` };
+}
+
+async function screenshot(page, name) {
+  fs.mkdirSync(ARTIFACTS, { recursive: true });
+  await page.screenshot({ path: path.join(ARTIFACTS, name + '.png') });
+}
+
+module.exports = { PAGE_FILE, PAGE_URL, ARTIFACTS, launch, newContext, openPage, storedState, screenshot };

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Runs every suite: the installer's host tests (ctest), then the node test files
+# (page tests in Chromium, installer runs under Wine). Ends with "N passed, N failed".
+set -uo pipefail
+cd "$(dirname "$0")/.."
+mkdir -p build
+
+if ! bash tools/build.sh; then
+  echo "build failed"
+  echo "0 passed, 1 failed"
+  exit 1
+fi
+
+ok=1
+ctest_pass=0; ctest_fail=0
+if cmake -S installer -B build/host -DVELTOR_HOST_TESTS=ON >/dev/null &&
+   cmake --build build/host -j "$(nproc)" >/dev/null; then
+  ctest --test-dir build/host --output-on-failure -j "$(nproc)" 2>&1 | tee build/ctest.log
+  line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' build/ctest.log | tail -1)
+  if [ -n "$line" ]; then
+    total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$line")
+    ctest_fail=$(sed -E 's/.*passed, ([0-9]+) tests? failed.*/\1/' <<<"$line")
+    ctest_pass=$((total - ctest_fail))
+  else
+    ok=0
+  fi
+else
+  echo "host test build failed"; ok=0
+fi
+
+mapfile -t files < <(find app installer tools -name '*.test.js' -not -path '*/node_modules/*' | sort)
+node_pass=0; node_fail=0
+if [ ${#files[@]} -gt 0 ]; then
+  conc=$(nproc); [ "$conc" -gt 8 ] && conc=8
+  node --test --test-reporter=tap --test-concurrency="$conc" "${files[@]}" > build/node.log 2>&1
+  grep -E '^not ok|^# (tests|pass|fail|cancelled|skipped)' build/node.log
+  grep -B2 -A30 -E '^\s*not ok' build/node.log | head -300
+  node_pass=$(sed -n 's/^# pass //p' build/node.log | tail -1)
+  node_fail=$(sed -n 's/^# fail //p' build/node.log | tail -1)
+  cancelled=$(sed -n 's/^# cancelled //p' build/node.log | tail -1)
+  [ -n "$node_pass" ] || { ok=0; node_pass=0; }
+  node_fail=$(( ${node_fail:-0} + ${cancelled:-0} ))
+fi
+
+passed=$((ctest_pass + node_pass))
+failed=$((ctest_fail + node_fail))
+[ "$ok" = 1 ] || failed=$((failed + 1))
+echo "$passed passed, $failed failed"
+[ "$failed" = 0 ]
