@@ -1,0 +1,41 @@
+// The few operating-system operations the installer needs. The run and its
+// routines reach the system only through this interface, so host tests can
+// drive them with an in-memory fake (tests/fake_os.h).
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace os {
+
+// An operation's error as the text the user sees: the operation, the path and
+// the system's message. Empty means success.
+using Error = std::string;
+
+class System {
+ public:
+  virtual ~System() = default;
+
+  // Value of an environment variable; empty when unset.
+  virtual std::string env(const std::string& name) = 0;
+  // The user's temporary folder as the system reports it.
+  virtual std::string tempDir() = 0;
+  // Creates a folder with every missing parent; an existing folder is no error.
+  virtual Error makeDirs(const std::string& path) = 0;
+  // Writes a whole file: created when missing, emptied when present.
+  virtual Error writeFile(const std::string& path, const std::string& bytes) = 0;
+  virtual Error removeFile(const std::string& path) = 0;
+  // Starts `program` found through the search path with `args`, standard input
+  // empty, output and error shared with ours, and waits for it. On success the
+  // error is empty and *exitCode holds the program's exit code.
+  virtual Error runWait(const std::string& program, const std::vector<std::string>& args,
+                        int* exitCode) = 0;
+  // Starts `program` with `args` in the folder `cwd` and does not wait.
+  virtual Error startDetached(const std::string& program, const std::vector<std::string>& args,
+                              const std::string& cwd) = 0;
+};
+
+// The real system of this build (os-win32.cpp or os-posix.cpp).
+System& real();
+
+}  // namespace os
