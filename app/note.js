@@ -1,2 +1,168 @@
-// Referee note (placeholder until the note unit lands).
-function noteCard() { return ''; }
+// Referee note: every score of the bout as a mark on the bout's time scale, shown
+// under the control panel and printed on one A4 landscape page.
+const PRINT_WIN = 'veltor-print-' + SPORT;
+const NOTE_GAP = 9;        // percentage points two marks of one row keep apart
+const NOTE_ROWS = 12;      // rows of marks the style sheets give a place
+const NOTE_SAVE_MS = 500;
+const PRINT_DELAY = 400;
+const NOTE_LEGEND = 'Б — белый, С — синий. I — ippon, W — waza-ari, Y — yuko; оценка за удержание — в кружке; '
+  + 'оценки стоят на шкале времени схватки, под оценкой — время; SH1, SH2, SH3 — shido. '
+  + 'Сумма: ippon–waza-ari–yuko (I–W–Y).';
+
+// Rows r4 and up (containers rows5 and up) continue the 30 px pitch, so a crowded
+// stretch of the bout makes the row taller instead of drawing marks over each other.
+function noteRowsCss(n) {
+  let css = '';
+  for (let r = 1; r < n; r++) css += '.tl.rows' + (r + 1) + '{height:' + (40 + 30 * r) + 'px}.tm.r' + r + '{top:' + (2 + 30 * r) + 'px}';
+  return css;
+}
+
+const PRINTCSS = '@page{size:A4 landscape;margin:0}'
+  + '*{box-sizing:border-box;-webkit-print-color-adjust:exact;print-color-adjust:exact}'
+  + 'body{margin:14mm;font:13px Arial,sans-serif;color:#000}'
+  + 'h1{font-size:18px;text-align:center;margin:0 0 4px}'
+  + '.h{text-align:center;margin:0 0 8px}'
+  + 'table{width:100%;border-collapse:collapse;margin:10px 0;page-break-inside:avoid}'
+  + 'th,td{border:1px solid #333;padding:6px;text-align:left;vertical-align:middle}'
+  + 'th{background:#eee;font-size:12px}'
+  + '.col{width:30px;text-align:center;font-weight:bold;font-size:18px}'
+  + 'tr.a .col{background:#fff;color:#111}tr.b .col{background:#dbe6fd;color:#1d4ed8}'
+  + '.hod,.hodh{padding:4px 14px}'
+  + '.hod{font-size:16px;min-width:360px;background-image:linear-gradient(to right,#ccc 1px,transparent 1px);'
+  + 'background-origin:content-box;background-clip:content-box;background-repeat:repeat}'
+  + '.tl{position:relative;height:40px}'
+  + noteRowsCss(NOTE_ROWS)
+  + '.tm{position:absolute;top:2px;transform:translateX(-50%);line-height:1.1;white-space:nowrap;text-align:center}'
+  + '.tm b{display:block;font-size:17px}.tm small{display:block;font-size:10px;color:#555}'
+  + '.tl.ruler{height:16px;margin-top:4px;border-top:1px solid #999}'
+  + '.ruler span{position:absolute;top:2px;transform:translateX(-50%);font-size:10px;font-weight:normal;color:#555;white-space:nowrap}'
+  + '.sum{font-size:18px;font-weight:bold;text-align:center}'
+  + '.cir{display:inline-flex;align-items:center;justify-content:center;min-width:1.45em;min-height:1.45em;'
+  + 'padding:0 .15em;border:1.5px solid #000;border-radius:999px;line-height:1;vertical-align:middle}'
+  + '.spen{font-weight:bold}.muted{color:#888}.leg{font-size:11px;color:#444}'
+  + '.sig{margin-top:26px;display:grid;grid-template-columns:1fr 1fr;row-gap:18px;column-gap:40px}';
+
+let noteTimer = 0;
+
+function markText(ev) {
+  const L = { ip: 'I', wa: 'W', yu: 'Y' };
+  switch (ev && ev.kind) {
+    case 'ip': case 'wa': case 'yu': return L[ev.kind];
+    case 'pen': return '<span class="spen">SH' + u(ev.n == null ? 1 : ev.n) + '</span>';
+    case 'hold': return '<span class="cir">' + (L[ev.p] || '') + '</span>';
+  }
+  return '';
+}
+
+function marks(side) {
+  return (S.bout.log || []).map((ev, i) => ({ ev, i }))
+    .filter(x => x.ev && x.ev.e === 'score' && x.ev.side === side)
+    .sort((x, y) => ((Number(x.ev.at) || 0) - (Number(y.ev.at) || 0)) || x.i - y.i)
+    .map(x => x.ev);
+}
+
+// Grows in whole 30 s steps so the scale always reaches a second past the latest moment.
+function noteLimit() {
+  const b = S.bout;
+  let latest = Math.max(0, elapsed());
+  (b.log || []).forEach(ev => { latest = Math.max(latest, Number(ev && ev.at) || 0); });
+  const base = (b.gsInf ? b.gsBase : (b.time && b.time.dur)) || S.dur * 1000;
+  return Math.max(base, Math.ceil((latest + 1000) / 30000) * 30000);
+}
+
+function noteStep(len) {
+  return len <= 240000 ? 30000 : 60000;
+}
+
+function ruler(len) {
+  const step = noteStep(len);
+  let h = '<div class="tl ruler">';
+  for (let s = 0; s <= len; s += step) h += '<span style="left:' + (s / len * 100).toFixed(1) + '%">' + mmss(s) + '</span>';
+  return h + '</div>';
+}
+
+function ribbon(list, len) {
+  const last = [];
+  let h = '';
+  list.forEach(ev => {
+    const at = Number(ev.at) || 0;
+    const pos = Math.min(98, Math.max(1, at / len * 100));
+    let r = 0;
+    while (r < last.length && pos < last[r] + NOTE_GAP) r++;
+    last[r] = pos;
+    h += '<span class="tm r' + r + '" style="left:' + pos.toFixed(1) + '%"><b>' + markText(ev) + '</b><small>' + mmss(at) + '</small></span>';
+  });
+  return '<div class="tl rows' + Math.max(1, last.length) + '">' + h + '</div>';
+}
+
+function resText(side) {
+  const b = S.bout;
+  if (!b.win) return '';
+  if (b.win !== side) return 'Поражение';
+  return '<b>Победа</b>' + (b.winWhy ? '<br><small class="muted">' + u(b.winWhy) + '</small>' : '');
+}
+
+function noteTable() {
+  const len = noteLimit();
+  const grid = (noteStep(len) / len * 100).toFixed(3) + '% 100%';
+  let h = '<table class="tbl secn"><thead><tr><th></th><th>Фамилия, имя</th><th class="hodh">Ход схватки' + ruler(len)
+    + '</th><th>Сумма (I–W–Y)</th><th>Результат</th></tr></thead><tbody>';
+  ['a', 'b'].forEach(s => {
+    const ath = athOf(S.bout[s]);
+    h += '<tr class="' + (s === 'a' ? 'a w' : 'b') + '"><td class="col">' + (s === 'a' ? 'Б' : 'С') + '</td>'
+      + '<td class="nm"><b>' + u(ath ? ath.name : '') + '</b>' + (ath && ath.club ? '<br><small class="muted">' + u(ath.club) + '</small>' : '') + '</td>'
+      + '<td class="hod" style="background-size:' + grid + '">' + ribbon(marks(s), len) + '</td>'
+      + '<td class="sum">' + u(sumText(s)) + '</td><td class="res">' + resText(s) + '</td></tr>';
+  });
+  return h + '</tbody></table>';
+}
+
+function legend() {
+  return NOTE_LEGEND;
+}
+
+function noteCard() {
+  const b = S.bout;
+  if (!b.a && !b.b && !(b.log || []).length) return '';
+  // the newline after the tag keeps a leading line break of the remarks: the parser eats one
+  return '<section class="card secnote"><div class="row between"><h3>Судейская записка <small class="muted">'
+    + u(tbCat()) + ', схватка №' + u(b.no || 1) + '</small></h3>'
+    + '<div class="row"><button class="btn sm" data-act="notePrint">Печать</button></div></div>'
+    + noteTable() + '<p class="leg">' + u(legend()) + '</p>'
+    + '<label class="secta">Заметки<textarea id="secnote" rows="2" placeholder="Например: травма, вызов врача, протест тренера…">\n'
+    + u(b.note) + '</textarea></label></section>';
+}
+
+// Typing must not redraw (it would drop the caret), and one save per pause is enough.
+function noteInput(value) {
+  S.bout.note = String(value == null ? '' : value);
+  clearTimeout(noteTimer);
+  noteTimer = setTimeout(save, NOTE_SAVE_MS);
+}
+
+function notePrintHtml() {
+  const b = S.bout;
+  const base = b.gsInf ? (b.gsBase || S.dur * 1000) : ((b.time && b.time.dur) || 0);
+  const note = String(b.note == null ? '' : b.note);
+  return '<!doctype html><html lang="ru" data-sport="' + u(SPORT) + '"><head><meta charset="utf-8">'
+    + '<title>Судейская записка</title><style>' + PRINTCSS + '</style></head><body>'
+    + '<h1>Судейская записка</h1>'
+    + '<div class="h">' + u(tbCat()) + ' · ' + u(MATN) + ' · схватка №' + u(b.no || 1) + ' · время схватки ' + mmss(base)
+    + (b.gsInf ? ' + Golden Score ' + mmss(gsUp()) : '') + '</div>'
+    + noteTable() + '<p class="leg">' + u(legend()) + '</p>'
+    + (note ? '<p><b>Заметки:</b> ' + u(note).replace(/\r\n|\r|\n/g, '<br>') + '</p>' : '')
+    + '<div class="sig"><span>Рефери ________________</span><span>Руководитель ' + u(MATR) + ' ________________</span>'
+    + '<span>Боковой судья ________________</span><span>Секретарь ________________</span></div>'
+    + '</body></html>';
+}
+
+function notePrint() {
+  let w = null;
+  try { w = window.open('', PRINT_WIN, 'width=1100,height=800'); } catch (e) { w = null; }
+  if (!w) { toast('Браузер не дал открыть окно печати'); return; }
+  try {
+    w.document.write(notePrintHtml());
+    w.document.close();
+  } catch (e) { /* nothing sensible to do with a broken window */ }
+  setTimeout(() => { try { w.print(); } catch (e) { /* the document stays for printing by hand */ } }, PRINT_DELAY);
+}

@@ -1,3 +1,136 @@
-// Scoreboard screen (placeholder until the scoreboard unit lands).
-function renderTablo() { document.body.className = 'full'; $('#app').innerHTML = '<main class="tb"></main>'; }
-function bindTablo() {}
+// Audience scoreboard: the same page in a second window with "#tablo".
+// Redrawn whole from S; the tick patches the clock and the hold tag in place.
+const TABLO_WIN = 'veltor-tablo-' + SPORT;
+const FLO_MS = 3000;
+
+let floTimer = 0;
+
+function tbCat() {
+  const c = (S.cats || []).find(x => x && x.id === S.bout.cat);
+  return c ? String(c.title == null ? '' : c.title) : '';
+}
+
+function tbName(s, ath) {
+  return ath ? String(ath.name == null ? '' : ath.name) : (s === 'a' ? 'Белый' : 'Синий');
+}
+
+// Only sex and weight class: the age group is left to the control panel.
+function tbCatHtml(title) {
+  if (!title) return '';
+  const p = title.split(/,\s*/);
+  const sex = p.length >= 2 ? p[1] : '';
+  const w = p.length >= 3 ? p.slice(2).join(', ') : p[0];
+  return (sex ? '<i class="ca">' + u(sex) + '</i><i class="cd">-</i>' : '') + '<i class="cw">' + u(w) + '</i>';
+}
+
+function tbHead() {
+  return '<div class="heads" style="--k:1"><span></span>'
+    + '<span class="cn" style="--vsh:0px">' + tbCatHtml(tbCat()) + '</span>'
+    + '<span class="hl"><b>I</b><b>W</b><b>Y</b></span><span class="sh">Shido</span></div>';
+}
+
+function tbPts(c) {
+  c = c || {};
+  return (Number(c.ip) || 0) * 100 + (Number(c.wa) || 0) * 10 + (Number(c.yu) || 0);
+}
+
+function tbBand(s, ath, lead) {
+  const b = S.bout;
+  const c = (b.sc && b.sc[s]) || {};
+  const won = b.win === s;
+  const tag = won || (!b.win && lead > 0);
+  let h = '<section class="trow ' + s + (won ? ' won' : '') + (tag ? ' lead' : '') + '" style="--vsh:-20px">';
+  if (tag) {
+    h += '<i class="leadtag" aria-label="' + (won ? 'Победа' : 'Лидирует') + '">'
+      + Array.from(won ? 'ПОБЕДА' : 'ЛИДИРУЕТ', ch => '<b>' + ch + '</b>').join('') + '</i>';
+  }
+  const words = tbName(s, ath).split(/\s+/).filter(Boolean).slice(0, 2);
+  h += '<div class="who"><h2' + (!ath && won ? ' class="nmwin"' : '') + '>'
+    + words.map(w => '<span>' + u(w) + '</span>').join('') + '</h2>';
+  if (ath && ath.club) h += '<p>' + u(ath.club) + '</p>';
+  h += '</div><div class="pts"><b>' + u(c.ip || 0) + '</b><b>' + u(c.wa || 0) + '</b><b>' + u(c.yu || 0) + '</b></div>';
+  const n = Number(c.pen) || 0;
+  h += '<div class="cards">' + (n >= RULES.penMax ? '<i class="card-r"></i>'
+    : '<i class="card-y' + (n >= 1 ? ' on' : '') + '"></i><i class="card-y' + (n >= 2 ? ' on' : '') + '"></i>') + '</div>';
+  return h + '</section>';
+}
+
+// The shown seconds never pass the top step, even before the tick stops the hold.
+function tbHold() {
+  const s = S.bout.hold;
+  if (s !== 'a' && s !== 'b') return '';
+  const top = holdMax();
+  const sec = Math.min(top, holdSec());
+  const pct = v => (v / top * 100).toFixed(1) + '%';
+  const marks = (RULES.hold.steps || []).filter(st => st.s < top)
+    .map(st => '<i style="left:' + pct(st.s) + '"></i>').join('');
+  return '<div class="ost ' + s + '"><div class="medtag hold"><span>' + u(String(RULES.hold.t).toUpperCase()) + '</span>'
+    + '<b>' + Math.floor(sec) + '</b><div class="osbar ' + s + '"><span style="width:' + pct(sec) + '"></span>' + marks + '</div></div></div>';
+}
+
+function tbFoot() {
+  const b = S.bout;
+  const run = !!(b.time && b.time.run);
+  return '<footer class="tfoot"><div class="tclock' + (b.gs ? ' gs' : '') + (run ? '' : ' pause') + '">'
+    + (b.gs ? '<small>Golden Score</small>' : '')
+    + '<output class="clk tnum" style="--vsh:0px">' + dgs(clockTxt()) + '</output></div>'
+    + '<div class="osbox" id="osbox"></div><div class="next hp">' + tbHold() + '</div></footer>';
+}
+
+function tbWin(A, B) {
+  const b = S.bout;
+  if (b.win !== 'a' && b.win !== 'b') return '';
+  return '<div class="winb ' + b.win + '"><b>' + u(tbName(b.win, b.win === 'a' ? A : B)) + '</b><span>' + u(b.winWhy) + '</span></div>';
+}
+
+function tbFlo() {
+  return '<div class="flo"><button class="fsbtn" data-act="snd" title="'
+    + (sndOn ? 'Звук окончания схватки включён">🔊' : 'Звук окончания схватки выключен">🔇') + '</button>'
+    + '<button class="fsbtn" data-act="full" title="Во весь экран">⛶</button></div>';
+}
+
+function renderTablo() {
+  // also drops flo-on: a redraw hides the buttons until the next pointer or key event
+  document.body.className = 'full';
+  const b = S.bout;
+  const A = athOf(b.a), B = athOf(b.b);
+  const sc = b.sc || {};
+  const lead = tbPts(sc.a) - tbPts(sc.b);
+  $('#app').innerHTML = '<main class="tb">' + tbHead() + tbBand('a', A, lead) + tbBand('b', B, -lead)
+    + tbFoot() + tbWin(A, B) + tbFlo() + '</main>';
+  sndWatch();
+}
+
+function floShow() {
+  document.body.classList.add('flo-on');
+  clearTimeout(floTimer);
+  floTimer = setTimeout(() => document.body.classList.remove('flo-on'), FLO_MS);
+}
+
+function bindTablo() {
+  const wake = () => { if (isTablo()) floShow(); };
+  ['pointermove', 'pointerdown', 'keydown'].forEach(ev => document.addEventListener(ev, wake, { passive: true }));
+  // a press lets the browser start audio before an end signal is due
+  document.addEventListener('pointerdown', () => { if (sndOn) audioCtx(); }, { passive: true });
+}
+
+function openTablo() {
+  let w = 0, h = 0;
+  try { w = screen.availWidth; h = screen.availHeight; } catch (e) { /* defaults below */ }
+  w = Math.max(640, w || 1280);
+  h = Math.max(400, h || 720);
+  let win = null;
+  try {
+    win = window.open(location.pathname + location.search + '#tablo', TABLO_WIN,
+      'width=' + w + ',height=' + h + ',left=0,top=0,menubar=no,toolbar=no,location=no,status=no');
+  } catch (e) { win = null; }
+  toast(win ? 'Табло открыто. Перетащите окно на телевизор и нажмите ⛶ — во весь экран'
+    : 'Браузер не дал открыть окно табло — разрешите всплывающие окна');
+}
+
+function sndToggle() {
+  sndOn = !sndOn;
+  try { localStorage.setItem(SND_KEY, sndOn ? '1' : '0'); } catch (e) { /* applies to this window only */ }
+  if (sndOn) { audioCtx(); playSnd(); }
+  render();
+}
