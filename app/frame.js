@@ -1,0 +1,129 @@
+// The page frame: one state record, its storage under KEY, adoption of other
+// windows' saves, the choice of screen by the fragment and small shared helpers.
+const SPORT = 'judo';
+const KEY = 'veltor-' + SPORT;
+const TOAST_LOOK = 'position:fixed;bottom:22px;left:50%;transform:translateX(-50%);' +
+  'background:#16233a;color:#fff;padding:11px 18px;border-radius:8px;' +
+  'font-size:15px;font-family:var(--body);z-index:99;max-width:92vw;text-align:center';
+
+let S = stateDefaults();
+let syncChan = null;
+let toastTimer = 0;
+
+function freshCounts() {
+  return { p4: 0, p2: 0, p1: 0, ip: 0, wa: 0, yu: 0, act: 0, pen: 0, hold: 0, pain: 0 };
+}
+
+function blank() {
+  return {
+    cat: '', a: null, b: null, sc: { a: freshCounts(), b: freshCounts() },
+    hold: null, holdFrom: 0, gs: false, gsInf: false, gsBase: 0,
+    time: { dur: 0, left: 0, run: false, at: 0 },
+    win: null, winWhy: '', note: '', log: [], undo: [], no: 1
+  };
+}
+
+function stateDefaults() {
+  return { dur: 120, ath: [], cats: [], bout: blank(), no: 1, seq: 0 };
+}
+
+// Shallow merge over the defaults; unknown top-level fields are kept so that
+// they are written back with the next save.
+function loadState() {
+  S = stateDefaults();
+  try {
+    const text = localStorage.getItem(KEY);
+    if (text) {
+      const rec = JSON.parse(text);
+      for (const k of Object.keys(rec)) S[k] = rec[k];
+    }
+    if (S.bout == null || typeof S.bout !== 'object') S.bout = blank();
+    else completeBout(S.bout);
+  } catch (e) { /* storage refused or not JSON: keep what S holds */ }
+}
+
+// A stored bout from an older page may lack fields; fill only the missing ones
+// so that the screens can draw it.
+function completeBout(b) {
+  const d = blank();
+  for (const k of Object.keys(d)) if (b[k] === undefined) b[k] = d[k];
+}
+
+function save() {
+  S.seq = (S.seq || 0) + 1;
+  try { localStorage.setItem(KEY, JSON.stringify(S)); } catch (e) { /* quota or no storage */ }
+  if (syncChan) {
+    try { syncChan.postMessage({ seq: S.seq, S: S }); } catch (e) { /* closed channel */ }
+  }
+}
+
+function adopt(rec) {
+  S = rec;
+  applyHold();
+  render();
+}
+
+// Inequality, not "newer": a window that went back (undo in another tab,
+// a reload from an older record) is followed too.
+function syncOffer(seq, rec) {
+  if (!rec || typeof rec !== 'object') return;
+  if ((seq || 0) !== (S.seq || 0)) adopt(rec);
+}
+
+function bindSync() {
+  if (typeof BroadcastChannel === 'function') {
+    try {
+      syncChan = new BroadcastChannel(KEY);
+      syncChan.onmessage = e => {
+        const m = e.data;
+        if (m && m.S) syncOffer(m.seq, m.S);
+      };
+    } catch (e) { syncChan = null; }
+  }
+  window.addEventListener('storage', e => {
+    if (e.key !== KEY || e.newValue == null) return;
+    let rec;
+    try { rec = JSON.parse(e.newValue); } catch (err) { return; }
+    if (rec && typeof rec === 'object') syncOffer(rec.seq, rec);
+  });
+}
+
+function render() {
+  if (isTablo()) renderTablo();
+  else renderPult();
+}
+
+function $(sel) {
+  return document.querySelector(sel);
+}
+
+function u(v) {
+  if (v === null || v === undefined) return '';
+  return String(v).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;');
+}
+
+function toast(msg, ms) {
+  let el = document.getElementById('toast');
+  if (!el) {
+    el = document.createElement('div');
+    el.id = 'toast';
+    el.style.cssText = TOAST_LOOK;
+    document.body.appendChild(el);
+  }
+  el.textContent = msg;
+  el.style.display = 'block';
+  clearTimeout(toastTimer);
+  toastTimer = setTimeout(() => { el.style.display = 'none'; }, ms || 3800);
+}
+
+function frameHash() {
+  return location.hash.replace(/^#/, '');
+}
+
+function isTablo() {
+  return frameHash() === 'tablo';
+}
+
+function tabName() {
+  return frameHash() || 'pult';
+}

@@ -1,0 +1,196 @@
+// The control panel and the page's input dispatch. The panel is rebuilt whole
+// from S on every render; only the tick patches the clock and Osaekomi text.
+const MATR = 'татами';
+const MATN = 'Татами';
+const SIDE_WORD = { a: 'Белый', b: 'Синий' };
+
+let inputBound = false;
+
+function headHtml(tab) {
+  return '<div class="pulthead"><div class="pulthead-l"><div class="row tabs">' +
+    '<button class="tab' + (tab === 'pult' ? ' on' : '') + '" data-go="pult">Пульт ' + MATR + '</button>' +
+    '<button class="tab' + (tab === 'nastroyki' ? ' on' : '') + '" data-go="nastroyki">Участники и время</button>' +
+    '<span class="btn tabspacer"></span>' +
+    '<button class="btn" data-act="openTablo">Табло в новом окне</button>' +
+    '<button class="btn fsbtn" data-act="full">⛶ На весь экран</button>' +
+    '</div></div></div>';
+}
+
+function sideHtml(s) {
+  const b = S.bout, ath = athOf(b[s]);
+  let head = '<h2>' + u(ath ? ath.name : SIDE_WORD[s]) + '</h2>';
+  if (ath) {
+    const parts = [];
+    if (ath.club !== '' && ath.club != null) parts.push(ath.club);
+    if (ath.kg !== '' && ath.kg != null) parts.push(ath.kg + ' кг');
+    if (parts.length) head += '<small>' + u(parts.join(' · ')) + '</small>';
+  }
+  return '<section class="pside ' + s + (b.win === s ? ' won' : '') + '"><header>' + head + '</header>' +
+    valsHtml(s) + btnsHtml(s) + '</section>';
+}
+
+function valsHtml(s) {
+  const c = S.bout.sc[s] || {};
+  return '<div class="vals">' + RULES.vals.map(v =>
+    '<div class="v' + (v.k === 'pen' ? ' shido' : '') + '"><b>' + u(c[v.k] || 0) + '</b><span>' + v.t + '</span></div>'
+  ).join('') + '</div>';
+}
+
+function scoreCell(s, k, label) {
+  const at = ' data-act="sc" data-s="' + s + '" data-k="' + k + '"';
+  return '<div class="sbtn"><button class="plus"' + at + ' data-d="1">' + label + '</button>' +
+    '<button class="minus"' + at + ' data-d="-1">−</button></div>';
+}
+
+function oneCell(button) {
+  return '<div class="sbtn">' + button + '<span></span></div>';
+}
+
+function btnsHtml(s) {
+  const b = S.bout, holding = b.hold === s;
+  const os = '<button class="os' + (holding ? ' on' : '') + '" data-act="hold" data-s="' + s + '">' +
+    RULES.hold.t + (holding ? ' — ' + holdSec() + ' с' : '') + '</button>';
+  return '<div class="btns">' +
+    scoreCell(s, 'ip', RULES.keys[0].t) + scoreCell(s, 'pen', RULES.pen.t) +
+    scoreCell(s, 'wa', RULES.keys[1].t) + '<span class="bgap"></span>' +
+    scoreCell(s, 'yu', RULES.keys[2].t) + oneCell(os) +
+    oneCell('<button class="tv" data-act="clean" data-s="' + s + '">' + RULES.clean + '</button>') +
+    oneCell('<button class="tv" data-act="submit" data-s="' + s + '">' + RULES.submit + '</button>') +
+    '</div>';
+}
+
+function winnerName(side) {
+  const ath = athOf(S.bout[side]);
+  return ath ? ath.name : SIDE_WORD[side];
+}
+
+function deskHtml() {
+  const b = S.bout, t = b.time;
+  const cat = (S.cats || []).find(c => c.id === b.cat);
+  const title = cat ? cat.title : '';
+  let h = '<div class="ophead"><b>' + u(title || MATN) + '</b>' +
+    (b.gs ? ' <span class="mpill" style="background:#1f6f43;color:#fff">Golden Score</span>' : '') +
+    ' <span>' + (b.a && b.b ? 'схватка №' + u(b.no || 1) : 'без участников — просто время и счёт') + '</span></div>';
+  h += '<div class="clockrow"><div class="adj"><button data-act="t" data-d="-10">−10</button>' +
+    '<button data-act="t" data-d="-1">−1</button></div>' +
+    '<div class="clockwrap"><output class="clk tnum">' + dgs(clockTxt()) + '</output></div>' +
+    '<div class="adj"><button data-act="t" data-d="1">+1</button><button data-act="t" data-d="10">+10</button></div></div>';
+  h += '<div class="actions"><button class="mainbtn ' + (t.run ? 'stop' : 'go') + '" data-act="go">' +
+    (t.run ? 'Стоп' : RULES.go) + '</button></div>';
+  h += '<div class="sides">' + sideHtml('a') + sideHtml('b') + '</div>';
+  if (!b.win && t.dur > 0 && left() <= 0) {
+    h += '<div class="winline" style="background:#1f6f43;color:#fff">Счёт равный — Golden Score' +
+      '<button class="btn" data-act="gs" style="margin-left:10px">Продолжить</button>' +
+      '<span class="muted sm" style="color:#cfe6d8;margin-left:10px">время идёт без ограничения, до первой оценки</span></div>';
+  }
+  if (b.win) {
+    h += '<div class="winline">Победа: ' + u(winnerName(b.win)) + (b.winWhy ? ' — ' + u(b.winWhy) : '') +
+      '. Нажмите «Следующая схватка».</div>';
+  }
+  const cats = S.cats && S.cats.length;
+  h += '<div class="row between foot"><div class="row">' +
+    '<button class="btn" data-act="undo">Отменить действие</button>' +
+    '<button class="btn" data-act="manual">Завершить вручную</button>' +
+    (cats ? '<button class="btn" data-act="change">Сменить пару</button>' : '') +
+    '<button class="btn pri" data-act="next">Следующая схватка</button>' +
+    '</div><span class="muted">Пробел — пуск и остановка</span></div>';
+  h += noteCard();
+  return h;
+}
+
+function renderPult() {
+  document.body.className = 'veltor';
+  const tab = tabName();
+  if (tab === 'nastroyki') {
+    renderSettings();
+    return;
+  }
+  const one = !(S.cats && S.cats.length);
+  $('#app').innerHTML = headHtml(tab) + '<div class="mwrap"><div class="op' + (one ? ' one' : '') + '">' +
+    (one ? '' : pickCard()) + '<div class="desk">' + deskHtml() + '</div></div></div>';
+}
+
+function toggleFull() {
+  try {
+    const p = document.fullscreenElement ? document.exitFullscreen() : document.documentElement.requestFullscreen();
+    if (p && typeof p.catch === 'function') p.catch(() => {});
+  } catch (e) { /* full screen refused */ }
+}
+
+// One table for every clickable action of every screen; names outside it do nothing.
+const ACTS = {
+  go: () => toggleClock(),
+  t: (el, s, d) => shiftClock(d),
+  gs: () => enterGs(),
+  sc: (el, s, d) => add(s, el.getAttribute('data-k'), d),
+  clean: (el, s) => cleanWin(s),
+  submit: (el, s) => submitWin(s),
+  undo: () => undo(),
+  manual: () => manualWin(),
+  change: () => changePair(),
+  next: () => nextBout(),
+  hold: (el, s) => startHold(s),
+  startBout: () => startBout(),
+  notePrint: () => notePrint(),
+  openTablo: () => openTablo(),
+  full: () => toggleFull(),
+  snd: () => sndToggle(),
+  saveTime: () => saveTime(),
+  sndTry: () => sndTry(),
+  saveHold: () => saveHold(),
+  holdDef: () => holdDef(),
+  load: () => load(),
+  loadAdd: () => loadAdd(),
+  clearAll: () => clearAll(),
+  addOne: () => addOne(),
+  del: el => del(el.getAttribute('data-id'))
+};
+
+function onClick(e) {
+  const el = e.target && e.target.closest ? e.target.closest('[data-act],[data-go]') : null;
+  if (!el) return;
+  if (el.hasAttribute('data-go')) {
+    location.hash = el.getAttribute('data-go');
+    render();
+    return;
+  }
+  const name = el.getAttribute('data-act');
+  if (!Object.prototype.hasOwnProperty.call(ACTS, name)) return;
+  const dv = el.getAttribute('data-d');
+  ACTS[name](el, el.getAttribute('data-s'), dv === null || dv === '' ? 1 : Number(dv));
+}
+
+function onChange(e) {
+  const el = e.target;
+  if (!el || !el.matches) return;
+  if (el.id === 'sndType') sndTypeChange(el.value);
+  else if (el.id === 'sndVol') sndVolChange(el.value);
+  else if (el.id === 'sndLen') sndLenChange(el.value);
+  else if (el.matches('input[data-chk="hon"]')) holdSwitch(el);
+  else if (el.id === 'selCat') selCatChange(el.value);
+}
+
+function onInput(e) {
+  const el = e.target;
+  if (el && el.id === 'secnote') noteInput(el.value);
+}
+
+function onKey(e) {
+  if (isTablo()) return;
+  const tag = e.target && e.target.tagName;
+  if (tag === 'INPUT' || tag === 'TEXTAREA' || tag === 'SELECT') return;
+  if (e.code === 'Space') {
+    e.preventDefault();
+    toggleClock();
+  }
+}
+
+function bindInput() {
+  if (inputBound) return;
+  inputBound = true;
+  document.addEventListener('click', onClick);
+  document.addEventListener('change', onChange);
+  document.addEventListener('input', onInput);
+  document.addEventListener('keydown', onKey);
+  window.addEventListener('hashchange', render);
+}

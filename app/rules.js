@@ -1,0 +1,148 @@
+// Judo rule set: scores and Shido, the decisions they cause, the bout log,
+// undo snapshots, and moving on to a new pair or the next bout.
+const RULES_BY_SPORT = {
+  judo: {
+    keys: [{ k: 'ip', t: 'Ippon' }, { k: 'wa', t: 'Waza-ari' }, { k: 'yu', t: 'Yuko' }],
+    pen: { k: 'pen', t: 'Shido' },
+    hold: { t: 'Osaekomi', steps: [{ s: 5, p: 'yu' }, { s: 10, p: 'wa' }, { s: 20, p: 'ip' }] },
+    clean: 'Ippon — победа',
+    submit: 'Hansoku-make',
+    vals: [{ k: 'ip', t: 'Ippon' }, { k: 'wa', t: 'Waza-ari' }, { k: 'yu', t: 'Yuko' }, { k: 'pen', t: 'Shido' }],
+    go: 'Hajime',
+    penMax: 3
+  }
+};
+const RULES = RULES_BY_SPORT[SPORT];
+const UNDO_MAX = 60;
+
+function rivalOf(side) {
+  return side === 'a' ? 'b' : 'a';
+}
+
+function sumText(side) {
+  const c = S.bout.sc[side];
+  return [c.ip || 0, c.wa || 0, c.yu || 0].join('\u2013');
+}
+
+function remember() {
+  const b = S.bout;
+  b.undo.push(JSON.stringify({ sc: b.sc, win: b.win, winWhy: b.winWhy, hold: b.hold, log: b.log, time: b.time }));
+  while (b.undo.length > UNDO_MAX) b.undo.shift();
+}
+
+function logAdd(side, kind, extra) {
+  S.bout.log.push(Object.assign({ e: 'score', side: side, kind: kind, at: elapsed() }, extra));
+}
+
+function add(side, key, step) {
+  const b = S.bout;
+  if (b.win) return;
+  const c = b.sc[side];
+  // Taking back from 0 has no effect at all, so check before the snapshot:
+  // with a full undo list a snapshot taken and dropped would cost the oldest one.
+  if (step < 0 && !(c[key] > 0)) return;
+  remember();
+  if (step < 0) {
+    c[key]--;
+    // Osaekomi scores carry kind "hold" and are never taken out of the log here.
+    for (let i = b.log.length - 1; i >= 0; i--) {
+      const ev = b.log[i];
+      if (ev.e === 'score' && ev.side === side && ev.kind === key) {
+        b.log.splice(i, 1);
+        break;
+      }
+    }
+  } else {
+    c[key] = (c[key] || 0) + 1;
+    logAdd(side, key, key === 'pen' ? { n: c.pen } : undefined);
+    autoWin(side, key);
+  }
+  save();
+  render();
+}
+
+function autoWin(side, key) {
+  const b = S.bout, c = b.sc[side];
+  if (c.ip > 0) return finish(side, 'Ippon');
+  if (b.gs) {
+    if (key === 'wa') return finish(side, 'Waza-ari — Golden Score');
+    if (key === 'yu') return finish(side, 'Yuko — Golden Score');
+    if (key === 'pen') return finish(rivalOf(side), 'Shido — Golden Score');
+  }
+  if (c.wa >= 2) return finish(side, 'Waza-ari awasete ippon');
+  if (key === 'pen' && c.pen >= 3) return finish(rivalOf(side), 'Hansoku-make (3 shido)');
+}
+
+function finish(side, why) {
+  const b = S.bout, t = b.time;
+  b.win = side;
+  b.winWhy = why || '';
+  t.left = clockReading();
+  t.run = false;
+  b.hold = null;
+  b.log.push({ e: 'end', side: side, why: b.winWhy, at: elapsed() });
+  save();
+  render();
+}
+
+function cleanWin(side) {
+  if (S.bout.win) return;
+  remember();
+  finish(side, RULES.clean);
+}
+
+function submitWin(side) {
+  if (S.bout.win) return;
+  remember();
+  finish(rivalOf(side), RULES.submit);
+}
+
+function undo() {
+  const b = S.bout;
+  if (!b.undo.length) {
+    toast('Отменять нечего');
+    return;
+  }
+  const snap = JSON.parse(b.undo.pop());
+  b.sc = snap.sc;
+  b.win = snap.win;
+  b.winWhy = snap.winWhy;
+  b.hold = snap.hold;
+  b.log = snap.log;
+  b.time = snap.time;
+  save();
+  render();
+}
+
+function manualWin() {
+  const b = S.bout;
+  const A = athOf(b.a), B = athOf(b.b);
+  const q = 'Кто победил? «б» — белый (' + (A ? A.name : 'белый') + '), «с» — синий (' +
+    (B ? B.name : 'синий') + ')';
+  const ans = prompt(q, 'б');
+  if (ans === null || ans === undefined || ans === '') return;
+  remember();
+  finish(/^[бБbBкКkK]/.test(ans) ? 'a' : 'b', 'Решение судей');
+}
+
+function nextBoutRecord(no) {
+  const b = blank();
+  b.cat = S.bout.cat;
+  b.no = no;
+  b.time.dur = S.dur * 1000;
+  b.time.left = S.dur * 1000;
+  return b;
+}
+
+function changePair() {
+  S.bout = nextBoutRecord(S.no || 1);
+  save();
+  render();
+}
+
+function nextBout() {
+  S.no = (S.no || 1) + 1;
+  S.bout = nextBoutRecord(S.no);
+  save();
+  render();
+}
