@@ -1,8 +1,143 @@
-// Osaekomi timing (placeholder until the hold-down unit lands).
-const HOLD_ALL = [];
-function applyHold() {}
-function holdMax() { return 20; }
-function holdSec() { return 0; }
-function startHold(side) {}
-function stopHold() {}
-function holdTick() {}
+// Osaekomi: timing a hold-down while the clock runs, scoring it by the step it
+// reached, and the operator's own step seconds and switches.
+
+// The rules' own steps, taken before any operator setting replaces
+// RULES.hold.steps; frozen so that nothing can move them later.
+const HOLD_ALL = Object.freeze(RULES.hold.steps.map(st => Object.freeze({ s: st.s, p: st.p })));
+const HOLD_NAMES = { ip: 'Ippon', wa: 'Waza-ari', yu: 'Yuko' };
+const HOLD_MIN = 1;
+const HOLD_MAX = 90;
+
+function holdClamp(v) {
+  return Math.min(HOLD_MAX, Math.max(HOLD_MIN, v));
+}
+
+function holdSet() {
+  const hs = S.hs && typeof S.hs === 'object' ? S.hs : null;
+  return {
+    sec: hs && Array.isArray(hs.sec) ? hs.sec.slice() : [],
+    off: hs && Array.isArray(hs.off) ? hs.off.slice() : [],
+  };
+}
+
+// Seconds of default step i as the operator set them, or the rules' seconds.
+function holdStepSec(i, hs) {
+  const v = hs.sec[i];
+  return typeof v === 'number' && isFinite(v) && v !== 0 ? holdClamp(v) : HOLD_ALL[i].s;
+}
+
+function applyHold() {
+  const hs = holdSet();
+  const steps = [];
+  HOLD_ALL.forEach((st, i) => {
+    if (hs.off[i] !== true) steps.push({ s: holdStepSec(i, hs), p: st.p });
+  });
+  // Array sort is stable, so equal seconds keep the rules' order.
+  steps.sort((x, y) => x.s - y.s);
+  if (!steps.length && HOLD_ALL.length) {
+    const top = HOLD_ALL[HOLD_ALL.length - 1];
+    steps.push({ s: top.s, p: top.p });
+  }
+  RULES.hold.steps = steps;
+}
+
+function holdMax() {
+  const steps = RULES.hold.steps;
+  return steps && steps.length ? steps[steps.length - 1].s : 20;
+}
+
+function holdName(k) {
+  return HOLD_NAMES[k] || String(k);
+}
+
+function holdSec() {
+  const b = S.bout;
+  if (!b || !b.hold) return 0;
+  return Math.max(0, Math.floor((Date.now() - (Number(b.holdFrom) || 0)) / 1000));
+}
+
+function holdStepsText() {
+  return RULES.hold.steps.map(st => st.s + ' с — ' + holdName(st.p)).join(', ');
+}
+
+function startHold(side) {
+  const b = S.bout;
+  if (side !== 'a' && side !== 'b') return;
+  if (b.win) return;
+  if (!b.time.run) { toast('Удержание считается во время схватки'); return; }
+  if (b.hold === side) { stopHold(); return; }
+  // A hold of the other side is dropped unscored: the new one counts from 0.
+  remember();
+  b.hold = side;
+  b.holdFrom = Date.now();
+  save();
+  render();
+}
+
+function stopHold() {
+  const b = S.bout;
+  if (!b.hold) return;
+  const sec = holdSec();
+  const side = b.hold;
+  b.hold = null;
+  const c = b.sc[side];
+  c.hold = Math.max(Number(c.hold) || 0, sec);
+  let p = null;
+  for (const st of RULES.hold.steps) if (st.s <= sec) p = st.p;
+  if (p) {
+    c[p] = (Number(c[p]) || 0) + 1;
+    toast(RULES.hold.t + ' ' + sec + ' с — ' + holdName(p));
+    b.log.push({ e: 'score', side: side, kind: 'hold', hold: true, p: p, sec: sec, at: elapsed() });
+    autoWin(side, p);
+  }
+  save();
+  render();
+}
+
+// The tick's part while a hold runs: patch the counters in place, end at the top step.
+function holdTick() {
+  if (!S.bout.hold) return;
+  const top = holdMax();
+  const sec = holdSec();
+  const shown = Math.min(top, sec);
+  const num = $('.medtag.hold b');
+  if (num) num.textContent = String(Math.floor(shown));
+  const bar = $('.medtag.hold .osbar span');
+  if (bar) bar.style.width = (shown / top * 100).toFixed(1) + '%';
+  const btn = $('.btns .os.on');
+  if (btn) btn.textContent = RULES.hold.t + ' — ' + sec + ' с';
+  if (sec >= top) stopHold();
+}
+
+function saveHold() {
+  const sec = [];
+  const off = [];
+  HOLD_ALL.forEach((st, i) => {
+    const f = document.getElementById('h' + i);
+    const box = document.getElementById('h' + i + 'on');
+    const txt = f ? String(f.value).trim() : '';
+    const v = txt === '' ? 0 : Number(txt);
+    sec.push(v && isFinite(v) ? holdClamp(v) : st.s);
+    off.push(box ? !box.checked : false);
+  });
+  S.hs = { sec: sec, off: off };
+  applyHold();
+  save();
+  render();
+  toast('Удержание: ' + holdStepsText());
+}
+
+function holdDef() {
+  S.hs = null;
+  S.hsec = null;
+  applyHold();
+  save();
+  render();
+  toast('По правилам: ' + holdStepsText());
+}
+
+// Only the field's state follows the box; nothing is kept until "saveHold".
+function holdSwitch(el) {
+  const f = document.getElementById('h' + el.getAttribute('data-i'));
+  if (f) f.disabled = !el.checked;
+}

@@ -1,4 +1,233 @@
-// Participants and pair choice (placeholder until the roster unit lands).
-function rebuildCats() { if (!Array.isArray(S.cats)) S.cats = []; }
-function athOf(id) { return null; }
-function pickCard() { return ''; }
+// Participants: reading a pasted list, weight categories, and the pair card.
+
+const AGES = (() => {
+  const rows = [
+    ['u7', 'До 7 лет', 5, 6, '18 20 22 24 27 30 30+', null],
+    ['u9', 'До 9 лет', 7, 8, '22 24 26 28 30 33 36 40 40+', null],
+    ['u11', 'До 11 лет', 9, 10, '26 28 30 33 36 40 45 50 50+', '24 26 28 30 33 36 40 45 45+'],
+    ['u13', 'До 13 лет', 11, 12, '31 34 38 42 46 50 55 60 66 66+', '27 30 33 36 40 44 48 52 57 57+'],
+    ['u15', 'До 15 лет', 13, 14, '38 42 46 50 55 60 66 73 73+', '33 36 40 44 48 52 57 63 63+'],
+    ['u18', 'До 18 лет', 15, 17, '46 50 55 60 66 73 81 90 90+', '40 44 48 52 57 63 70 70+'],
+    ['u21', 'До 21 года', 18, 20, '55 60 66 73 81 90 100 100+', '44 48 52 57 63 70 78 78+'],
+    ['u23', 'До 23 лет', 21, 22, '60 66 73 81 90 100 100+', '48 52 57 63 70 78 78+'],
+    ['sen', 'Мужчины и женщины', 23, 99, '60 66 73 81 90 100 100+', '48 52 57 63 70 78 78+'],
+  ];
+  return rows.map(([id, name, min, max, m, f]) =>
+    ({ id: id, name: name, min: min, max: max, m: m.split(' '), f: (f || m).split(' ') }));
+})();
+// One collator for every rebuild; no numeric option: digits compare one by one.
+const CAT_COLL = new Intl.Collator('ru');
+const RX_YEAR = /^(19|20)\d\d$/;
+const RX_OWN = /^(до|св\.?|свыше)\s/i;
+const RX_KG = /^\d{1,3}([.,]\d)?$/;
+// Cyrillic М/Ж and Latin M/F; a Map, so that a token such as "constructor" is no sex.
+const SEX_OF = new Map([['М', 'М'], ['м', 'М'], ['M', 'М'], ['m', 'М'], ['Ж', 'Ж'], ['ж', 'Ж'], ['F', 'Ж'], ['f', 'Ж']]);
+// A decimal comma: "32,5" standing as a field of its own ("Иванов, 2014, М, 32,5, Самбо").
+// A comma between 1-3 digits and exactly one digit with no space after it stays in its
+// token; a comma followed by a space, or with more digits around it, still separates.
+const RX_DECIMAL = /(^|[\t;,])(\s*\d{1,3}),(\d\s*)(?=[\t;,]|$)/g;
+const DEC_MARK = '\u0000';
+
+function ageRow(age) {
+  for (const g of AGES) if (g.min <= age && g.max >= age) return g;
+  return AGES[AGES.length - 1];
+}
+
+function ageOf(year) {
+  return ageRow(new Date().getFullYear() - (Number(year) || 0));
+}
+
+function catFor(row, sex, kg) {
+  const list = sex === 'Ж' ? row.f : row.m;
+  const w = parseFloat(String(kg == null ? '' : kg).replace(',', '.')) || 0;
+  for (const lim of list) {
+    if (lim.endsWith('+')) continue;
+    if (Number(lim) >= w) {
+      return { id: row.id + '-' + sex + '-' + lim, title: row.name + ', ' + sex + ', до ' + lim + ' кг', sort: Number(lim) };
+    }
+  }
+  const n = parseFloat(list[list.length - 1]);
+  return { id: row.id + '-' + sex + '-plus', title: row.name + ', ' + sex + ', св. ' + n + ' кг', sort: n + 0.5 };
+}
+
+function newId() {
+  return 'a' + Math.random().toString(36).slice(2, 9);
+}
+
+function lineTokens(line) {
+  const marked = line.replace(/\u0000/g, '').replace(RX_DECIMAL, '$1$2' + DEC_MARK + '$3');
+  const out = [];
+  for (const part of marked.split(/\t|;|,\s*/)) {
+    const t = part.trim();
+    if (t) out.push(t.split(DEC_MARK).join(','));
+  }
+  return out;
+}
+
+function parseRoster(text) {
+  const ok = [];
+  const bad = [];
+  const thisYear = new Date().getFullYear();
+  for (const raw of String(text == null ? '' : text).split(/\r?\n/)) {
+    const line = raw.trim();
+    if (!line) continue;
+    let name = '', year = '', kg = 0, sex = '', club = '', own = '';
+    for (const t of lineTokens(line)) {
+      if (!year && RX_YEAR.test(t)) year = Number(t);
+      else if (!sex && SEX_OF.has(t)) sex = SEX_OF.get(t);
+      else if (!own && RX_OWN.test(t)) own = t;
+      else if (!kg && RX_KG.test(t)) kg = Number(t.replace(',', '.'));
+      else if (!name) name = t;
+      else if (!club) club = t;
+    }
+    if (!name) { bad.push(line); continue; }
+    if (!sex) sex = 'М';
+    let cat;
+    if (own) {
+      const d = own.match(/\d+/);
+      cat = { id: 'own-' + own.toLowerCase(), title: own, sort: d ? Number(d[0]) : 0 };
+    } else {
+      cat = catFor(ageRow(thisYear - (year || thisYear - 12)), sex, kg);
+    }
+    ok.push({ id: newId(), name: name, year: year, kg: kg || '', sex: sex, club: club,
+      cat: cat.id, catTitle: cat.title, sort: cat.sort });
+  }
+  return { ok: ok, bad: bad };
+}
+
+function rebuildCats() {
+  const byId = new Map();
+  const list = [];
+  for (const a of Array.isArray(S.ath) ? S.ath : []) {
+    if (!a || typeof a !== 'object') continue;
+    let c = byId.get(a.cat);
+    if (!c) {
+      c = { id: a.cat, title: String(a.catTitle == null ? '' : a.catTitle), n: 0 };
+      byId.set(a.cat, c);
+      list.push(c);
+    }
+    c.n++;
+  }
+  list.sort((x, y) => CAT_COLL.compare(x.title, y.title));
+  S.cats = list;
+}
+
+function athOf(id) {
+  if (!id || !Array.isArray(S.ath)) return null;
+  for (const a of S.ath) if (a && a.id === id) return a;
+  return null;
+}
+
+function optAth(list, sel, other) {
+  const out = ['<option value="">— выберите —</option>'];
+  for (const a of list) {
+    let t = u(a.name);
+    if (a.club) t += ' · ' + u(a.club);
+    if (a.kg !== '' && a.kg != null) t += ' · ' + u(a.kg) + ' кг';
+    out.push('<option value="' + u(a.id) + '"' + (sel && a.id === sel ? ' selected' : '') +
+      (other && a.id === other ? ' disabled' : '') + '>' + t + '</option>');
+  }
+  return out.join('');
+}
+
+function pickCard() {
+  const b = S.bout;
+  const out = ['<aside class="card queue pickcard"><h3>Схватка</h3>',
+    '<label class="mf">Весовая категория</label><select id="selCat"><option value="">— выберите —</option>'];
+  for (const c of Array.isArray(S.cats) ? S.cats : []) {
+    if (!c) continue;
+    out.push('<option value="' + u(c.id) + '"' + (b.cat && c.id === b.cat ? ' selected' : '') + '>' +
+      u(c.title) + ' (' + u(c.n) + ')</option>');
+  }
+  out.push('</select>');
+  if (b.cat) {
+    const list = (Array.isArray(S.ath) ? S.ath : []).filter(a => a && a.cat === b.cat);
+    out.push('<label class="mf red">Красный</label><select id="selA">', optAth(list, b.a, b.b), '</select>',
+      '<label class="mf blue">Синий</label><select id="selB">', optAth(list, b.b, b.a), '</select>',
+      '<div style="margin-top:10px"><button class="btn pri" data-act="startBout" style="width:100%">Начать схватку</button></div>');
+  } else {
+    out.push('<p class="muted" style="font-size:13px;margin:10px 0 0">Выберите категорию — в красном и синем появятся участники этого веса.</p>');
+  }
+  out.push('</aside>');
+  return out.join('');
+}
+
+function selCatChange(value) {
+  S.bout.cat = value || '';
+  S.bout.a = null;
+  S.bout.b = null;
+  save();
+  render();
+}
+
+function fieldVal(sel) {
+  const el = $(sel);
+  return el ? String(el.value) : '';
+}
+
+function startBout() {
+  const a = fieldVal('#selA');
+  const b = fieldVal('#selB');
+  if (!a || !b) { toast('Выберите обоих участников'); return; }
+  if (a === b) { toast('Это один и тот же участник'); return; }
+  const nb = blank();
+  nb.cat = fieldVal('#selCat');
+  nb.a = a;
+  nb.b = b;
+  nb.no = S.no || 1;
+  nb.time.dur = S.dur * 1000;
+  nb.time.left = S.dur * 1000;
+  S.bout = nb;
+  save();
+  render();
+}
+
+function loadList(append) {
+  const r = parseRoster(fieldVal('#roster'));
+  if (!r.ok.length) { toast('Ничего не разобрал — проверьте строки'); return; }
+  const old = append && Array.isArray(S.ath) ? S.ath : [];
+  S.ath = old.concat(r.ok);
+  rebuildCats();
+  save();
+  render();
+  toast('Загружено: ' + r.ok.length + (r.bad.length ? ', пропущено: ' + r.bad.length : ''));
+}
+
+function load() { loadList(false); }
+
+function loadAdd() { loadList(true); }
+
+function addOne() {
+  const name = fieldVal('#one_n').trim();
+  if (!name) { toast('Напишите фамилию'); return; }
+  const line = [name, fieldVal('#one_y').trim(), fieldVal('#one_s'), fieldVal('#one_k').trim(),
+    fieldVal('#one_c').trim()].filter(Boolean).join(', ');
+  const r = parseRoster(line);
+  if (!r.ok.length) { toast('Ничего не разобрал — проверьте строки'); return; }
+  S.ath = (Array.isArray(S.ath) ? S.ath : []).concat(r.ok[0]);
+  rebuildCats();
+  save();
+  render();
+  toast('Добавлен: ' + name);
+}
+
+function del(id) {
+  S.ath = (Array.isArray(S.ath) ? S.ath : []).filter(a => !a || a.id !== id);
+  rebuildCats();
+  save();
+  render();
+}
+
+function clearAll() {
+  let yes = false;
+  try { yes = window.confirm('Убрать всех участников?'); } catch (e) { yes = false; }
+  if (!yes) return;
+  S.ath = [];
+  S.cats = [];
+  const nb = blank();
+  nb.time.dur = S.dur * 1000;
+  nb.time.left = S.dur * 1000;
+  S.bout = nb;
+  save();
+  render();
+}

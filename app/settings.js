@@ -1,2 +1,146 @@
-// Settings screen (placeholder until the settings unit lands).
-function renderSettings() { $('#app').innerHTML = headHtml('nastroyki'); }
+// Settings screen: bout time, end signal, hold-down steps, participants list.
+
+const SET_VOLS = [[0.3, 'тихо'], [0.6, 'средне'], [0.8, 'громко'], [1, 'очень громко']];
+const SET_LENS = [1, 1.5, 2, 2.5, 3, 4, 5];
+const SET_MIN_MM = 1;
+const SET_MAX_MM = 20;
+
+function setField(label, control, width) {
+  return '<div' + (width ? ' style="max-width:' + width + '"' : '') + '><label class="mf">' + label +
+    '</label>' + control + '</div>';
+}
+
+function setBtn(cls, act, text) {
+  return '<div style="flex:0 0 auto"><button class="' + cls + '" data-act="' + act + '">' + text + '</button></div>';
+}
+
+function setCard(title, body) {
+  return '<div class="mcard"><h2>' + title + '</h2>' + body + '</div>';
+}
+
+// Stored numbers may be rounded differently from the options: near enough counts.
+function setOpts(list, cur) {
+  return list.map(([v, t]) => '<option value="' + v + '"' + (Math.abs(Number(cur) - v) < 0.05 ? ' selected' : '') +
+    '>' + u(t) + '</option>').join('');
+}
+
+function setHelpCard() {
+  return setCard('Как это работает', '<p class="muted" style="margin:0;font-size:14px">Поставьте время схватки и вставьте ' +
+    'список участников — программа разложит их по весовым категориям по правилам вида. На пульте выберите категорию, ' +
+    'в красном и синем появятся борцы этого веса; выбираете пару и начинаете схватку. Табло открывается кнопкой ' +
+    'вверху — отдельным окном, его можно вынести на второй экран или телевизор. Под пультом — судейская записка со ' +
+    'шкалой времени, её можно распечатать. Пробел — пуск и остановка времени.</p>');
+}
+
+function setTimeCard() {
+  const mm = Math.max(1, Math.round((Number(S.dur) || 0) / 60));
+  return setCard('Время схватки', '<div class="mrow">' +
+    setField('Минут', '<input id="mm" type="number" min="1" max="20" value="' + u(mm) + '">', '160px') +
+    setBtn('btn pri', 'saveTime', 'Сохранить время') + '</div>' +
+    '<p class="muted sm" style="margin:12px 0 0"><b>Golden Score.</b> Если схватка окончилась вничью, время идёт ' +
+    'дальше без ограничения, пока не будет оценки: первая же оценка решает схватку. Отдельно задавать его не нужно.</p>');
+}
+
+function setSoundCard() {
+  const cur = sndSet();
+  const types = Object.keys(SNDS).map(id =>
+    '<option value="' + u(id) + '"' + (id === cur.type ? ' selected' : '') + '>' + u(sndName(id)) + '</option>').join('');
+  const lens = SET_LENS.map(v => [v, String(v).replace('.', ',') + ' с']);
+  return setCard('Звук окончания схватки', '<p class="muted" style="font-size:13px;margin:0 0 8px">Звучит на табло, ' +
+    'когда схватка закончилась. На самом табло есть кнопка 🔊 — включить или выключить звук в том окне.</p>' +
+    '<div class="mrow">' +
+    setField('Сигнал', '<select id="sndType">' + types + '</select>', '230px') +
+    setField('Громкость', '<select id="sndVol">' + setOpts(SET_VOLS, cur.vol) + '</select>', '170px') +
+    setField('Длительность', '<select id="sndLen">' + setOpts(lens, cur.len) + '</select>', '170px') +
+    setBtn('btn', 'sndTry', '▶ Прослушать') + '</div>');
+}
+
+function setHoldCard() {
+  if (HOLD_ALL.length < 2) return '';
+  const hs = holdSet();
+  const steps = HOLD_ALL.map((st, i) => {
+    const n = holdName(st.p);
+    const v = hs.sec[i];
+    return {
+      name: n.charAt(0).toUpperCase() + n.slice(1),
+      sec: typeof v === 'number' && isFinite(v) && v !== 0 ? v : st.s,
+      on: hs.off[i] !== true,
+    };
+  });
+  const fields = steps.map((st, i) => setField(u(st.name) + ', сек', '<input id="h' + i +
+    '" type="number" min="1" max="90" value="' + u(st.sec) + '"' + (st.on ? '' : ' disabled') + '>', '170px'));
+  const checks = steps.map((st, i) => '<label class="mcheck"><input type="checkbox" id="h' + i + 'on" data-chk="hon" data-i="' +
+    i + '"' + (st.on ? ' checked' : '') + '> Считать удержание до ' + u(st.name) + ' (' + u(st.sec) + ' сек)</label>');
+  return setCard('Удержание', '<p class="muted" style="font-size:13px;margin:0 0 8px">Сколько секунд удержания даёт ' +
+    'оценку. Как только набрано время верхней отмеченной ступени, удержание останавливается само и оценка ставится.</p>' +
+    '<div class="mrow">' + fields.join('') + setBtn('btn pri', 'saveHold', 'Сохранить удержание') +
+    setBtn('btn', 'holdDef', 'По правилам') + '</div>' + checks.join('') +
+    '<p class="muted sm" style="margin:6px 0 0">Снимите галку — эта оценка за удержание ставиться не будет. Если снять ' +
+    'верхние, удержание закончится на последней отмеченной ступени.</p>');
+}
+
+function setLoadCard() {
+  return setCard('Загрузка участников', '<p class="muted" style="font-size:13px;margin:0 0 8px">Каждый с новой строки, ' +
+    'через запятую: <b>фамилия и имя, год рождения, пол, вес, клуб</b>. Пол и клуб можно не писать. Вместо веса можно ' +
+    'сразу указать свою категорию — «до 40 кг».<br>Например: <code>Иванов Иван, 2014, М, 32, Самбо-70</code></p>' +
+    '<textarea id="roster" placeholder="Иванов Иван, 2014, М, 32, Клуб&#10;Петров Пётр, 2014, М, 34, Клуб"></textarea>' +
+    '<div class="mrow" style="margin-top:10px">' + setBtn('btn pri', 'load', 'Загрузить список') +
+    setBtn('btn', 'loadAdd', 'Добавить к загруженным') + setBtn('btn', 'clearAll', 'Очистить всех') + '</div>');
+}
+
+function setOneCard() {
+  return setCard('Добавить одного', '<div class="mrow">' +
+    setField('Фамилия и имя', '<input id="one_n" type="text">') +
+    setField('Год', '<input id="one_y" type="text" inputmode="numeric">', '110px') +
+    setField('Пол', '<select id="one_s"><option value="М">М</option><option value="Ж">Ж</option></select>', '90px') +
+    setField('Вес, кг', '<input id="one_k" type="text" inputmode="decimal">', '110px') +
+    setField('Клуб', '<input id="one_c" type="text">') +
+    setBtn('btn pri', 'addOne', 'Добавить') + '</div>');
+}
+
+function setListCard() {
+  const ath = Array.isArray(S.ath) ? S.ath : [];
+  if (!ath.length) {
+    return setCard('Загружено: 0', '<p class="muted">Пока никого нет. Вставьте список выше или добавьте по одному.</p>');
+  }
+  const out = ['<div style="margin-bottom:10px">'];
+  for (const c of Array.isArray(S.cats) ? S.cats : []) {
+    if (!c) continue;
+    const t = String(c.title == null ? '' : c.title);
+    out.push('<span class="mpill ' + (/,\s*Ж,/.test(t) ? 'f' : 'm') + '">' + u(t) + ' — ' + u(c.n) + '</span>');
+  }
+  out.push('</div><table class="mtbl"><thead><tr><th>Фамилия и имя</th><th>Год</th><th>Пол</th><th>Вес</th>' +
+    '<th>Категория</th><th>Клуб</th><th></th></tr></thead><tbody>');
+  for (const a of ath) {
+    if (!a) continue;
+    out.push('<tr><td><b>' + u(a.name) + '</b></td><td>' + u(a.year) + '</td><td>' + u(a.sex) + '</td><td>' + u(a.kg) +
+      '</td><td>' + u(a.catTitle) + '</td><td>' + u(a.club) + '</td><td><button class="btn sm" data-act="del" data-id="' +
+      u(a.id) + '">убрать</button></td></tr>');
+  }
+  out.push('</tbody></table>');
+  return setCard('Загружено: ' + ath.length, out.join(''));
+}
+
+function renderSettings() {
+  document.body.className = 'veltor';
+  $('#app').innerHTML = headHtml('nastroyki') + '<div class="mwrap">' + setHelpCard() + setTimeCard() + setSoundCard() +
+    setHoldCard() + setLoadCard() + setOneCard() + setListCard() + '</div>';
+}
+
+function saveTime() {
+  const el = $('#mm');
+  let m = Number(el ? String(el.value).trim() : '');
+  if (!m) m = 2;
+  m = Math.min(SET_MAX_MM, Math.max(SET_MIN_MM, m));
+  S.dur = m * 60;
+  const b = S.bout;
+  // A bout without a pair follows the new time at once, unless its clock holds something
+  // that must stay: a decision's reading or the counted-up Golden Score time.
+  if (!b.time.run && !b.a && !b.win && !b.gsInf) {
+    b.time.dur = S.dur * 1000;
+    b.time.left = S.dur * 1000;
+  }
+  save();
+  render();
+  toast('Время схватки: ' + mmss(S.dur * 1000));
+}
