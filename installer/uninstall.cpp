@@ -1,0 +1,41 @@
+#include "uninstall.h"
+
+#include "params.h"
+#include "paths.h"
+#include "shortcuts.h"
+
+std::string uninstallText(const std::string& title, const std::string& fileName) {
+  // cmd reads the file under code page 65001 (line 2), so the Cyrillic lines
+  // are plain UTF-8.
+  return "@echo off\r\n"
+         "chcp 65001 >nul\r\n"
+         "cd /d \"%~dp0\"\r\n"
+         "title Удаление: " + title + "\r\n"
+         "echo.\r\n"
+         "echo    Удаление программы \"" + title + "\"\r\n"
+         "echo.\r\n"
+         "choice /c 10 /n /m \"Удалить программу? 1 - да, 0 - нет: \"\r\n"
+         "if errorlevel 2 exit /b\r\n"
+         "powershell -NoProfile -ExecutionPolicy Bypass -Command \"$t='" + psEscape(title) +
+         "'; $d=[Environment]::GetFolderPath('Desktop'); "
+         "Get-ChildItem -LiteralPath $d -Filter ($t+'*.lnk') | "
+         "Remove-Item -Force -ErrorAction SilentlyContinue; "
+         "Get-ChildItem -LiteralPath $d -Filter ($t+'*.url') | "
+         "Remove-Item -Force -ErrorAction SilentlyContinue; "
+         "$p=Join-Path ([Environment]::GetFolderPath('Programs')) $t; "
+         "Remove-Item -LiteralPath $p -Recurse -Force -ErrorAction SilentlyContinue\"\r\n"
+         "del \"%~dp0" + fileName + "\" \"%~dp0README.txt\" 2>nul\r\n"
+         "del \"%~dp0znachok-zapusk.ico\" \"%~dp0znachok-papka.ico\" "
+         "\"%~dp0znachok-instrukciya.ico\" 2>nul\r\n"
+         "echo.\r\n"
+         "echo Программа удалена.\r\n"
+         "echo Список участников и настройки хранятся в браузере — чтобы убрать и их,\r\n"
+         "echo откройте программу и нажмите «Очистить всех».\r\n"
+         "pause\r\n"
+         "del \"%~f0\"\r\n";
+}
+
+void writeUninstall(os::System& sys, const std::string& installDir) {
+  sys.writeFile(paths::join({installDir, "udalit.bat"}),
+                uninstallText(params::programTitle(), params::fileName));
+}

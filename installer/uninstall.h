@@ -1,0 +1,15 @@
+// The uninstaller left in the install folder: the batch file "udalit.bat".
+#pragma once
+
+#include <string>
+
+#include "os.h"
+
+// The batch file's text: 18 lines, CR LF each, UTF-8 without a byte-order mark.
+// `title` stands plain in the window title and the heading, and inside the
+// PowerShell single quotes escaped by psEscape.
+std::string uninstallText(const std::string& title, const std::string& fileName);
+
+// Writes "udalit.bat" into `installDir`. A failure is not reported: the
+// installation is complete without it.
+void writeUninstall(os::System& sys, const std::string& installDir);
