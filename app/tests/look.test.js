@@ -1,0 +1,356 @@
+// The look of the page in real Chromium: sizes and colours read back from the
+// rendered screens (computed styles and boxes), layouts at narrow widths, the
+// floating buttons over time, and screenshots of every screen for a human eye.
+'use strict';
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const h = require('./harness');
+
+const T0 = Date.UTC(2026, 11, 15, 10, 0, 0);
+const SHIDO = 'rgb(245, 196, 0)';
+const BLUE = 'rgb(15, 63, 191)';
+const CAT = 'До 13 лет, М, до 34 кг';
+
+let browser;
+before(async () => { browser = await h.launch(); });
+after(async () => { await browser.close(); });
+
+function counts(o) {
+  return Object.assign({ p4: 0, p2: 0, p1: 0, ip: 0, wa: 0, yu: 0, act: 0, pen: 0, hold: 0, pain: 0 }, o);
+}
+function athlete(id, name, club, kg, sex, cat, title) {
+  return { id, name, year: 2014, kg, sex: sex || 'М', club, cat: cat || 'u13-М-34', catTitle: title || CAT, sort: kg };
+}
+const ATH = [athlete('a1', 'Иванов Иван', 'Самбо-70', 32), athlete('a2', 'Петров Пётр', 'Динамо', 34)];
+
+// A stored state with a pair on the mat; `b` overrides bout fields, `top` top-level ones.
+function state(b, top) {
+  const bout = Object.assign({
+    cat: 'u13-М-34', a: 'a1', b: 'a2', sc: { a: counts(), b: counts() }, hold: null, holdFrom: 0,
+    gs: false, gsInf: false, gsBase: 0, time: { dur: 120000, left: 120000, run: false, at: T0 },
+    win: null, winWhy: '', note: '', log: [], undo: [], no: 3,
+  }, b);
+  return Object.assign({ dur: 120, ath: ATH, cats: [{ id: 'u13-М-34', title: CAT, n: 2 }], bout, no: 3, seq: 5 }, top);
+}
+const running = left => ({ dur: 120000, left, run: true, at: T0 });
+const MID = { sc: { a: counts({ wa: 1, pen: 1 }), b: counts({ yu: 1, pen: 2 }) }, time: running(75000) };
+const DECIDED = { sc: { a: counts({ ip: 1 }), b: counts({ yu: 1 }) }, win: 'a', winWhy: 'Ippon', time: { dur: 120000, left: 40000, run: false, at: T0 } };
+
+async function open(hash, st, w, hh, extra) {
+  const ctx = await h.newContext(browser, Object.assign({ viewport: { width: w, height: hh } }, extra));
+  const page = await h.openPage(ctx, hash, Object.assign({ time: T0 }, st ? h.storedState(st) : {}));
+  return { ctx, page };
+}
+
+function near(actual, expected, what) {
+  assert.ok(Math.abs(actual - expected) < 0.5, what + ': ' + actual + ' px, expected ' + expected);
+}
+
+const box = (page, sel) => page.$eval(sel, e => { const r = e.getBoundingClientRect(); return { x: r.left, y: r.top, w: r.width, h: r.height, r: r.right, b: r.bottom }; });
+const css = (page, sel, prop) => page.$eval(sel, (e, p) => getComputedStyle(e)[p], prop);
+
+test('scoreboard lettering follows the window: height bound on a television, width bound upright', async () => {
+  const cases = [
+    { w: 1920, h: 1080, digits: 172.8, clock: 226.8, names: 113.4, footer: 248.4 },
+    { w: 1080, h: 1920, digits: 97.2, clock: 140.4, names: 82.08, footer: 441.6 },
+  ];
+  for (const c of cases) {
+    const { ctx, page } = await open('tablo', state(MID), c.w, c.h);
+    const m = await page.evaluate(() => {
+      const fs = sel => parseFloat(getComputedStyle(document.querySelector(sel)).fontSize);
+      return {
+        digits: fs('.trow.a .pts b'), clock: fs('.tclock .clk'), names: fs('.trow.b .who h2'),
+        footer: document.querySelector('.tfoot').getBoundingClientRect().height,
+        bands: [...document.querySelectorAll('.trow')].map(e => e.getBoundingClientRect().height),
+      };
+    });
+    const at = c.w + '×' + c.h + ' ';
+    near(m.digits, c.digits, at + 'score digits');
+    near(m.clock, c.clock, at + 'clock');
+    near(m.names, c.names, at + 'names');
+    near(m.footer, c.footer, at + 'footer height');
+    near(m.bands[0], m.bands[1], at + 'the two bands share the rest equally');
+    near(m.bands[0], (c.h * (1 - 0.125 - 0.23)) / 2, at + 'band height');
+    await ctx.close();
+  }
+});
+
+test('clock digits sit in equal 1ch cells, so the clock does not jitter', async () => {
+  const { ctx, page } = await open('tablo', state({ time: running(75000) }), 1920, 1080);
+  const m = await page.$eval('.tclock .clk', clk => {
+    const probe = document.createElement('i');
+    probe.style.cssText = 'display:inline-block;width:1ch';
+    clk.appendChild(probe);
+    const ch = probe.getBoundingClientRect().width;
+    probe.remove();
+    return {
+      ch, text: clk.textContent,
+      cells: [...clk.querySelectorAll('.dg')].map(d => ({ w: d.getBoundingClientRect().width, disp: getComputedStyle(d).display, style: getComputedStyle(d).fontStyle })),
+    };
+  });
+  assert.equal(m.text, '1:15');
+  assert.equal(m.cells.length, 3);
+  for (const c of m.cells) {
+    near(c.w, m.ch, 'digit cell');
+    assert.equal(c.disp, 'inline-block');
+    assert.equal(c.style, 'normal');
+  }
+  await ctx.close();
+});
+
+test('a decided bout: the banner covers the footer and the hold tag, the winner band is framed', async () => {
+  const { ctx, page } = await open('tablo', state(Object.assign({}, DECIDED, { hold: 'b', holdFrom: T0 - 7000 })), 1920, 1080);
+  const banner = await box(page, '.winb');
+  const foot = await box(page, '.tfoot');
+  assert.ok(banner.y <= foot.y - 21 && banner.b >= 1080 && banner.x <= 0 && banner.r >= 1920, 'banner over the whole footer and 2vh of the blue band');
+  near(banner.h, 270, 'banner height 25vh');
+  const hidden = await page.evaluate(() => ['.tclock .clk', '.medtag.hold'].map(sel => {
+    const r = document.querySelector(sel).getBoundingClientRect();
+    const top = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+    return !!top.closest('.winb');
+  }));
+  assert.deepEqual(hidden, [true, true], 'clock and hold tag lie under the banner');
+  assert.equal(await css(page, '.winb', 'backgroundColor'), SHIDO);
+  const frame = await css(page, '.trow.a.won', 'boxShadow');
+  assert.match(frame, /rgb\(245, 196, 0\) 0px 0px 0px 10\.8px inset/);
+  assert.equal(await css(page, '.trow.b', 'boxShadow'), 'none');
+  await h.screenshot(page, 'tablo-decided');
+  await ctx.close();
+});
+
+test('Golden Score label stands left of the clock; the clock keeps its place and size', async () => {
+  const clockOf = async gs => {
+    const { ctx, page } = await open('tablo', state({ gs, time: running(40000) }), 1920, 1080);
+    const clk = await box(page, '.tclock .clk');
+    const size = await css(page, '.tclock .clk', 'fontSize');
+    const label = gs ? await box(page, '.tclock.gs small') : null;
+    const look = gs ? await page.$eval('.tclock.gs small', e => { const s = getComputedStyle(e); return [s.color, s.whiteSpace, s.fontSize].join(' '); }) : null;
+    if (gs) await h.screenshot(page, 'tablo-golden-score');
+    await ctx.close();
+    return { clk, size, label, look };
+  };
+  const before = await clockOf(false);
+  const during = await clockOf(true);
+  assert.deepEqual(during.clk, before.clk, 'clock box unchanged');
+  assert.equal(during.size, before.size);
+  const gap = during.clk.x - during.label.r;
+  assert.ok(gap > 20 && gap < 40, 'label ends 1.4vw left of the clock box text, gap ' + gap);
+  const clockBox = await (async () => during.clk)();
+  near(during.label.y + during.label.h / 2, clockBox.y + clockBox.h / 2, 'label centred on the clock');
+  assert.equal(during.look, SHIDO + ' nowrap 49.68px');
+});
+
+test('hold tags: blue ring, label and fill; white black-white-black rings and outlined letters', async () => {
+  const read = page => page.evaluate(() => {
+    const s = sel => getComputedStyle(document.querySelector(sel));
+    return {
+      ring: s('.ost .medtag.hold').boxShadow,
+      label: s('.ost .medtag.hold > span').color,
+      outline: s('.ost .medtag.hold > span').textShadow,
+      fill: s('.ost .osbar > span').backgroundColor,
+      fillRing: s('.ost .osbar > span').boxShadow,
+    };
+  });
+  let { ctx, page } = await open('tablo', state(Object.assign({}, MID, { hold: 'b', holdFrom: T0 - 7000 })), 1920, 1080);
+  const blue = await read(page);
+  assert.equal(blue.ring, BLUE + ' 0px 0px 0px 9.72px inset');
+  assert.equal(blue.label, BLUE);
+  assert.equal(blue.fill, BLUE);
+  assert.equal(blue.outline, 'none');
+  await h.screenshot(page, 'tablo-hold-blue');
+  await ctx.close();
+
+  ({ ctx, page } = await open('tablo', state(Object.assign({}, MID, { hold: 'a', holdFrom: T0 - 12000 })), 1920, 1080));
+  const white = await read(page);
+  assert.equal(white.ring, 'rgb(0, 0, 0) 0px 0px 0px 2.16px inset, rgb(255, 255, 255) 0px 0px 0px 11.34px inset, rgb(0, 0, 0) 0px 0px 0px 13.5px inset');
+  assert.equal(white.label, 'rgb(255, 255, 255)');
+  const shadows = white.outline.split(/,(?![^(]*\))/);
+  assert.equal(shadows.length, 8, white.outline);
+  assert.ok(shadows.every(x => x.includes('rgb(0, 0, 0)')));
+  assert.equal(white.fill, 'rgb(255, 255, 255)');
+  assert.equal(white.fillRing, 'rgb(0, 0, 0) 0px 0px 0px 1.944px inset');
+  await h.screenshot(page, 'tablo-mid-bout');
+  // The white look belongs to judo: without the root attribute the plain tag remains.
+  await page.evaluate(() => document.documentElement.removeAttribute('data-sport'));
+  assert.notEqual((await read(page)).label, 'rgb(255, 255, 255)');
+  await ctx.close();
+});
+
+test('narrow windows rearrange scoreboard and panel', async () => {
+  // 700 px: clock at the left end of the footer, hold tag at the right end.
+  let { ctx, page } = await open('tablo', state(Object.assign({}, MID, { hold: 'b', holdFrom: T0 - 7000 })), 700, 450);
+  const clk = await box(page, '.tclock .clk');
+  const tag = await box(page, '.medtag.hold');
+  assert.ok(clk.r < tag.x, 'clock left of the hold tag');
+  assert.ok(clk.x < 70 && tag.r > 630, 'spread to both ends: ' + clk.x + ' / ' + tag.r);
+  near(parseFloat(await css(page, '.tclock .clk', 'fontSize')), 63, 'clock min(14vh, 16vw)');
+  assert.ok(tag.b <= 450 && tag.y >= 450 - 0.23 * 450 - 0.5, 'hold tag inside the footer');
+  await ctx.close();
+
+  // 900 px: the pair card above the desk, side blocks still side by side.
+  ({ ctx, page } = await open('', state({}), 900, 900));
+  const pick = await box(page, '.pickcard');
+  const desk = await box(page, '.desk');
+  assert.ok(pick.b <= desk.y, 'pair card above the desk');
+  near(pick.w, desk.w, 'one column');
+  let a = await box(page, '.pside.a'), b = await box(page, '.pside.b');
+  near(a.y, b.y, 'side blocks side by side');
+  near(b.x - a.r, 6, 'gap between side blocks');
+  assert.equal(await css(page, '.clockrow .clk', 'fontSize'), '54px');
+  await ctx.close();
+
+  // 500 px: side blocks one under the other.
+  ({ ctx, page } = await open('', state({}), 500, 900));
+  a = await box(page, '.pside.a'); b = await box(page, '.pside.b');
+  assert.ok(a.b <= b.y, 'white block above the blue one');
+  near(a.x, b.x, 'same left edge');
+  assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= innerWidth), 'nothing widens the page');
+  await ctx.close();
+});
+
+test('long texts: name and club cut with an ellipsis, a long category cut at the right without one', async () => {
+  const long = 'Константинопольский-Преображенский Александр';
+  const club = 'Спортивная школа олимпийского резерва имени братьев Знаменских';
+  const title = 'До 18 лет, Ж, св. 70 кг весовая категория открытого первенства области';
+  const st = state({}, {
+    ath: [athlete('a1', long, club, 80, 'Ж', 'x', title), ATH[1]],
+    cats: [{ id: 'x', title, n: 1 }],
+  });
+  st.bout.cat = 'x';
+  const cut = (page, sel) => page.$eval(sel, e => {
+    const s = getComputedStyle(e);
+    return { over: e.scrollWidth > e.clientWidth, ov: s.textOverflow, ws: s.whiteSpace, h: e.getBoundingClientRect().height };
+  });
+  let { ctx, page } = await open('tablo', st, 1920, 1080);
+  for (const sel of ['.trow.a .who h2 > span', '.trow.a .who p']) {
+    const c = await cut(page, sel);
+    assert.deepEqual([c.over, c.ov, c.ws], [true, 'ellipsis', 'nowrap'], sel);
+  }
+  const cat = await cut(page, '.heads .cn');
+  assert.deepEqual([cat.over, cat.ov], [true, 'clip']);
+  // Safe centring: the overflowing category starts at its own left edge.
+  const cn = await box(page, '.heads .cn');
+  const first = await box(page, '.heads .cn > i:first-child');
+  near(first.x, cn.x, 'category starts at the left');
+  await ctx.close();
+
+  ({ ctx, page } = await open('', st, 1280, 1000));
+  for (const sel of ['.pside.a header h2', '.pside.a header small']) {
+    const c = await cut(page, sel);
+    assert.deepEqual([c.over, c.ov, c.ws], [true, 'ellipsis', 'nowrap'], sel);
+  }
+  await ctx.close();
+});
+
+test('the lead tag does not move the name: every band has the same left padding', async () => {
+  for (const [w, hh] of [[1920, 1080], [700, 450], [360, 640]]) {
+    const { ctx, page } = await open('tablo', state(MID), w, hh);
+    assert.ok(await page.$('.trow.a .leadtag') && !(await page.$('.trow.b .leadtag')), 'white leads');
+    const na = await box(page, '.trow.a .who h2 > span');
+    const nb = await box(page, '.trow.b .who h2 > span');
+    const tag = await box(page, '.trow.a .leadtag');
+    near(na.x, nb.x, w + ' px: names aligned');
+    assert.ok(tag.r <= na.x, w + ' px: the name clears the tag (' + tag.r + ' ≤ ' + na.x + ')');
+    near(tag.w, Math.max(0.034 * w, 24), w + ' px: tag width');
+    await ctx.close();
+  }
+});
+
+test('floating buttons and cursor: hidden while the mouse is still, shown for 3 s after a move', async () => {
+  const look = page => page.evaluate(() => ({
+    on: document.body.classList.contains('flo-on'),
+    opacity: getComputedStyle(document.querySelector('.flo')).opacity,
+    cursor: getComputedStyle(document.querySelector('.trow.a')).cursor,
+    fade: getComputedStyle(document.querySelector('.flo')).transitionDuration,
+  }));
+  const settle = page => page.waitForTimeout(400); // the fade runs on the compositor's clock
+  const { ctx, page } = await open('tablo', state(MID), 1280, 720);
+  await settle(page);
+  assert.deepEqual(await look(page), { on: false, opacity: '0', cursor: 'none', fade: '0.25s' });
+
+  await page.mouse.move(600, 300);
+  await settle(page);
+  assert.deepEqual(await look(page), { on: true, opacity: '1', cursor: 'auto', fade: '0.25s' });
+  await h.screenshot(page, 'tablo-buttons-shown');
+  await page.clock.runFor(2900);
+  await settle(page);
+  assert.equal((await look(page)).opacity, '1', 'still shown before 3 s');
+  await page.clock.runFor(200);
+  await settle(page);
+  assert.deepEqual(await look(page), { on: false, opacity: '0', cursor: 'none', fade: '0.25s' });
+
+  // Pointing at the invisible buttons shows them, also once the timer has run out.
+  const btn = await box(page, '.flo .fsbtn');
+  await page.mouse.move(btn.x + btn.w / 2, btn.y + btn.h / 2);
+  await page.clock.runFor(3100);
+  await settle(page);
+  const over = await look(page);
+  assert.deepEqual([over.on, over.opacity], [false, '1']);
+  await ctx.close();
+});
+
+test('reduced motion: the buttons appear at once, no transition', async () => {
+  const { ctx, page } = await open('tablo', state(MID), 1280, 720);
+  await page.emulateMedia({ reducedMotion: 'reduce' });
+  assert.equal(await css(page, '.flo', 'transitionDuration'), '0s');
+  await page.mouse.move(500, 300);
+  // read in the same task as the move's effect: no fade means full opacity at once
+  assert.equal(await page.evaluate(() => getComputedStyle(document.querySelector('.flo')).opacity), '1');
+  await ctx.close();
+});
+
+test('operator screens: panel fresh, mid-bout and decided; settings with a list; the printed note', async () => {
+  // Fresh: nothing stored, one column, the page ground.
+  let { ctx, page } = await open('', null, 1280, 900);
+  assert.equal(await css(page, 'body', 'backgroundColor'), 'rgb(230, 235, 240)');
+  assert.equal(await page.evaluate(() => getComputedStyle(document.documentElement).colorScheme), 'light');
+  near((await box(page, '.desk')).w, 1280 - 24, 'one column over the whole frame');
+  await h.screenshot(page, 'pult-fresh');
+  await ctx.close();
+
+  // Mid-bout: running Osaekomi button, Shido numbers dark yellow on white and yellow on blue,
+  // and a crowded note whose marks need more than four rows.
+  const crowd = [0, 1, 2, 3, 4].map(i => ({ e: 'score', side: 'a', kind: 'yu', at: 30000 + i * 1000 }));
+  ({ ctx, page } = await open('', state(Object.assign({}, MID, { hold: 'b', holdFrom: T0 - 7000, log: [{ e: 'hajime', at: 0 }].concat(crowd, [
+    { e: 'score', side: 'b', kind: 'pen', n: 1, at: 20000 }, { e: 'score', side: 'b', kind: 'hold', p: 'yu', at: 40000 }]) })), 1280, 1300));
+  assert.equal(await css(page, '.pside.b .os.on', 'backgroundColor'), 'rgb(243, 180, 180)');
+  assert.equal(await css(page, '.pside.a .v.shido b', 'color'), 'rgb(199, 156, 0)');
+  assert.equal(await css(page, '.pside.b .v.shido b', 'color'), SHIDO);
+  const rows = await page.$$eval('tr.a .hod .tm', ms => ms.map(m => m.className.split(' ')[1] + '@' + m.offsetTop));
+  assert.deepEqual(rows, ['r0@3', 'r1@35', 'r2@67', 'r3@99', 'r4@131']);
+  near((await box(page, 'tr.a .hod .tl')).h, 170, 'five rows of marks');
+  const hod = await box(page, 'tr.a td.hod');
+  const tbl = await box(page, '.tbl.secn');
+  near(hod.w, Math.max(420, tbl.w * 0.6), 'course column');
+  await h.screenshot(page, 'pult-mid-bout');
+  await ctx.close();
+
+  // Decided: yellow ring on the winner's block and the yellow win line.
+  ({ ctx, page } = await open('', state(DECIDED), 1280, 1100));
+  assert.equal(await css(page, '.pside.a.won', 'boxShadow'), SHIDO + ' 0px 0px 0px 4px inset');
+  assert.equal(await css(page, '.winline', 'backgroundColor'), SHIDO);
+  await h.screenshot(page, 'pult-decided');
+  // The printed sheet, as the print button writes it, on an A4 landscape width.
+  const doc = await page.evaluate(() => notePrintHtml());
+  const sheet = await ctx.newPage();
+  await sheet.setViewportSize({ width: 1123, height: 794 });
+  await sheet.setContent(doc);
+  assert.equal(await sheet.$$eval('table.secn tbody tr', r => r.length), 2);
+  assert.ok(await sheet.evaluate(() => document.documentElement.scrollWidth <= innerWidth), 'sheet fits the page width');
+  await h.screenshot(sheet, 'note-print');
+  await ctx.close();
+
+  // Settings with a loaded list: men's and women's pills, full-width table.
+  const women = 'До 18 лет, Ж, до 70 кг';
+  ({ ctx, page } = await open('nastroyki', state({}, {
+    ath: ATH.concat([athlete('a3', 'Петрова Анна', 'Юность', 68, 'Ж', 'u18-Ж-70', women)]),
+    cats: [{ id: 'u13-М-34', title: CAT, n: 2 }, { id: 'u18-Ж-70', title: women, n: 1 }],
+  }), 1280, 1600));
+  const pills = await page.$$eval('.mcard .mpill', ps => ps.map(p => p.className + ' ' + getComputedStyle(p).backgroundColor));
+  assert.deepEqual(pills.sort(), ['mpill f rgb(255, 219, 233)', 'mpill m rgb(214, 233, 255)']);
+  const table = await box(page, '.mtbl');
+  const card = await page.$eval('.mtbl', t => t.closest('.mcard').clientWidth - 28);
+  near(table.w, card, 'table over the card width');
+  await h.screenshot(page, 'settings-list');
+  await ctx.close();
+});
