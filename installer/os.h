@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace os {
@@ -11,6 +12,17 @@ namespace os {
 // An operation's error as the text the user sees: the operation, the path and
 // the system's message. Empty means success.
 using Error = std::string;
+
+// One argument of a started program. `quoted` encloses it in double quotes on
+// the command line even when the usual rules would not: the command processor
+// takes & | < > ^ outside quotes as its own syntax.
+// Implicit, so that plain strings serve as arguments.
+struct Arg {
+  Arg(const char* t) : text(t) {}
+  Arg(std::string t, bool q = false) : text(std::move(t)), quoted(q) {}
+  std::string text;
+  bool quoted = false;
+};
 
 class System {
  public:
@@ -30,8 +42,9 @@ class System {
   // error is empty and *exitCode holds the program's exit code.
   virtual Error runWait(const std::string& program, const std::vector<std::string>& args,
                         int* exitCode) = 0;
-  // Starts `program` with `args` in the folder `cwd` and does not wait.
-  virtual Error startDetached(const std::string& program, const std::vector<std::string>& args,
+  // Starts `program` found through the search path with `args` in the folder
+  // `cwd` and does not wait for it.
+  virtual Error startDetached(const std::string& program, const std::vector<Arg>& args,
                               const std::string& cwd) = 0;
 };
 

@@ -1,0 +1,81 @@
+#include "paths.h"
+
+namespace paths {
+namespace {
+
+bool isSep(char c) { return c == '\\' || c == '/'; }
+
+bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Length of the volume at the start of p: "C:" or "\\host\share".
+size_t volumeLen(const std::string& p) {
+  if (p.size() >= 2 && p[1] == ':' && isLetter(p[0])) return 2;
+  if (p.size() >= 5 && isSep(p[0]) && isSep(p[1]) && !isSep(p[2])) {
+    size_t i = 3;
+    while (i < p.size() && !isSep(p[i])) i++;
+    if (i + 1 < p.size() && !isSep(p[i + 1])) {
+      i++;
+      while (i < p.size() && !isSep(p[i])) i++;
+      return i;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string clean(const std::string& path) {
+  const size_t vol = volumeLen(path);
+  std::string volume = path.substr(0, vol);
+  for (char& c : volume) {
+    if (c == '/') c = '\\';
+  }
+  // A share is always rooted: "\\host\share" means its top folder.
+  const bool rooted = vol > 2 || (vol < path.size() && isSep(path[vol]));
+
+  std::vector<std::string> elems;
+  size_t dotdots = 0;  // leading ".." of a relative path, kept
+  for (size_t i = vol; i < path.size();) {
+    while (i < path.size() && isSep(path[i])) i++;
+    size_t j = i;
+    while (j < path.size() && !isSep(path[j])) j++;
+    const std::string e = path.substr(i, j - i);
+    i = j;
+    if (e.empty() || e == ".") continue;
+    if (e == "..") {
+      if (elems.size() > dotdots) {
+        elems.pop_back();
+      } else if (!rooted) {
+        elems.push_back(e);
+        dotdots++;
+      }
+      continue;
+    }
+    elems.push_back(e);
+  }
+
+  std::string out = volume;
+  if (rooted) out += '\\';
+  for (size_t i = 0; i < elems.size(); i++) {
+    if (i > 0) out += '\\';
+    out += elems[i];
+  }
+  if (elems.empty() && !rooted) out += '.';
+  return out;
+}
+
+std::string join(const std::vector<std::string>& parts) {
+  std::string out;
+  bool any = false;
+  for (const std::string& p : parts) {
+    if (p.empty()) continue;
+    const bool bareDrive = out.size() == 2 && volumeLen(out) == 2;
+    if (any && !bareDrive && !isSep(out.back())) out += '\\';
+    out += p;
+    any = true;
+  }
+  return any ? clean(out) : std::string();
+}
+
+}  // namespace paths
+

@@ -1,0 +1,101 @@
+#include "run.h"
+
+#include "params.h"
+#include "paths.h"
+#include "shortcuts.h"
+#include "uninstall.h"
+
+namespace installer {
+namespace {
+
+const std::string kRule(62, '=');
+
+void line(dialogue::Term& t, const std::string& s) { t.console.write(s + "\n"); }
+
+// Opens the page through the command processor. The page path is always
+// quoted: it comes from what the user typed, and outside quotes cmd would read
+// & | < > ^ in a folder name as commands of its own.
+void openPage(os::System& sys, const std::string& installDir, const std::string& page) {
+  if (page.find('"') != std::string::npos) return;  // no such path can exist
+  sys.startDetached("cmd", {"/c", "start", "", os::Arg(page, true)}, installDir);
+}
+
+}  // namespace
+
+std::string defaultFolder(os::System& sys) {
+  std::string home = sys.env("USERPROFILE");
+  if (home.empty()) home = "C:\\";
+  return paths::join({home, params::dirName});
+}
+
+std::string chooseFolder(dialogue::Term& t, const std::string& defaultDir) {
+  for (;;) {
+    std::string a = dialogue::ask(t, "  1 — установить сюда (Enter), 2 — выбрать другую папку, 0 — отмена: ");
+    if (a.empty()) a = "1";
+    if (a == "0") return std::string();
+    if (a == "1") return defaultDir;
+    if (a == "2") {
+      const std::string dir = dialogue::ask(t, "  Введите путь к папке (например D:\\Sorevnovaniya): ");
+      if (!dir.empty()) return paths::join({dir, params::dirName});
+    }
+  }
+}
+
+int run(os::System& sys, dialogue::Term& t, const payload::Tree& tree) {
+  dialogue::utf8Console(t);
+  line(t, "");
+  line(t, "  " + params::programTitle());
+  line(t, "  " + kRule);
+  line(t, "  Сборка программы от " + params::buildDate);
+  line(t, "");
+  line(t, "  Будут установлены:");
+  line(t, "    1. Программа — один файл, открывается в браузере, работает без интернета");
+  line(t, "    2. Ярлыки на рабочем столе и в меню «Пуск»: пульт, табло, папка, инструкция");
+  line(t, "");
+  line(t, "  Ничего больше не ставится: ни Python, ни сервер, ни порты в брандмауэре.");
+  line(t, "");
+  const std::string defaultDir = defaultFolder(sys);
+  line(t, "  Программа будет установлена в папку:");
+  line(t, "    " + defaultDir);
+  line(t, "");
+
+  const std::string installDir = chooseFolder(t, defaultDir);
+  if (installDir.empty()) return dialogue::stop(t, "  Установка отменена.");
+
+  line(t, "");
+  line(t, "  1. Файл программы");
+  os::Error err = sys.makeDirs(installDir);
+  if (!err.empty()) return dialogue::stop(t, "  Не удалось создать папку: " + err);
+  err = payload::writeFiles(sys, installDir, tree);
+  if (!err.empty()) return dialogue::stop(t, "  Не удалось записать файл программы: " + err);
+  writeUninstall(sys, installDir);
+  const std::string page = paths::join({installDir, params::fileName});
+  line(t, "     Записан: " + page);
+
+  line(t, "");
+  line(t, "  2. Ярлыки");
+  err = shortcuts(sys, installDir);
+  if (!err.empty()) {
+    line(t, "     Создать не удалось: " + err);
+    line(t, "     Программа открывается двойным щелчком по файлу " + page);
+  } else {
+    line(t, "     Готово: на рабочем столе и в меню «Пуск»");
+  }
+
+  line(t, "");
+  line(t, "  " + kRule);
+  line(t, "  Установка завершена.");
+  line(t, "");
+  line(t, "  На рабочем столе появился ярлык «" + params::programTitle() + "» — он открывает пульт,");
+  line(t, "  и рядом «— табло»: его окно выносят на телевизор или второй экран.");
+  line(t, "");
+
+  if (dialogue::yes(dialogue::ask(t, "  Открыть пульт сейчас? (Enter — да, н — нет): "))) {
+    openPage(sys, installDir, page);
+    return 0;
+  }
+  dialogue::pause(t);
+  return 0;
+}
+
+}  // namespace installer

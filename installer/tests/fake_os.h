@@ -1,0 +1,115 @@
+// An in-memory os::System for host tests: it records what the code under test
+// does and lets a test make chosen operations fail.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "os.h"
+
+namespace fake {
+
+// One program started through runWait or startDetached.
+struct Run {
+  std::string program;
+  std::vector<std::string> args;
+  std::vector<bool> quoted;  // startDetached only: the Arg::quoted flags
+  std::string cwd;           // startDetached only
+  bool detached = false;
+};
+
+class System : public os::System {
+ public:
+  // Environment seen by env(); a missing name reads as "".
+  std::map<std::string, std::string> envs;
+  std::string temp = "C:\\Temp";
+
+  // Current file contents by path, and every write in order (paths repeat).
+  std::map<std::string, std::string> files;
+  std::vector<std::string> written;
+  std::vector<std::string> removed;
+  // Folders given to makeDirs, in call order.
+  std::vector<std::string> madeDirs;
+  // Every operation in order: "mkdir P", "write P", "remove P", "run PROG", "start PROG".
+  std::vector<std::string> ops;
+  std::vector<Run> runs;
+
+  // Errors to return for a path (writeFile, makeDirs, removeFile) or a
+  // program (runWait, startDetached). A failed operation changes nothing.
+  std::map<std::string, os::Error> failWrite, failMakeDirs, failRemove, failRun;
+  // Exit code that runWait reports per program (0 when absent).
+  std::map<std::string, int> exitCodes;
+  // Called while a program "runs", e.g. to look at a script file it was given.
+  std::function<void(const Run&)> onRun;
+
+  std::string env(const std::string& name) override {
+    const auto it = envs.find(name);
+    return it == envs.end() ? std::string() : it->second;
+  }
+
+  std::string tempDir() override { return temp; }
+
+  os::Error makeDirs(const std::string& path) override {
+    ops.push_back("mkdir " + path);
+    const auto it = failMakeDirs.find(path);
+    if (it != failMakeDirs.end()) return it->second;
+    madeDirs.push_back(path);
+    return os::Error();
+  }
+
+  os::Error writeFile(const std::string& path, const std::string& bytes) override {
+    ops.push_back("write " + path);
+    const auto it = failWrite.find(path);
+    if (it != failWrite.end()) return it->second;
+    files[path] = bytes;
+    written.push_back(path);
+    return os::Error();
+  }
+
+  os::Error removeFile(const std::string& path) override {
+    ops.push_back("remove " + path);
+    const auto it = failRemove.find(path);
+    if (it != failRemove.end()) return it->second;
+    if (files.erase(path) == 0) return "remove " + path + ": The system cannot find the file specified.";
+    removed.push_back(path);
+    return os::Error();
+  }
+
+  os::Error runWait(const std::string& program, const std::vector<std::string>& args,
+                    int* exitCode) override {
+    ops.push_back("run " + program);
+    const auto it = failRun.find(program);
+    if (it != failRun.end()) return it->second;
+    Run r;
+    r.program = program;
+    r.args = args;
+    runs.push_back(r);
+    if (onRun) onRun(r);
+    const auto code = exitCodes.find(program);
+    *exitCode = code == exitCodes.end() ? 0 : code->second;
+    return os::Error();
+  }
+
+  os::Error startDetached(const std::string& program, const std::vector<os::Arg>& args,
+                          const std::string& cwd) override {
+    ops.push_back("start " + program);
+    const auto it = failRun.find(program);
+    if (it != failRun.end()) return it->second;
+    Run r;
+    r.program = program;
+    for (const os::Arg& a : args) {
+      r.args.push_back(a.text);
+      r.quoted.push_back(a.quoted);
+    }
+    r.cwd = cwd;
+    r.detached = true;
+    runs.push_back(r);
+    if (onRun) onRun(r);
+    return os::Error();
+  }
+};
+
+}  // namespace fake

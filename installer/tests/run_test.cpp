@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "fake_console.h"
+#include "fake_os.h"
+#include "run.h"
+
+namespace {
+
+const unsigned char kReadme[] = {'r', '\n'};
+const unsigned char kPage[] = {'<', 'p', '>'};
+const payload::Entry kEntries[] = {
+    {"assets", true, nullptr, 0},
+    {"assets/app", true, nullptr, 0},
+    {"assets/app/README.txt", false, kReadme, sizeof kReadme},
+    {"assets/app/veltor-dzyudo.html", false, kPage, sizeof kPage},
+};
+const payload::Tree kTree{kEntries, 4};
+
+const std::string kHome = "C:\\Users\\Trener";
+const std::string kDefault = kHome + "\\Veltor-dzyudo";
+const std::string kAsk = "  1 — установить сюда (Enter), 2 — выбрать другую папку, 0 — отмена: ";
+const std::string kPath = "  Введите путь к папке (например D:\\Sorevnovaniya): ";
+const std::string kPause = "\nНажмите Enter, чтобы закрыть окно... ";
+const std::string kFinal = "  Открыть пульт сейчас? (Enter — да, н — нет): ";
+
+std::string header(const std::string& defaultDir) {
+  return "\n  Вельтор татами — дзюдо\n  " + std::string(62, '=') +
+         "\n  Сборка программы от 15.12.2026\n\n  Будут установлены:\n"
+         "    1. Программа — один файл, открывается в браузере, работает без интернета\n"
+         "    2. Ярлыки на рабочем столе и в меню «Пуск»: пульт, табло, папка, инструкция\n\n"
+         "  Ничего больше не ставится: ни Python, ни сервер, ни порты в брандмауэре.\n\n"
+         "  Программа будет установлена в папку:\n    " +
+         defaultDir + "\n\n";
+}
+
+struct Outcome {
+  std::string out;
+  int status;
+};
+
+Outcome run(fake::System& sys, const std::string& input) {
+  fake::Console console(input);
+  con::LineReader reader(console);
+  dialogue::Term term{console, reader};
+  const int status = installer::run(sys, term, kTree);
+  EXPECT_TRUE(console.utf8);
+  return {console.out, status};
+}
+
+fake::System withHome() {
+  fake::System sys;
+  sys.envs["USERPROFILE"] = kHome;
+  return sys;
+}
+
+bool has(const std::vector<std::string>& v, const std::string& s) {
+  return std::find(v.begin(), v.end(), s) != v.end();
+}
+
+TEST(Run, FolderDialogue) {
+  const std::string installed = "\n  1. Файл программы\n";
+  const std::string cancelled = "\n  Установка отменена.\n" + kPause;
+  const struct {
+    const char* input;
+    std::string dialogue;  // what the dialogue prints
+    std::string folder;    // "" when cancelled
+  } cases[] = {
+      {"", kAsk, kDefault},
+      {"1\n", kAsk, kDefault},
+      {" 2 \r\n D:\\Sorevnovaniya \r\nн\n", kAsk + kPath, "D:\\Sorevnovaniya\\Veltor-dzyudo"},
+      {"2\nD:\\Sorevnovaniya\n", kAsk + kPath, "D:\\Sorevnovaniya\\Veltor-dzyudo"},
+      {"02\n", kAsk + kAsk, kDefault},
+      {"12\n1\n", kAsk + kAsk, kDefault},
+      {"y\n", kAsk + kAsk, kDefault},
+      {"\xEF\xBC\x92\n", kAsk + kAsk, kDefault},  // full-width 2
+      {"0\n", kAsk, ""},
+      {"0", kAsk, ""},
+      {"2\n\n1\n", kAsk + kPath + kAsk, kDefault},
+      {"2\n \t\n0\n", kAsk + kPath + kAsk, ""},
+      {"2\nD:\n", kAsk + kPath, "D:Veltor-dzyudo"},
+      {"2\n\"D:\\Sorevnovaniya\"\n", kAsk + kPath, "\"D:\\Sorevnovaniya\"\\Veltor-dzyudo"},
+      {"2\nSorevnovaniya/2026\n", kAsk + kPath, "Sorevnovaniya\\2026\\Veltor-dzyudo"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    fake::System sys = withHome();
+    const Outcome o = run(sys, c.input);
+    const std::string start = header(kDefault) + c.dialogue;
+    ASSERT_EQ(o.out.substr(0, start.size()), start);
+    const std::string rest = o.out.substr(start.size());
+    if (c.folder.empty()) {
+      EXPECT_EQ(rest, cancelled);
+      EXPECT_EQ(o.status, 1);
+      EXPECT_TRUE(sys.ops.empty());
+    } else {
+      EXPECT_EQ(rest.substr(0, installed.size()), installed);
+      EXPECT_EQ(o.status, 0);
+      ASSERT_FALSE(sys.madeDirs.empty());
+      EXPECT_EQ(sys.madeDirs.front(), c.folder);
+      EXPECT_NE(rest.find("\n     Записан: " + c.folder + "\\veltor-dzyudo.html\n"),
+                std::string::npos);
+    }
+  }
+}
+
+TEST(Run, HomeFolderFallsBackToDriveRoot) {
+  fake::System sys;  // USERPROFILE unset
+  const Outcome o = run(sys, "");
+  EXPECT_EQ(o.out.substr(0, header("C:\\Veltor-dzyudo").size()), header("C:\\Veltor-dzyudo"));
+  EXPECT_EQ(sys.madeDirs.front(), "C:\\Veltor-dzyudo");
+}
+
+TEST(Run, EmptyInputInstallsAndOpensThePage) {
+  fake::System sys = withHome();
+  const Outcome o = run(sys, "");
+  const std::string page = kDefault + "\\veltor-dzyudo.html";
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, header(kDefault) + kAsk + "\n  1. Файл программы\n     Записан: " + page +
+                       "\n\n  2. Ярлыки\n     Готово: на рабочем столе и в меню «Пуск»\n\n  " +
+                       std::string(62, '=') + "\n  Установка завершена.\n\n"
+                       "  На рабочем столе появился ярлык «Вельтор татами — дзюдо» — он открывает пульт,\n"
+                       "  и рядом «— табло»: его окно выносят на телевизор или второй экран.\n\n" +
+                       kFinal);
+  EXPECT_EQ(sys.files[kDefault + "\\README.txt"], "r\n");
+  EXPECT_EQ(sys.files[page], "<p>");
+  ASSERT_EQ(sys.runs.size(), 2u);  // the shortcut script, then the page
+  const fake::Run& open = sys.runs.back();
+  EXPECT_TRUE(open.detached);
+  EXPECT_EQ(open.program, "cmd");
+  EXPECT_EQ(open.args, (std::vector<std::string>{"/c", "start", "", page}));
+  EXPECT_EQ(open.quoted, (std::vector<bool>{false, false, false, true}));
+  EXPECT_EQ(open.cwd, kDefault);
+}
+
+TEST(Run, OrderOfTheInstallation) {
+  fake::System sys = withHome();
+  run(sys, "");
+  const auto at = [&](const std::string& op) {
+    return std::find(sys.ops.begin(), sys.ops.end(), op) - sys.ops.begin();
+  };
+  const auto mkdir = at("mkdir " + kDefault);
+  const auto page = at("write " + kDefault + "\\veltor-dzyudo.html");
+  const auto uninstaller = at("write " + kDefault + "\\udalit.bat");
+  const auto script = at("run powershell");
+  const auto open = at("start cmd");
+  EXPECT_EQ(mkdir, 0);
+  EXPECT_LT(mkdir, page);
+  EXPECT_LT(page, uninstaller);
+  EXPECT_LT(uninstaller, script);
+  EXPECT_LT(script, open);
+  EXPECT_EQ(open, static_cast<long>(sys.ops.size()) - 1);
+}
+
+TEST(Run, FinalAnswers) {
+  for (const char* no : {"н\n", "нет\n", "no\n", "0\n"}) {
+    SCOPED_TRACE(no);
+    fake::System sys = withHome();
+    const Outcome o = run(sys, std::string("1\n") + no);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out.substr(o.out.size() - kFinal.size() - kPause.size()), kFinal + kPause);
+    EXPECT_FALSE(has(sys.ops, "start cmd"));
+  }
+  for (const char* yes : {"Да\n", "Y\n", "\xA4\xA0\n", "\xE4\xE0\r\n"}) {
+    SCOPED_TRACE(yes);
+    fake::System sys = withHome();
+    const Outcome o = run(sys, std::string("1\n") + yes);
+    EXPECT_EQ(o.out.substr(o.out.size() - kFinal.size()), kFinal);
+    EXPECT_TRUE(has(sys.ops, "start cmd"));
+  }
+}
+
+TEST(Run, PageThatCannotBeOpenedIsNoFailure) {
+  fake::System sys = withHome();
+  sys.failRun["cmd"] = "exec: \"cmd\": executable file not found in %PATH%";
+  const Outcome o = run(sys, "");
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out.substr(o.out.size() - kFinal.size()), kFinal);
+}
+
+TEST(Run, FolderThatCannotBeCreated) {
+  fake::System sys = withHome();
+  const std::string err = "mkdir " + kDefault + ": Access is denied.";
+  sys.failMakeDirs[kDefault] = err;
+  const Outcome o = run(sys, "\n\n");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, header(kDefault) + kAsk + "\n  1. Файл программы\n" +
+                       "\n  Не удалось создать папку: " + err + "\n" + kPause);
+  EXPECT_TRUE(sys.written.empty());
+  EXPECT_TRUE(sys.runs.empty());
+}
+
+TEST(Run, PayloadThatCannotBeWritten) {
+  fake::System sys = withHome();
+  const std::string page = kDefault + "\\veltor-dzyudo.html";
+  const std::string err = "open " + page + ": Access is denied.";
+  sys.failWrite[page] = err;
+  const Outcome o = run(sys, "");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, header(kDefault) + kAsk + "\n  1. Файл программы\n" +
+                       "\n  Не удалось записать файл программы: " + err + "\n" + kPause);
+  EXPECT_EQ(sys.written, std::vector<std::string>{kDefault + "\\README.txt"});
+  EXPECT_TRUE(sys.runs.empty());
+}
+
+TEST(Run, FailedShortcutsAndUninstallerDoNotStopTheRun) {
+  fake::System sys = withHome();
+  const std::string page = kDefault + "\\veltor-dzyudo.html";
+  sys.failWrite[kDefault + "\\udalit.bat"] = "open udalit.bat: Access is denied.";
+  sys.failRun["powershell"] = "exec: \"powershell\": executable file not found in %PATH%";
+  const Outcome o = run(sys, "н\n");
+  EXPECT_EQ(o.status, 0);
+  const std::string want =
+      "\n  2. Ярлыки\n"
+      "     Создать не удалось: exec: \"powershell\": executable file not found in %PATH%\n"
+      "     Программа открывается двойным щелчком по файлу " + page + "\n\n  " +
+      std::string(62, '=') + "\n  Установка завершена.\n";
+  EXPECT_NE(o.out.find(want), std::string::npos) << o.out;
+  EXPECT_EQ(o.out.find("udalit"), std::string::npos);
+  EXPECT_NE(o.out.find("  и рядом «— табло»"), std::string::npos);
+}
+
+}  // namespace
