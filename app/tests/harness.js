@@ -43,7 +43,9 @@ async function openPage(ctx, hash, opts) {
   const page = await ctx.newPage();
   page.on('pageerror', err => { (page.errors = page.errors || []).push(err); });
   if (o.time !== undefined) {
-    await page.clock.install({ time: o.time });
+    // Installed a little earlier: on a busy machine the clock runs on between the two
+    // calls, and pausing at an instant already passed is refused.
+    await page.clock.install({ time: o.time - 5000 });
     await page.clock.pauseAt(o.time);
   }
   if (o.init) await page.addInitScript(o.init);
