@@ -1,0 +1,136 @@
+#include "shortcuts.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "fake_os.h"
+#include "params.h"
+
+namespace {
+
+std::string fixture(const std::string& name) {
+  std::string dir = __FILE__;
+  dir.erase(dir.find_last_of("/\\") + 1);
+  std::ifstream in(dir + "fixtures/" + name, std::ios::binary);
+  EXPECT_TRUE(in.good()) << name;
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(PsQuote, DoublesEveryQuoteThatEndsAPowerShellString) {
+  const struct {
+    std::string in, out;
+  } cases[] = {
+      {"", "''"},
+      {"C:\\Users\\Trener", "'C:\\Users\\Trener'"},
+      {"Kubok'26", "'Kubok''26'"},
+      {"''", "''''''"},
+      {"\xE2\x80\x98", "'\xE2\x80\x98\xE2\x80\x98'"},  // U+2018
+      {"a\xE2\x80\x99", "'a\xE2\x80\x99\xE2\x80\x99'"},  // U+2019
+      {"\xE2\x80\x9A" "b", "'\xE2\x80\x9A\xE2\x80\x9A" "b'"},  // U+201A
+      {"\xE2\x80\x9B", "'\xE2\x80\x9B\xE2\x80\x9B'"},  // U+201B
+      // Neighbours of the quotes, the double quotes and the dash stay single.
+      {"\xE2\x80\x97\xE2\x80\x9C\xE2\x80\x9D\xE2\x80\x94\"", "'\xE2\x80\x97\xE2\x80\x9C\xE2\x80\x9D\xE2\x80\x94\"'"},
+      // A cut-off sequence and stray bytes pass through.
+      {"x\xE2\x80", "'x\xE2\x80'"},
+      {"\x80\xFF'", "'\x80\xFF'''"},
+      {"$env:TEMP `n %20", "'$env:TEMP `n %20'"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(psQuote(c.in), c.out) << c.in;
+}
+
+TEST(ShortcutScript, MatchesTheLinesForThisBuild) {
+  const std::string s =
+      shortcutScript(params::programTitle(), "C:\\Users\\Trener\\Veltor-dzyudo", params::fileName);
+  EXPECT_EQ(s, fixture("shortcuts-build.ps1"));
+  EXPECT_EQ(s.find('\r'), std::string::npos);
+}
+
+TEST(ShortcutScript, QuotesInTitleAndFolderAreDoubled) {
+  const std::string s = shortcutScript("Вельтор зал ‘Олимп’ — Кубок'26",
+                                       "D:\\Kubok'26\\Sbor ‚Vesna‛\\Veltor-dzyudo",
+                                       "veltor-dzyudo.html");
+  EXPECT_EQ(s, fixture("shortcuts-quotes.ps1"));
+}
+
+TEST(ShortcutScript, FolderWithSpacesIsInsertedAsTypedForTheUrlLine) {
+  const std::string s = shortcutScript("T", "D:\\Moi dokumenty\\Veltor-dzyudo", "p.html");
+  EXPECT_NE(s.find("\n$dir = 'D:\\Moi dokumenty\\Veltor-dzyudo'\n"), std::string::npos);
+  // The URL is made by the script: backslashes to "/", spaces to "%20".
+  EXPECT_NE(s.find("\n$url = 'file:///' + ($app -replace '\\\\','/' -replace ' ','%20')\n"),
+            std::string::npos);
+  EXPECT_NE(s.find("\n  mkurl $f 'T — табло' ($url + '#tablo') 'znachok-zapusk.ico'\n"),
+            std::string::npos);
+}
+
+const char kBom[] = "\xEF\xBB\xBF";
+
+TEST(RunPS, WritesRunsAndRemovesTheScriptFile) {
+  const std::string script = "Write-Output 1\n";
+  const std::vector<std::string> psArgs = {"-NoProfile", "-ExecutionPolicy", "Bypass", "-File",
+                                           "C:\\Temp\\veltor-ps1.ps1"};
+  const struct {
+    const char* name;
+    int exitCode;
+    os::Error startError, writeError, removeError, want;
+  } cases[] = {
+      {"exit 0", 0, "", "", "", ""},
+      {"exit 3", 3, "", "", "", "exit status 3"},
+      {"start error", 0, "exec: \"powershell\": executable file not found in %PATH%", "", "",
+       "exec: \"powershell\": executable file not found in %PATH%"},
+      {"remove fails", 0, "", "", "remove C:\\Temp\\veltor-ps1.ps1: Access is denied.", ""},
+      {"write fails", 0, "", "open C:\\Temp\\veltor-ps1.ps1: Access is denied.", "",
+       "open C:\\Temp\\veltor-ps1.ps1: Access is denied."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake::System sys;
+    const std::string file = "C:\\Temp\\veltor-ps1.ps1";
+    sys.exitCodes["powershell"] = c.exitCode;
+    if (!c.startError.empty()) sys.failRun["powershell"] = c.startError;
+    if (!c.writeError.empty()) sys.failWrite[file] = c.writeError;
+    if (!c.removeError.empty()) sys.failRemove[file] = c.removeError;
+    std::string seen;
+    sys.onRun = [&](const fake::Run&) { seen = sys.files[file]; };
+
+    EXPECT_EQ(runPS(sys, script), c.want);
+
+    if (!c.writeError.empty()) {
+      EXPECT_EQ(sys.ops, std::vector<std::string>{"write " + file});
+      continue;
+    }
+    EXPECT_EQ(sys.ops, (std::vector<std::string>{"write " + file, "run powershell",
+                                                 "remove " + file}));
+    if (c.startError.empty()) {
+      ASSERT_EQ(sys.runs.size(), 1u);
+      EXPECT_EQ(sys.runs[0].args, psArgs);
+      EXPECT_EQ(seen, kBom + script);
+    }
+    if (c.removeError.empty()) {
+      EXPECT_EQ(sys.files.count(file), 0u);
+    }
+  }
+}
+
+TEST(RunPS, TemporaryFolderWithTrailingSeparator) {
+  fake::System sys;
+  sys.temp = "C:\\Users\\Trener\\AppData\\Local\\Temp\\";
+  EXPECT_EQ(runPS(sys, "x\n"), "");
+  ASSERT_EQ(sys.runs.size(), 1u);
+  EXPECT_EQ(sys.runs[0].args.back(), "C:\\Users\\Trener\\AppData\\Local\\Temp\\veltor-ps1.ps1");
+}
+
+TEST(Shortcuts, RunsThisBuildsScriptAndPassesItsError) {
+  fake::System sys;
+  sys.exitCodes["powershell"] = 5;
+  std::string seen;
+  sys.onRun = [&](const fake::Run& r) { seen = sys.files[r.args.back()]; };
+  EXPECT_EQ(shortcuts(sys, "C:\\Users\\Trener\\Veltor-dzyudo"), "exit status 5");
+  EXPECT_EQ(seen, kBom + fixture("shortcuts-build.ps1"));
+}
+
+}  // namespace
