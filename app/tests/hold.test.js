@@ -1,0 +1,258 @@
+// Osaekomi on the control panel, driven by clicks and the page clock, and the
+// hold-down settings on the settings screen.
+'use strict';
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const { launch, newContext, openPage, storedState } = require('./harness');
+
+const T0 = Date.UTC(2026, 5, 1, 10, 0, 0);
+let browser;
+before(async () => { browser = await launch(); });
+after(async () => { if (browser) await browser.close(); });
+
+async function panel(hash) {
+  const ctx = await newContext(browser);
+  const page = await openPage(ctx, hash || '', { time: T0 });
+  await page.waitForSelector(hash === 'nastroyki' ? '#h0' : '.mainbtn');
+  return page;
+}
+
+const bout = page => page.evaluate(() => JSON.parse(JSON.stringify(S.bout)));
+const toastText = page => page.evaluate(() => { const t = document.getElementById('toast'); return t ? t.textContent : null; });
+const hajime = page => page.click('.mainbtn');
+const osae = (page, side) => page.click(`.pside.${side} .os`);
+const holdEvents = b => b.log.filter(e => e.kind === 'hold');
+
+// One hold of `ms` on side a with the clock running, ended by the same button.
+async function holdFor(page, ms, side) {
+  await osae(page, side || 'a');
+  await page.clock.runFor(ms);
+  await osae(page, side || 'a');
+  return bout(page);
+}
+
+async function setSteps(page, secs, offs) {
+  await page.evaluate(() => { location.hash = 'nastroyki'; });
+  await page.waitForSelector('#h0');
+  for (let i = 0; i < 3; i++) {
+    await page.fill('#h' + i, secs[i]);
+    const box = page.locator('#h' + i + 'on');
+    if ((offs || [])[i]) await box.uncheck(); else await box.check();
+  }
+  await page.click('[data-act=saveHold]');
+  const msg = await toastText(page);
+  await page.evaluate(() => { location.hash = 'pult'; });
+  await page.waitForSelector('.mainbtn');
+  return msg;
+}
+
+test('a hold below the first step scores nothing but counts as the longest hold', async () => {
+  const page = await panel();
+  await hajime(page);
+  const b = await holdFor(page, 4900);
+  assert.equal(b.hold, null);
+  assert.deepEqual([b.sc.a.yu, b.sc.a.wa, b.sc.a.ip, b.sc.a.hold], [0, 0, 0, 4]);
+  assert.equal(holdEvents(b).length, 0);
+  assert.equal(await toastText(page), null);
+});
+
+test('the hold button needs a running clock and a bout still open', async () => {
+  const page = await panel();
+  await osae(page, 'a');
+  assert.equal((await bout(page)).hold, null);
+  assert.equal(await toastText(page), 'Удержание считается во время схватки');
+  await hajime(page);
+  await page.click('.pside.b [data-act=clean]');
+  await osae(page, 'a');
+  assert.equal((await bout(page)).hold, null);
+});
+
+test('Yuko and Waza-ari by the button; the lit button counts the seconds', async () => {
+  const page = await panel();
+  await hajime(page);
+  await osae(page, 'b');
+  await page.clock.runFor(7200);
+  assert.equal(await page.textContent('.pside.b .os.on'), 'Osaekomi — 7 с');
+  assert.equal(await page.locator('.pside.a .os.on').count(), 0);
+  await osae(page, 'b');
+  let b = await bout(page);
+  assert.equal(b.sc.b.yu, 1);
+  assert.equal(await toastText(page), 'Osaekomi 7 с — Yuko');
+  const ev = holdEvents(b)[0];
+  assert.deepEqual(Object.keys(ev), ['e', 'side', 'kind', 'hold', 'p', 'sec', 'at']);
+  assert.deepEqual([ev.side, ev.hold, ev.p, ev.sec], ['b', true, 'yu', 7]);
+  assert.ok(ev.at >= 7000 && ev.at < 8000, 'position in bout time: ' + ev.at);
+
+  b = await holdFor(page, 19900, 'b');
+  assert.equal(b.sc.b.wa, 1);
+  assert.equal(b.win, null);
+  assert.equal(b.sc.b.hold, 19);
+  assert.equal(await toastText(page), 'Osaekomi 19 с — Waza-ari');
+});
+
+test('the tick ends a hold at the top step with Ippon and decides the bout', async () => {
+  const page = await panel();
+  await hajime(page);
+  await osae(page, 'a');
+  await page.clock.runFor(19700);
+  assert.equal((await bout(page)).hold, 'a');
+  await page.clock.runFor(600);
+  const b = await bout(page);
+  assert.equal(b.hold, null);
+  assert.equal(b.sc.a.ip, 1);
+  assert.deepEqual([b.win, b.winWhy, b.time.run], ['a', 'Ippon', false]);
+  assert.equal(await toastText(page), 'Osaekomi 20 с — Ippon');
+  // Undo goes back to the moment the hold began.
+  await page.click('[data-act=undo]');
+  const u = await bout(page);
+  assert.deepEqual([u.win, u.sc.a.ip, u.hold, u.time.run], [null, 0, null, true]);
+});
+
+test('a second Waza-ari by hold wins the bout', async () => {
+  const page = await panel();
+  await hajime(page);
+  await page.click('.pside.a [data-act=sc][data-k=wa][data-d="1"]');
+  const b = await holdFor(page, 10100);
+  assert.deepEqual([b.sc.a.wa, b.win, b.winWhy], [2, 'a', 'Waza-ari awasete ippon']);
+});
+
+test('in Golden Score a hold decides by its score', async () => {
+  const page = await panel();
+  await hajime(page);
+  await page.clock.runFor(120500);
+  await page.click('[data-act=gs]');
+  await hajime(page);
+  const b = await holdFor(page, 6000, 'b');
+  assert.deepEqual([b.sc.b.yu, b.win, b.winWhy], [1, 'b', 'Yuko — Golden Score']);
+});
+
+test('switching sides drops the first hold; undo gives it back from the switch', async () => {
+  const page = await panel();
+  await hajime(page);
+  await osae(page, 'a');
+  await page.clock.runFor(8000);
+  await osae(page, 'b');
+  let b = await bout(page);
+  assert.equal(b.hold, 'b');
+  assert.deepEqual([b.sc.a.yu, b.sc.a.hold], [0, 0]);
+  assert.equal(holdEvents(b).length, 0);
+  await page.clock.runFor(3000);
+  assert.equal(await page.evaluate(() => holdSec()), 3);
+  await page.click('[data-act=undo]');
+  b = await bout(page);
+  assert.equal(b.hold, 'a');
+  assert.equal(await page.evaluate(() => holdSec()), 3);
+});
+
+test('the main button at 12 s stops the clock and scores Waza-ari', async () => {
+  const page = await panel();
+  await hajime(page);
+  await osae(page, 'a');
+  await page.clock.runFor(12000);
+  await hajime(page);
+  const b = await bout(page);
+  assert.deepEqual([b.time.run, b.hold, b.sc.a.wa], [false, null, 1]);
+});
+
+test('the regular time ending mid-hold scores the hold before the decision by time', async () => {
+  const page = await panel();
+  await hajime(page);
+  await page.clock.runFor(108000);
+  await osae(page, 'b');
+  await page.clock.runFor(12500);
+  const b = await bout(page);
+  assert.deepEqual([b.sc.b.wa, b.win, b.winWhy], [1, 'b', 'Waza-ari']);
+});
+
+test('custom steps: order by seconds, the top step ends the hold', async () => {
+  const page = await panel();
+  assert.equal(await setSteps(page, ['25', '10', '20']),
+    'Удержание: 10 с — Waza-ari, 20 с — Ippon, 25 с — Yuko');
+  await hajime(page);
+  await osae(page, 'a');
+  await page.clock.runFor(25300);
+  let b = await bout(page);
+  assert.deepEqual([b.hold, b.sc.a.yu, b.sc.a.ip, b.win], [null, 1, 0, null]);
+  b = await holdFor(page, 22000, 'b');
+  assert.deepEqual([b.sc.b.ip, b.win, b.winWhy], [1, 'b', 'Ippon']);
+});
+
+test('step table: equal seconds, switched-off steps, limits and fractions', async () => {
+  const cases = [
+    // [fields, switched off, toast, hold ms, expected counters {yu, wa, ip}, ended by the tick]
+    [['10', '10', '20'], [], 'Удержание: 10 с — Yuko, 10 с — Waza-ari, 20 с — Ippon', 12000, { yu: 0, wa: 1, ip: 0 }],
+    [['5', '10', '20'], [false, false, true], 'Удержание: 5 с — Yuko, 10 с — Waza-ari', 14000, { yu: 0, wa: 1, ip: 0 }, true],
+    [['5', '10', '30'], [true, true, true], 'Удержание: 20 с — Ippon', 25000, { yu: 0, wa: 0, ip: 1 }, true],
+    [['150', '-5', '0'], [], 'Удержание: 1 с — Waza-ari, 20 с — Ippon, 90 с — Yuko', 3000, { yu: 0, wa: 1, ip: 0 }],
+    [['7.5', '', ''], [], 'Удержание: 7.5 с — Yuko, 10 с — Waza-ari, 20 с — Ippon', 7900, { yu: 0, wa: 0, ip: 0 }],
+    [['7.5', '', ''], [], 'Удержание: 7.5 с — Yuko, 10 с — Waza-ari, 20 с — Ippon', 8000, { yu: 1, wa: 0, ip: 0 }],
+  ];
+  for (const [fields, offs, msg, ms, want, byTick] of cases) {
+    const page = await panel();
+    assert.equal(await setSteps(page, fields, offs), msg, fields.join('/'));
+    await hajime(page);
+    await osae(page, 'a');
+    await page.clock.runFor(ms);
+    if (!byTick) await osae(page, 'a');
+    const b = await bout(page);
+    assert.equal(b.hold, null, 'hold over for ' + fields.join('/'));
+    assert.deepEqual({ yu: b.sc.a.yu, wa: b.sc.a.wa, ip: b.sc.a.ip }, want, fields.join('/'));
+    await page.context().close();
+  }
+});
+
+test('a switch box only enables or disables its field; "По правилам" clears the stored steps', async () => {
+  const page = await panel('nastroyki');
+  await page.waitForSelector('#h1on');
+  await page.locator('#h1on').uncheck();
+  assert.equal(await page.isDisabled('#h1'), true);
+  assert.equal(await page.evaluate(() => S.hs), undefined);
+  await page.locator('#h1on').check();
+  assert.equal(await page.isDisabled('#h1'), false);
+
+  await page.fill('#h0', '3');
+  await page.locator('#h2on').uncheck();
+  await page.click('[data-act=saveHold]');
+  let stored = await page.evaluate(() => JSON.parse(localStorage.getItem('veltor-judo')));
+  assert.deepEqual(stored.hs, { sec: [3, 10, 20], off: [false, false, true] });
+  assert.equal(await page.isDisabled('#h2'), true);
+  assert.equal(await page.inputValue('#h0'), '3');
+
+  await page.click('[data-act=holdDef]');
+  assert.equal(await toastText(page), 'По правилам: 5 с — Yuko, 10 с — Waza-ari, 20 с — Ippon');
+  stored = await page.evaluate(() => JSON.parse(localStorage.getItem('veltor-judo')));
+  assert.ok('hs' in stored && 'hsec' in stored);
+  assert.equal(stored.hs, null);
+  assert.equal(stored.hsec, null);
+  assert.equal(await page.inputValue('#h0'), '5');
+  assert.equal(await page.isChecked('#h2on'), true);
+});
+
+test('stored steps are applied at start-up and shown on the settings screen', async () => {
+  const ctx = await newContext(browser);
+  const seed = { dur: 120, hs: { sec: [7.5, 0, 500], off: [false, true, false] } };
+  const page = await openPage(ctx, 'nastroyki', Object.assign({ time: T0 }, storedState(seed)));
+  await page.waitForSelector('#h0');
+  assert.deepEqual(await page.evaluate(() => RULES.hold.steps), [{ s: 7.5, p: 'yu' }, { s: 90, p: 'ip' }]);
+  assert.deepEqual(await page.evaluate(() => HOLD_ALL.map(st => st.s)), [5, 10, 20]);
+  assert.equal(await page.inputValue('#h0'), '7.5');
+  assert.equal(await page.inputValue('#h1'), '10');
+  assert.equal(await page.isDisabled('#h1'), true);
+  assert.equal(await page.isChecked('#h1on'), false);
+  const labels = await page.locator('.mcheck').allTextContents();
+  assert.deepEqual(labels.map(s => s.trim()), ['Считать удержание до Yuko (7.5 сек)',
+    'Считать удержание до Waza-ari (10 сек)', 'Считать удержание до Ippon (500 сек)']);
+});
+
+test('the scoreboard patches the hold tag and its bar while the clock runs', async () => {
+  const ctx = await newContext(browser);
+  const pult = await openPage(ctx, '', { time: T0 });
+  await pult.waitForSelector('.mainbtn');
+  await hajime(pult);
+  await osae(pult, 'b');
+  const board = await openPage(ctx, 'tablo', { time: T0 });
+  await board.waitForSelector('.medtag.hold b');
+  await board.clock.runFor(5100);
+  assert.equal(await board.textContent('.medtag.hold b'), '5');
+  assert.equal(await board.evaluate(() => document.querySelector('.medtag.hold .osbar span').style.width), '25%');
+});
