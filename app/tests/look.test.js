@@ -75,6 +75,18 @@ test('scoreboard lettering follows the window: height bound on a television, wid
   }
 });
 
+test('upright screen: the category fits, the hold tag and the Golden Score label keep clear of the clock', async () => {
+  const { ctx, page } = await open('tablo', state(Object.assign({}, MID, { gs: true, hold: 'a', holdFrom: T0 - 12000 })), 1080, 1920);
+  assert.ok(await page.$eval('.heads .cn', e => e.scrollWidth <= e.clientWidth), 'category not cut');
+  const tag = await box(page, '.medtag.hold');
+  const label = await box(page, '.tclock.gs small');
+  const clk = await box(page, '.tclock .clk');
+  const word = await box(page, '.medtag.hold > span');
+  assert.ok(word.x >= tag.x && word.r <= tag.r, 'the OSAEKOMI label fits its tag');
+  assert.ok(tag.r < label.x && label.r < clk.x, 'tag, label and clock side by side: ' + [tag.r, label.x, label.r, clk.x].join(' '));
+  await ctx.close();
+});
+
 test('clock digits sit in equal 1ch cells, so the clock does not jitter', async () => {
   const { ctx, page } = await open('tablo', state({ time: running(75000) }), 1920, 1080);
   const m = await page.$eval('.tclock .clk', clk => {
