@@ -89,6 +89,8 @@ function ribbon(list, len) {
     const pos = Math.min(98, Math.max(1, at / len * 100));
     let r = 0;
     while (r < last.length && pos < last[r] + NOTE_GAP) r++;
+    // past the rows the styles can place, the row whose last mark is furthest back
+    if (r >= NOTE_ROWS) r = last.indexOf(Math.min(...last));
     last[r] = pos;
     h += '<span class="tm r' + r + '" style="left:' + pos.toFixed(1) + '%"><b>' + markText(ev) + '</b><small>' + mmss(at) + '</small></span>';
   });
