@@ -1,0 +1,192 @@
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const h = require('./harness');
+const k = require('./core-kit');
+
+let browser;
+test.before(async () => { browser = await h.launch(); });
+test.after(async () => { await browser.close(); });
+
+test('mmss rounds to the nearest second with halves up, dgs wraps each digit', async () => {
+  const { ctx, page } = await k.fresh(browser, '');
+  const table = [[0, '0:00'], [499, '0:00'], [500, '0:01'], [59499, '0:59'], [59500, '1:00'],
+    [119499, '1:59'], [119500, '2:00'], [120000, '2:00'], [600000, '10:00'], [3600000, '60:00'],
+    [-1, '0:00'], [-90000, '0:00']];
+  const got = await page.evaluate(t => t.map(([ms]) => mmss(ms)), table);
+  assert.deepEqual(got, table.map(r => r[1]));
+  assert.equal(await page.evaluate(() => dgs('+1:05')),
+    '+<i class="dg">1</i>:<i class="dg">0</i><i class="dg">5</i>');
+  await ctx.close();
+});
+
+test('start, pause and resume follow the time record; hajime is logged once', async () => {
+  const { ctx, page } = await k.fresh(browser, '');
+  assert.equal(await k.clockText(page), '2:00');
+  await k.press(page, 'go');
+  assert.equal(await page.textContent('.mainbtn.stop'), 'Стоп');
+  assert.deepEqual((await k.bout(page)).log, [{ e: 'hajime', at: 0 }]);
+  await page.clock.runFor(499);
+  assert.equal(await k.clockText(page), '2:00');
+  await page.clock.runFor(251);
+  assert.equal(await k.clockText(page), '1:59');
+  await page.clock.runFor(10000);
+  await page.keyboard.press('Space');
+  let b = await k.bout(page);
+  assert.deepEqual([b.time.run, b.time.left], [false, 109250]);
+  assert.equal(await page.textContent('.mainbtn.go'), 'Hajime');
+  await page.clock.runFor(30000);
+  assert.equal(await k.clockText(page), '1:49');
+  await k.press(page, 'go');
+  await page.clock.runFor(9250);
+  assert.equal(await k.clockText(page), '1:40');
+  b = await k.bout(page);
+  assert.equal(b.log.length, 1, 'no second hajime on a resumed bout');
+  assert.equal(await page.evaluate(() => elapsed()), 20000);
+  await ctx.close();
+});
+
+test('a score given before the first start means no hajime event', async () => {
+  const { ctx, page } = await k.fresh(browser, '');
+  await k.sc(page, 'a', 'yu');
+  await k.press(page, 'go');
+  assert.deepEqual((await k.bout(page)).log.map(e => e.e), ['score']);
+  await ctx.close();
+});
+
+test('corrections in regular time shift the remaining time and never go below zero', async () => {
+  const { ctx, page } = await k.fresh(browser, '');
+  await k.shift(page, 10);
+  assert.equal(await k.clockText(page), '2:10');
+  await k.press(page, 'go');
+  await page.clock.runFor(10000);
+  assert.equal(await page.evaluate(() => elapsed()), 0, 'the extra ten seconds are not bout time');
+  await page.clock.runFor(114000);
+  await k.shift(page, -10);
+  let b = await k.bout(page);
+  assert.deepEqual([b.time.left, b.time.run, b.time.at], [0, true, k.T0 + 124000]);
+  await page.clock.runFor(250);
+  b = await k.bout(page);
+  assert.equal(b.time.run, false, 'the next tick ends the regular time');
+  assert.equal(await k.toastText(page), 'Время вышло, счёт равный — решение судей или добавьте время');
+  await ctx.close();
+});
+
+test('a stopped clock wound to zero decides nothing; the next start loads the full time', async () => {
+  const { ctx, page } = await k.fresh(browser, '');
+  await k.sc(page, 'a', 'wa');
+  await k.shift(page, -10, 13);
+  await k.shift(page, -1);
+  assert.equal((await k.bout(page)).time.left, 0);
+  await page.clock.runFor(2000);
+  assert.equal((await k.bout(page)).win, null);
+  await k.press(page, 'go');
+  await page.clock.runFor(1000);
+  const b = await k.bout(page);
+  assert.deepEqual([b.time.left, b.time.run], [120000, true]);
+  assert.equal(await k.clockText(page), '1:59');
+  await ctx.close();
+});
+
+test('end of regular time decides by Ippon, Waza-ari, Yuko in turn, never by Shido', async () => {
+  const cases = [
+    { sc: { a: { wa: 1 }, b: { yu: 3 } }, win: 'a', why: 'Waza-ari', toast: 'Время вышло. Победа: белый' },
+    { sc: { a: { pen: 2 }, b: { yu: 1 } }, win: 'b', why: 'Yuko', toast: 'Время вышло. Победа: синий' },
+    { sc: { a: { wa: 1, pen: 2 }, b: { wa: 1 } }, win: null, why: '',
+      toast: 'Время вышло, счёт равный — решение судей или добавьте время' }
+  ];
+  for (const c of cases) {
+    const { ctx, page } = await k.fresh(browser, '', { seq: 1, bout: k.boutRec({ sc: c.sc }) });
+    await k.press(page, 'go');
+    await page.clock.runFor(120250);
+    const b = await k.bout(page);
+    assert.deepEqual([b.win, b.winWhy, b.time.run, b.time.left], [c.win, c.why, false, 0], c.why);
+    assert.equal(await k.toastText(page), c.toast);
+    assert.equal(await k.clockText(page), '0:00');
+    await ctx.close();
+  }
+});
+
+test('a scoreboard window ends the regular time by itself and shows no toast', async () => {
+  const run = { dur: 120000, left: 1000, run: true, at: k.T0 };
+  const { ctx, page } = await k.fresh(browser, 'tablo', { seq: 1, bout: k.boutRec({ sc: { b: { yu: 1 } }, time: run }) });
+  await page.clock.runFor(1250);
+  const s = await k.state(page);
+  assert.deepEqual([s.bout.win, s.bout.winWhy, s.bout.time.run, s.seq], ['b', 'Yuko', false, 3]);
+  assert.equal(await k.toastText(page), null);
+  await ctx.close();
+});
+
+test('the time-out toast names the winning athlete', async () => {
+  const { ctx, page } = await k.fresh(browser, '', k.paired({ sc: { b: { yu: 1 } } }));
+  await k.press(page, 'go');
+  await page.clock.runFor(120250);
+  assert.equal(await k.toastText(page), 'Время вышло. Победа: Петров Пётр');
+  await ctx.close();
+});
+
+test('after a level time-out the main button starts the regular time over', async () => {
+  const { ctx, page } = await k.fresh(browser, '');
+  await k.press(page, 'go');
+  await page.clock.runFor(121000);
+  await k.press(page, 'go');
+  await page.clock.runFor(3000);
+  assert.equal(await k.clockText(page), '1:57');
+  await k.sc(page, 'b', 'yu');
+  const ev = (await k.bout(page)).log.at(-1);
+  assert.deepEqual([ev.e, ev.at], ['score', 3000], 'positions count from 0 again');
+  await ctx.close();
+});
+
+test('Golden Score: entry, counting up, stop and resume, corrections', async () => {
+  const { ctx, page } = await k.fresh(browser, '');
+  await k.press(page, 'go');
+  await page.clock.runFor(120250);
+  await page.click('[data-act="gs"]');
+  assert.equal(await k.toastText(page), 'Golden Score: время идёт без ограничения, первая оценка решает схватку');
+  let b = await k.bout(page);
+  assert.deepEqual([b.gs, b.gsInf, b.gsBase, b.time], [true, true, 120000,
+    { dur: 0, left: 0, run: false, at: k.T0 + 120250 }]);
+  assert.deepEqual(b.log.at(-1), { e: 'gs', at: 120000 });
+  assert.equal(b.undo.length, 1);
+  assert.equal(await k.clockText(page), '+0:00');
+  await k.shift(page, -1);
+  assert.equal(await k.clockText(page), '+0:00');
+  await k.press(page, 'go');
+  await page.clock.runFor(65000);
+  assert.equal(await k.clockText(page), '+1:05');
+  assert.equal(await page.evaluate(() => elapsed()), 185000);
+  await k.press(page, 'go');
+  await page.clock.runFor(20000);
+  assert.equal(await k.clockText(page), '+1:05');
+  await k.press(page, 'go');
+  await page.clock.runFor(600000);
+  b = await k.bout(page);
+  assert.equal(b.time.run, true, 'Golden Score has no end by time');
+  assert.equal(await k.clockText(page), '+11:05');
+  await k.shift(page, 1);
+  assert.equal(await k.clockText(page), '+11:06');
+  await k.shift(page, -10);
+  assert.equal(await k.clockText(page), '+10:56');
+  await ctx.close();
+});
+
+test('Golden Score on a bout without a duration takes the bout time setting as its base', async () => {
+  const { ctx, page } = await k.fresh(browser, '', { dur: 90, seq: 1,
+    bout: k.boutRec({ time: { dur: 0, left: 0, run: false, at: 0 }, gsInf: true }) });
+  await page.evaluate(() => enterGs());
+  const b = await k.bout(page);
+  assert.equal(b.gsBase, 90000);
+  assert.deepEqual(b.log.at(-1), { e: 'gs', at: 90000 });
+  await ctx.close();
+});
+
+test('the main button on a decided bout changes nothing', async () => {
+  const { ctx, page } = await k.fresh(browser, '');
+  await k.sc(page, 'a', 'ip');
+  const before = await k.state(page);
+  await k.press(page, 'go');
+  await page.keyboard.press('Space');
+  assert.deepEqual(await k.state(page), before);
+  await ctx.close();
+});

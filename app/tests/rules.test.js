@@ -1,0 +1,222 @@
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const h = require('./harness');
+const k = require('./core-kit');
+
+let browser;
+test.before(async () => { browser = await h.launch(); });
+test.after(async () => { await browser.close(); });
+
+// Each case drives the panel's own buttons from a fresh bout.
+const REASONS = [
+  ['Ippon', 'a', async p => k.sc(p, 'a', 'ip')],
+  ['Waza-ari awasete ippon', 'b', async p => k.sc(p, 'b', 'wa', 1, 2)],
+  ['Hansoku-make (3 shido)', 'b', async p => k.sc(p, 'a', 'pen', 1, 3)],
+  ['Waza-ari — Golden Score', 'a', async p => { await k.sc(p, 'a', 'wa'); await k.intoGoldenScore(p); await k.sc(p, 'a', 'wa'); }],
+  ['Yuko — Golden Score', 'b', async p => { await k.intoGoldenScore(p); await k.sc(p, 'b', 'yu'); }],
+  ['Shido — Golden Score', 'a', async p => { await k.sc(p, 'b', 'pen', 1, 2); await k.intoGoldenScore(p); await k.sc(p, 'b', 'pen'); }],
+  ['Ippon', 'b', async p => { await k.intoGoldenScore(p); await k.sc(p, 'b', 'ip'); }],
+  ['Waza-ari', 'b', async p => { await k.sc(p, 'a', 'yu', 1, 4); await k.sc(p, 'b', 'wa'); await k.press(p, 'go'); await p.clock.runFor(120250); }],
+  ['Yuko', 'a', async p => { await k.sc(p, 'a', 'yu'); await k.sc(p, 'b', 'pen'); await k.press(p, 'go'); await p.clock.runFor(120250); }],
+  ['Ippon — победа', 'b', async p => k.press(p, 'clean', 'b')],
+  ['Hansoku-make', 'b', async p => k.press(p, 'submit', 'a')],
+  ['Решение судей', 'a', async p => { p.once('dialog', d => d.accept('б')); await k.press(p, 'manual'); }]
+];
+
+test('every decision reached through the panel gives its reason and winner', async () => {
+  for (const [why, side, drive] of REASONS) {
+    const { ctx, page } = await k.fresh(browser, '');
+    await drive(page);
+    const b = await k.bout(page);
+    assert.deepEqual([b.win, b.winWhy], [side, why], why);
+    const end = b.log.at(-1);
+    assert.deepEqual([end.e, end.side, end.why], ['end', side, why], why);
+    assert.equal(b.time.run, false);
+    assert.equal(await page.textContent('.winline'),
+      'Победа: ' + (side === 'a' ? 'Белый' : 'Синий') + ' — ' + why + '. Нажмите «Следующая схватка».');
+    await ctx.close();
+  }
+});
+
+test('a decision stops a running clock at its reading and drops a running hold', async () => {
+  const { ctx, page } = await k.fresh(browser, '');
+  await k.press(page, 'go');
+  await page.clock.runFor(37000);
+  await page.evaluate(() => { S.bout.hold = 'a'; S.bout.holdFrom = Date.now(); });
+  await k.press(page, 'clean', 'a');
+  await page.clock.runFor(5000);
+  const b = await k.bout(page);
+  assert.deepEqual([b.time.left, b.time.run, b.hold], [83000, false, null]);
+  assert.deepEqual(b.log.at(-1), { e: 'end', side: 'a', why: 'Ippon — победа', at: 37000 });
+  assert.equal(await k.clockText(page), '1:23');
+  await ctx.close();
+});
+
+test('scores are logged with their bout-time position; Shido carries its count', async () => {
+  const { ctx, page } = await k.fresh(browser, '');
+  await k.press(page, 'go');
+  await page.clock.runFor(4000);
+  await k.sc(page, 'a', 'pen');
+  await k.sc(page, 'b', 'yu');
+  assert.deepEqual((await k.bout(page)).log.slice(1), [
+    { e: 'score', side: 'a', kind: 'pen', at: 4000, n: 1 },
+    { e: 'score', side: 'b', kind: 'yu', at: 4000 }]);
+  await k.sc(page, 'a', 'pen', -1);
+  await k.sc(page, 'a', 'pen');
+  const b = await k.bout(page);
+  assert.deepEqual(b.log.slice(1).map(e => [e.side, e.kind, e.n]), [['b', 'yu', undefined], ['a', 'pen', 1]]);
+  assert.equal(await page.evaluate(() => sumText('b')), '0\u20130\u20131');
+  await ctx.close();
+});
+
+test('take-back rules', async (t) => {
+  await t.test('on a zero counter nothing at all happens', async () => {
+    const { ctx, page } = await k.fresh(browser, '');
+    await k.sc(page, 'a', 'yu');
+    const before = await k.state(page);
+    await k.sc(page, 'a', 'wa', -1);
+    await k.sc(page, 'b', 'yu', -1);
+    assert.deepEqual(await k.state(page), before);
+    await ctx.close();
+  });
+  await t.test('removes only the latest event of that side and key', async () => {
+    const { ctx, page } = await k.fresh(browser, '');
+    await k.press(page, 'go');
+    await page.clock.runFor(1000); await k.sc(page, 'a', 'yu');
+    await page.clock.runFor(1000); await k.sc(page, 'b', 'yu');
+    await page.clock.runFor(1000); await k.sc(page, 'a', 'yu');
+    await page.clock.runFor(1000); await k.sc(page, 'a', 'wa');
+    await k.sc(page, 'a', 'yu', -1);
+    const b = await k.bout(page);
+    assert.equal(b.sc.a.yu, 1);
+    assert.deepEqual(b.log.slice(1).map(e => e.side + e.kind + e.at), ['ayu1000', 'byu2000', 'awa4000']);
+    assert.equal(b.win, null);
+    await ctx.close();
+  });
+  await t.test('a Yuko won by osaekomi stays in the log', async () => {
+    const hold = { e: 'score', side: 'a', kind: 'hold', hold: true, p: 'yu', sec: 6, at: 9000 };
+    const { ctx, page } = await k.fresh(browser, '', { seq: 1, bout: k.boutRec({ sc: { a: { yu: 1 } }, log: [{ e: 'hajime', at: 0 }, hold] }) });
+    await k.sc(page, 'a', 'yu', -1);
+    const b = await k.bout(page);
+    assert.equal(b.sc.a.yu, 0);
+    assert.deepEqual(b.log.at(-1), hold);
+    await ctx.close();
+  });
+  await t.test('in Golden Score a regular-time Waza-ari is taken back without a decision', async () => {
+    const { ctx, page } = await k.fresh(browser, '');
+    await k.sc(page, 'b', 'wa');
+    await k.intoGoldenScore(page);
+    await k.sc(page, 'b', 'wa', -1);
+    const b = await k.bout(page);
+    assert.deepEqual([b.sc.b.wa, b.win, b.log.map(e => e.e)], [0, null, ['gs']]);
+    await ctx.close();
+  });
+  await t.test('a decided bout takes no scores, no clean win, no disqualification', async () => {
+    const { ctx, page } = await k.fresh(browser, '');
+    await k.sc(page, 'a', 'wa', 1, 2);
+    const before = await k.state(page);
+    await k.sc(page, 'b', 'ip');
+    await k.sc(page, 'a', 'wa', -1);
+    await k.press(page, 'clean', 'b');
+    await k.press(page, 'submit', 'a');
+    assert.deepEqual(await k.state(page), before);
+    await ctx.close();
+  });
+});
+
+test('undo keeps at most sixty snapshots', async () => {
+  const { ctx, page } = await k.fresh(browser, '');
+  await k.sc(page, 'a', 'yu', 1, 61);
+  let b = await k.bout(page);
+  assert.deepEqual([b.sc.a.yu, b.win, b.undo.length], [61, null, 60]);
+  await k.press(page, 'undo', null, 60);
+  b = await k.bout(page);
+  assert.deepEqual([b.sc.a.yu, b.log.length, b.undo.length], [1, 1, 0]);
+  const seq = (await k.state(page)).seq;
+  await k.press(page, 'undo');
+  assert.equal(await k.toastText(page), 'Отменять нечего');
+  assert.equal((await k.state(page)).seq, seq, 'an empty undo saves nothing');
+  await ctx.close();
+});
+
+test('undo takes a decision back and brings back a running clock as if it had never stopped', async () => {
+  const { ctx, page } = await k.fresh(browser, '', k.paired({ note: 'травма' }));
+  await k.press(page, 'go');
+  await page.clock.runFor(10000);
+  await k.sc(page, 'a', 'ip');
+  await page.clock.runFor(5000);
+  assert.equal(await k.clockText(page), '1:50');
+  await k.press(page, 'undo');
+  await page.clock.runFor(250);
+  const b = await k.bout(page);
+  assert.deepEqual([b.win, b.winWhy, b.sc.a.ip, b.time.run], [null, '', 0, true]);
+  assert.deepEqual([b.a, b.b, b.cat, b.note, b.no], ['a1', 'a2', 'm42', 'травма', 3]);
+  assert.equal(await k.clockText(page), '1:45');
+  await ctx.close();
+});
+
+test('undo of a Golden Score entry restores time and log but leaves the Golden Score flags', async () => {
+  const { ctx, page } = await k.fresh(browser, '');
+  await k.press(page, 'go');
+  await page.clock.runFor(120250);
+  await page.click('[data-act="gs"]');
+  await k.press(page, 'undo');
+  const b = await k.bout(page);
+  assert.deepEqual([b.gs, b.gsInf, b.gsBase, b.time.dur, b.time.left], [true, true, 120000, 120000, 0]);
+  assert.deepEqual(b.log.map(e => e.e), ['hajime']);
+  assert.equal(await page.locator('[data-act="gs"]').count(), 1, 'Golden Score can be entered again');
+  await ctx.close();
+});
+
+test('manual decision: prompt text and the answers that name each side', async () => {
+  const { ctx, page } = await k.fresh(browser, '');
+  const answers = [['б', 'a'], ['Б', 'a'], ['b', 'a'], ['к', 'a'], ['K', 'a'], ['с', 'b'], ['c', 'b'],
+    ['2', 'b'], [' б', 'b'], [null, null], ['', null]];
+  for (const [ans, side] of answers) {
+    let msg, def;
+    page.once('dialog', d => {
+      msg = d.message(); def = d.defaultValue();
+      return ans === null ? d.dismiss() : d.accept(ans);
+    });
+    const seq = (await k.state(page)).seq;
+    await k.press(page, 'manual');
+    assert.equal(msg, 'Кто победил? «б» — белый (белый), «с» — синий (синий)');
+    assert.equal(def, 'б');
+    const s = await k.state(page);
+    assert.deepEqual([s.bout.win, s.bout.winWhy], [side, side ? 'Решение судей' : ''], JSON.stringify(ans));
+    if (side) await k.press(page, 'undo');
+    else assert.equal(s.seq, seq, 'nothing saved');
+  }
+  await ctx.close();
+});
+
+test('manual decision names the athletes and may replace an earlier decision', async () => {
+  const { ctx, page } = await k.fresh(browser, '', k.paired());
+  await k.sc(page, 'a', 'ip');
+  let msg;
+  page.once('dialog', d => { msg = d.message(); return d.accept('с'); });
+  await k.press(page, 'manual');
+  assert.equal(msg, 'Кто победил? «б» — белый (Иванов Иван), «с» — синий (Петров Пётр)');
+  const b = await k.bout(page);
+  assert.deepEqual([b.win, b.winWhy], ['b', 'Решение судей']);
+  assert.deepEqual(b.log.filter(e => e.e === 'end').map(e => e.side), ['a', 'b']);
+  await ctx.close();
+});
+
+test('"change" keeps the bout number, "next" raises it; both keep the category only', async () => {
+  const { ctx, page } = await k.fresh(browser, '', k.paired({}, { dur: 90, no: 3 }));
+  await k.press(page, 'go');
+  await page.clock.runFor(5000);
+  await k.sc(page, 'a', 'wa');
+  await k.press(page, 'change');
+  let s = await k.state(page);
+  const fresh = k.boutRec({ cat: 'm42', no: 3, time: { dur: 90000, left: 90000, run: false, at: 0 } });
+  assert.deepEqual(s.bout, fresh);
+  assert.equal(s.no, 3);
+  await k.press(page, 'next');
+  s = await k.state(page);
+  assert.deepEqual(s.bout, Object.assign({}, fresh, { no: 4 }));
+  assert.equal(s.no, 4);
+  await ctx.close();
+});

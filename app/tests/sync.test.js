@@ -1,0 +1,124 @@
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const h = require('./harness');
+const k = require('./core-kit');
+
+let browser;
+test.before(async () => { browser = await h.launch(); });
+test.after(async () => { await browser.close(); });
+
+test('a second window follows the control panel live', async () => {
+  const ctx = await h.newContext(browser);
+  const panel = await k.open(ctx, '');
+  const other = await k.open(ctx, '', undefined, true);
+  const tablo = await k.open(ctx, 'tablo', undefined, true);
+  await k.sc(panel, 'a', 'wa');
+  await other.waitForFunction(() => S.bout.sc.a.wa === 1);
+  assert.equal(await other.textContent('.pside.a .v:nth-child(2) b'), '1');
+  await tablo.waitForFunction(() => S.bout.sc.a.wa === 1);
+  await k.press(panel, 'go');
+  await other.waitForFunction(() => S.bout.time.run);
+  await tablo.waitForFunction(() => S.bout.time.run);
+  await panel.clock.runFor(30000);
+  assert.equal(await k.clockText(other), '1:30');
+  assert.equal(await k.clockText(tablo), '1:30');
+  // Every window finds the end of the regular time and decides alike.
+  await panel.clock.runFor(90250);
+  for (const p of [panel, other, tablo]) {
+    await p.waitForFunction(() => S.bout.win === 'a' && S.bout.winWhy === 'Waza-ari');
+  }
+  assert.equal(await k.toastText(tablo), null);
+  assert.equal((await k.stored(panel)).bout.win, 'a');
+  for (const p of [panel, other, tablo]) assert.deepEqual(p.errors || [], []);
+  await ctx.close();
+});
+
+test('channel messages are adopted when their counter differs, lower ones included', async () => {
+  const { ctx, page } = await k.fresh(browser, '', { dur: 120, seq: 10 });
+  await page.evaluate(() => {
+    window.adopted = [];
+    const real = adopt;
+    adopt = rec => { window.adopted.push(rec.dur); real(rec); };
+    window.feed = new BroadcastChannel('veltor-judo');
+  });
+  const post = (m) => page.evaluate(m => window.feed.postMessage(m), m);
+  const rec = (dur, seq) => ({ dur, seq, ath: [], cats: [], no: 1, bout: k.boutRec({}) });
+  await post({ seq: 10, S: rec(77, 10) });
+  await post({ seq: 11 });
+  await post({ seq: 9, S: rec(55, 9) });
+  await page.waitForFunction(() => S.dur === 55);
+  await post({ seq: 9, S: rec(44, 9) });
+  await post({ S: rec(33) });
+  await page.waitForFunction(() => S.dur === 33);
+  assert.deepEqual(await page.evaluate(() => window.adopted), [55, 33]);
+  assert.equal(await page.textContent('.clk'), '2:00', 'adoption redraws');
+  assert.equal((await k.stored(page)).seq, 10, 'adoption saves nothing');
+  await ctx.close();
+});
+
+test('storage events: only the page key with a new value and a differing counter', async () => {
+  const { ctx, page } = await k.fresh(browser, '', { dur: 120, seq: 4 });
+  const fire = (key, newValue) => page.evaluate(([key, newValue]) =>
+    window.dispatchEvent(new StorageEvent('storage', { key, newValue })), [key, newValue]);
+  const text = (dur, seq) => JSON.stringify({ dur, seq, ath: [], cats: [], no: 1, bout: k.boutRec({}) });
+  await fire('veltor-snd-judo', text(61, 1));
+  await fire('veltor-judo', null);
+  await fire(null, null);
+  await fire('veltor-judo', '{"dur":');
+  await fire('veltor-judo', text(62, 4));
+  assert.equal((await k.state(page)).dur, 120);
+  await fire('veltor-judo', text(63, 2));
+  assert.deepEqual(await page.evaluate(() => [S.dur, S.seq]), [63, 2]);
+  await fire('veltor-judo', JSON.stringify({ dur: 64, hs: null, bout: k.boutRec({ win: 'b' }) }));
+  const s = await k.state(page);
+  assert.deepEqual([s.dur, 'seq' in s, 'ath' in s], [64, false, false], 'replaced whole, not merged');
+  assert.equal(await page.locator('.winline').count(), 1);
+  assert.deepEqual(page.errors || [], []);
+  await ctx.close();
+});
+
+test('loading: defaults, shallow merge, missing bout, and unreadable text', async () => {
+  const cases = [
+    [undefined, 120, 0],
+    ['{not json', 120, 0],
+    [{}, 120, 0],
+    [{ dur: 90, bout: null }, 90, 0],
+    [{ dur: 75, seq: 3 }, 75, 3]
+  ];
+  for (const [stored, dur, seq] of cases) {
+    const { ctx, page } = await k.fresh(browser, '', stored);
+    const s = await k.state(page);
+    assert.deepEqual([s.dur, s.seq, s.no, s.ath, s.cats], [dur, seq, 1, [], []], JSON.stringify(stored));
+    assert.deepEqual(s.bout, k.boutRec({ time: { dur: dur * 1000, left: dur * 1000, run: false, at: 0 } }));
+    assert.equal(await page.evaluate(() => localStorage.getItem('veltor-judo')),
+      stored === undefined ? null : typeof stored === 'string' ? stored : JSON.stringify(stored), 'start-up saves nothing');
+    await k.press(page, 'go');
+    assert.equal((await k.stored(page)).seq, seq + 1);
+    await ctx.close();
+  }
+});
+
+test('an extra stored top-level field survives the next save', async () => {
+  const { ctx, page } = await k.fresh(browser, '', { dur: 120, seq: 2, club: { name: 'СДЮШОР' }, bout: k.boutRec({}) });
+  await k.sc(page, 'b', 'yu');
+  const r = await k.stored(page);
+  assert.deepEqual([r.club, r.seq, r.bout.sc.b.yu], [{ name: 'СДЮШОР' }, 3, 1]);
+  await ctx.close();
+});
+
+test('a window reloaded in running Golden Score shows the same counted-up time', async () => {
+  const { ctx, page } = await k.fresh(browser, '');
+  await k.intoGoldenScore(page);
+  await k.press(page, 'go');
+  await page.clock.runFor(37000);
+  assert.equal(await k.clockText(page), '+0:37');
+  await page.reload();
+  await page.waitForSelector('.clk');
+  assert.equal(await k.clockText(page), '+0:37');
+  await page.clock.runFor(28000);
+  assert.equal(await k.clockText(page), '+1:05');
+  const b = await k.bout(page);
+  assert.deepEqual([b.gsInf, b.time.dur], [true, 0], 'the duration is not filled in on reload');
+  await ctx.close();
+});
