@@ -1,0 +1,122 @@
+// Running the real installer under Wine: one prefix per test file under
+// build/, stand-in programs put first in the PATH that the installer sees.
+'use strict';
+const fs = require('fs');
+const path = require('path');
+const { spawn, execFileSync } = require('child_process');
+
+const ROOT = path.resolve(__dirname, '..', '..');
+const EXE = path.join(ROOT, 'dist', 'veltor-dzyudo-setup.exe');
+const APP = path.join(ROOT, 'installer', 'assets', 'app');
+const CMD = 'C:\\windows\\system32\\cmd.exe';
+
+// Wine's drive Z: is the Unix root.
+function winPath(unix) {
+  return 'Z:' + path.resolve(unix).replace(/\//g, '\\');
+}
+
+function sleep(ms) {
+  return new Promise(r => setTimeout(r, ms));
+}
+
+function baseEnv(prefix) {
+  return {
+    ...process.env,
+    WINEPREFIX: prefix,
+    WINEDEBUG: '-all',
+    WINEDLLOVERRIDES: 'mscoree,mshtml=', // no Mono or Gecko installer dialogues
+    DISPLAY: '',
+  };
+}
+
+// Makes (once) and starts the prefix build/wine-<name>; its wineserver stays
+// up until shutdown(). Files of other suites use other names, so that one
+// suite's shutdown never ends another's processes.
+async function setupPrefix(name) {
+  const prefix = path.join(ROOT, 'build', 'wine-' + name);
+  const env = baseEnv(prefix);
+  if (!fs.existsSync(path.join(prefix, 'system.reg'))) {
+    fs.mkdirSync(prefix, { recursive: true });
+    execFileSync('wineboot', ['-i'], { env, stdio: 'ignore' });
+    execFileSync('wineserver', ['-w'], { env, stdio: 'ignore' }); // the registry is saved on exit
+  }
+  try {
+    execFileSync('wineserver', ['-p'], { env, stdio: 'ignore' });
+  } catch (e) {
+    // one is running already
+  }
+  // The first program of a server session starts Wine's background services,
+  // which would inherit (and hold open) a test's output pipes.
+  execFileSync('wine', [CMD, '/c', 'exit'], { env, stdio: 'ignore' });
+  return { prefix, env, driveC: path.join(prefix, 'drive_c') };
+}
+
+function shutdown(wine) {
+  try {
+    execFileSync('wineserver', ['-k'], { env: wine.env, stdio: 'ignore' });
+  } catch (e) {
+    // already gone
+  }
+}
+
+// Compiles the C file `source` into `exe` (a 32-bit console program).
+function buildExe(source, exe) {
+  fs.mkdirSync(path.dirname(exe), { recursive: true });
+  execFileSync('i686-w64-mingw32-gcc', ['-Os', '-s', '-o', exe, source]);
+}
+
+// The recording stand-in (standin.c) built as DIR/NAME.exe; returns DIR.
+function buildStandin(dir, name) {
+  buildExe(path.join(__dirname, 'standin.c'), path.join(dir, name + '.exe'));
+  return dir;
+}
+
+// Runs `args` under Wine with `input` on standard input; resolves to
+// { out (the UTF-8 text of standard output), err, status }.
+// `pathFirst`: Unix folders put in front of the Windows PATH.
+function runWine(wine, args, { input = '', pathFirst = [], env = {} } = {}) {
+  return new Promise((resolve, reject) => {
+    const child = spawn('wine', args, {
+      env: { ...wine.env, WINEPATH: pathFirst.map(winPath).join(';'), ...env },
+      stdio: ['pipe', 'pipe', 'pipe'],
+    });
+    const out = [];
+    const err = [];
+    child.stdout.on('data', d => out.push(d));
+    child.stderr.on('data', d => err.push(d));
+    child.on('error', reject);
+    // A program started by the one under test may keep the pipes open after
+    // it ends: take what has arrived shortly after the exit.
+    let done = false;
+    const finish = status => {
+      if (done) return;
+      done = true;
+      resolve({ out: Buffer.concat(out).toString('utf8'), err: Buffer.concat(err).toString('utf8'), status });
+    };
+    child.on('close', finish);
+    child.on('exit', status => setTimeout(() => finish(status), 500));
+    child.stdin.on('error', () => {});
+    child.stdin.end(input);
+  });
+}
+
+// Runs the installer with the home folder `home` (a Windows path, or null to
+// leave USERPROFILE unset). Wine sets USERPROFILE itself, so the command
+// processor changes it just for the installer.
+function runInstaller(wine, { home, ...opts }) {
+  const set = home === null ? 'set USERPROFILE=' : `set USERPROFILE=${home}`;
+  return runWine(wine, [CMD, '/c', `${set}&& ${winPath(EXE)}`], opts);
+}
+
+async function waitForFile(file, ms = 15000) {
+  for (let waited = 0; waited < ms; waited += 50) {
+    if (fs.existsSync(file)) return fs.readFileSync(file, 'utf8');
+    await sleep(50);
+  }
+  return null;
+}
+
+module.exports = {
+  ROOT, EXE, APP, CMD, winPath, setupPrefix, shutdown, buildExe, buildStandin, runWine,
+  runInstaller, waitForFile, sleep,
+};
