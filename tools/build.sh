@@ -9,7 +9,8 @@ bash tools/setup.sh
 
 params=()
 for p in sportName matName dirName fileName buildDate; do
-  if [ -n "${!p:-}" ]; then params+=("-D$p=${!p}"); fi
+  # A parameter not given goes back to its default, not to an earlier build's value.
+  if [ -n "${!p:-}" ]; then params+=("-D$p=${!p}"); else params+=("-U$p"); fi
 done
 
 cmake -S installer -B build/win -DCMAKE_TOOLCHAIN_FILE="$PWD/installer/mingw-i686.cmake" \
