@@ -59,8 +59,6 @@ function main() {
     process.exit(2);
   }
   const src = generate(dir, files);
-  // Leave an unchanged file alone, so that nothing recompiles needlessly.
-  if (fs.existsSync(out) && fs.readFileSync(out, 'utf8') === src) return;
   fs.mkdirSync(path.dirname(out), { recursive: true });
   fs.writeFileSync(out, src);
 }
