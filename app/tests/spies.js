@@ -37,8 +37,9 @@ const AUDIO_SPY = `(() => {
   });
 })();`;
 
-// window.open replaced by a recorder. mode 'null' plays a blocked pop-up; mode 'fake'
-// hands back a window object that keeps what is written into it and its print calls.
+// window.open replaced by a recorder. mode 'null' plays a blocked pop-up; 'fake' hands
+// back a window object that keeps what is written into it and its print calls; 'throw'
+// is the same with a print command that fails.
 function openStub(mode) {
   return `(() => {
     window.__opened = [];
@@ -48,7 +49,7 @@ function openStub(mode) {
       if (${JSON.stringify(mode)} === 'null') return null;
       return {
         document: { write(s) { rec.html += s; }, close() { rec.closed++; } },
-        print() { rec.prints++; },
+        print() { rec.prints++; if (${JSON.stringify(mode)} === 'throw') throw new Error('no printer'); },
       };
     };
   })();`;
