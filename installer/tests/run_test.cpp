@@ -179,6 +179,15 @@ TEST(Run, PageThatCannotBeOpenedIsNoFailure) {
   EXPECT_EQ(o.out.substr(o.out.size() - kFinal.size()), kFinal);
 }
 
+TEST(Run, PagePathWithAQuoteIsNeverHandedToCmd) {
+  // Windows cannot create such a folder; were it ever "created", a quote in
+  // the path would end cmd's quoting of it.
+  fake::System sys = withHome();
+  const Outcome o = run(sys, "2\n\"D:\\x\" & calc & \"\n");
+  EXPECT_EQ(o.status, 0);
+  EXPECT_FALSE(has(sys.ops, "start cmd"));
+}
+
 TEST(Run, FolderThatCannotBeCreated) {
   fake::System sys = withHome();
   const std::string err = "mkdir " + kDefault + ": Access is denied.";
