@@ -353,3 +353,16 @@ test('the sound button switches the signal, keeps the choice and plays when swit
   assert.equal(voices, 2, 'the default signal has two voices');
   await ctx.close();
 });
+
+test('a pointer press creates the audio context only while the signal is on', async () => {
+  const ctx = await h.newContext(browser);
+  const page = await h.openPage(ctx, 'tablo', { init: AUDIO_SPY + "localStorage.setItem('veltor-snd-judo', '0');" });
+  await page.mouse.click(300, 300);
+  assert.equal(await page.evaluate(() => window.__ctxMade), 0);
+  const pult = await h.openPage(ctx, '', { init: AUDIO_SPY + "localStorage.removeItem('veltor-snd-judo');" });
+  await pult.mouse.click(5, 890);
+  assert.equal(await pult.evaluate(() => [window.__ctxMade, AC instanceof AudioContext].join()), '1,true');
+  await pult.mouse.click(5, 890);
+  assert.equal(await pult.evaluate(() => window.__ctxMade), 1, 'kept for the life of the page');
+  await ctx.close();
+});
