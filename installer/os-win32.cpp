@@ -2,7 +2,6 @@
 
 #include "cmdline.h"
 #include "os.h"
-#include "paths.h"
 #include "text.h"
 
 namespace os {
@@ -82,7 +81,6 @@ class Win32System : public System {
     const std::wstring w = wide(name);
     std::wstring buf(256, L'\0');
     for (;;) {
-      SetLastError(0);
       const DWORD n = GetEnvironmentVariableW(w.c_str(), &buf[0], static_cast<DWORD>(buf.size()));
       if (n == 0) return std::string();
       if (n < buf.size()) return narrow(buf.data(), n);
