@@ -25,9 +25,11 @@ test('README.txt: UTF-8 without BOM, LF only, one final LF', () => {
 test('README.txt: the sections in order, each headed by a capitals line', () => {
   assert.deepEqual(sections.map(s => s[0]), HEADINGS);
   assert.equal(sections[0][1], 'Сборка от 13.12.2026');
-  const table = sections[2].slice(1).filter(l => l.startsWith('  «'));
+  const table = sections[2].slice(1);
   assert.deepEqual(table.map(l => l.match(/^  («[^»]+»)/)[1]),
     ['«Вельтор татами — дзюдо»', '«… — табло»', '«… — папка программы»', '«… — инструкция»']);
+  const column = table.map(l => l.indexOf('»') + 1 + l.slice(l.indexOf('»') + 1).search(/\S/));
+  assert.equal(new Set(column).size, 1, 'the second column is aligned');
   const steps = sections[3].slice(1);
   assert.deepEqual(steps.filter(l => /^\d/.test(l)).map(l => l.slice(0, 3)),
     ['1. ', '2. ', '3. ', '4. ', '5. ']);
