@@ -366,3 +366,11 @@ test('operator screens: panel fresh, mid-bout and decided; settings with a list;
   await h.screenshot(page, 'settings-list');
   await ctx.close();
 });
+
+test('tie line: the "Продолжить" button text stays readable on its white button', async () => {
+  const { ctx, page } = await open('', state({ a: null, b: null, time: { dur: 120000, left: 0, run: false, at: T0 } }), 1280, 900);
+  const c = await page.$eval('.winline .btn', e => ({ fg: getComputedStyle(e).color, bg: getComputedStyle(e).backgroundColor }));
+  assert.notEqual(c.fg, c.bg);
+  assert.equal(c.fg, 'rgb(22, 35, 58)');
+  await ctx.close();
+});
