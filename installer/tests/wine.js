@@ -59,10 +59,11 @@ function shutdown(wine) {
   }
 }
 
-// Compiles the C file `source` into `exe` (a 32-bit console program).
-function buildExe(source, exe) {
+// Compiles the C file `source` into `exe` (a 32-bit console program);
+// `flags` go last on the compiler's command line (libraries such as -lshell32).
+function buildExe(source, exe, flags = []) {
   fs.mkdirSync(path.dirname(exe), { recursive: true });
-  execFileSync('i686-w64-mingw32-gcc', ['-Os', '-s', '-o', exe, source]);
+  execFileSync('i686-w64-mingw32-gcc', ['-Os', '-s', '-o', exe, source, ...flags]);
 }
 
 // The recording stand-in (standin.c) built as DIR/NAME.exe; returns DIR.
@@ -101,11 +102,12 @@ function runWine(wine, args, { input = '', pathFirst = [], env = {} } = {}) {
 }
 
 // Runs the installer with the home folder `home` (a Windows path, or null to
-// leave USERPROFILE unset). Wine sets USERPROFILE itself, so the command
-// processor changes it just for the installer.
-function runInstaller(wine, { home, ...opts }) {
-  const set = home === null ? 'set USERPROFILE=' : `set USERPROFILE=${home}`;
-  return runWine(wine, [CMD, '/c', `${set}&& ${winPath(EXE)}`], opts);
+// leave USERPROFILE unset) and, if given, the temporary folder `temp`. Wine
+// sets both itself, so the command processor changes them just for the installer.
+function runInstaller(wine, { home, temp, ...opts }) {
+  const set = [home === null ? 'set USERPROFILE=' : `set USERPROFILE=${home}`];
+  if (temp) set.push(`set TMP=${temp}`, `set TEMP=${temp}`);
+  return runWine(wine, [CMD, '/c', `${set.join('&& ')}&& ${winPath(EXE)}`], opts);
 }
 
 async function waitForFile(file, ms = 15000) {
