@@ -42,6 +42,18 @@ Error failure(const std::string& op, const std::string& path, DWORD code) {
   return op + " " + path + ": " + message(code);
 }
 
+// The program is not long-path aware, so Windows refuses it a folder path of
+// 248 characters or more and a file path of 260 or more. The same limits hold
+// where the platform would let longer paths through (Wine does): there the
+// shortcuts and the page launch could not reach the folder all the same.
+constexpr size_t kMaxFolder = MAX_PATH - 12;
+constexpr size_t kMaxFile = MAX_PATH;
+
+size_t fullLength(const std::string& path) {
+  const DWORD n = GetFullPathNameW(wide(path).c_str(), 0, nullptr, nullptr);
+  return n > 0 ? n - 1 : path.size();
+}
+
 DWORD attributes(const std::string& path) { return GetFileAttributesW(wide(path).c_str()); }
 
 bool isDir(const std::string& path) {
@@ -97,6 +109,7 @@ class Win32System : public System {
   }
 
   Error makeDirs(const std::string& path) override {
+    if (fullLength(path) >= kMaxFolder) return failure("mkdir", path, ERROR_FILENAME_EXCED_RANGE);
     const DWORD a = attributes(path);
     if (a != INVALID_FILE_ATTRIBUTES) {
       return (a & FILE_ATTRIBUTE_DIRECTORY) ? Error() : failure("mkdir", path, ERROR_DIRECTORY);
@@ -114,6 +127,7 @@ class Win32System : public System {
   }
 
   Error writeFile(const std::string& path, const std::string& bytes) override {
+    if (fullLength(path) >= kMaxFile) return failure("open", path, ERROR_FILENAME_EXCED_RANGE);
     HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return failure("open", path, GetLastError());
