@@ -1,0 +1,254 @@
+// The real installer under Wine with awkward folder names, disks that refuse
+// writes and input that ends early. Stand-ins for powershell and cmd record
+// what they were given; Wine's process trace lists every program started.
+'use strict';
+const { describe, it, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('fs');
+const path = require('path');
+const w = require('./wine');
+
+const CASES = path.join(w.ROOT, 'build', 'wine-robust-cases');
+const STANDINS = path.join(w.ROOT, 'build', 'wine-robust-standins');
+const SCRIPT = fs.readFileSync(path.join(__dirname, 'fixtures', 'shortcuts-build.ps1'), 'utf8').split('\n');
+const PAYLOAD = ['README.txt', 'veltor-dzyudo.html', 'znachok-instrukciya.ico', 'znachok-papka.ico',
+  'znachok-zapusk.ico'];
+const RULE = '  ' + '='.repeat(62);
+const ASK = '  1 — установить сюда (Enter), 2 — выбрать другую папку, 0 — отмена: ';
+const PATH_ASK = '  Введите путь к папке (например D:\\Sorevnovaniya): ';
+const FINAL = '  Открыть пульт сейчас? (Enter — да, н — нет): ';
+const PAUSE = 'Нажмите Enter, чтобы закрыть окно... ';
+const MKDIR = '  Не удалось создать папку: ';
+const WRITE = '  Не удалось записать файл программы: ';
+// Every character that PowerShell takes for a single quote.
+const PS_QUOTES = "'\u2018\u2019\u201a\u201b";
+
+function header(defaultDir) {
+  return ['', '  Вельтор татами — дзюдо', RULE, '  Сборка программы от 15.12.2026', '',
+    '  Будут установлены:',
+    '    1. Программа — один файл, открывается в браузере, работает без интернета',
+    '    2. Ярлыки на рабочем столе и в меню «Пуск»: пульт, табло, папка, инструкция', '',
+    '  Ничего больше не ставится: ни Python, ни сервер, ни порты в брандмауэре.', '',
+    '  Программа будет установлена в папку:', '    ' + defaultDir, ''];
+}
+
+function installed(defaultDir, answered, folder, open) {
+  return [...header(defaultDir), answered, '  1. Файл программы',
+    '     Записан: ' + folder + '\\veltor-dzyudo.html', '', '  2. Ярлыки',
+    '     Готово: на рабочем столе и в меню «Пуск»', '', RULE, '  Установка завершена.', '',
+    '  На рабочем столе появился ярлык «Вельтор татами — дзюдо» — он открывает пульт,',
+    '  и рядом «— табло»: его окно выносят на телевизор или второй экран.', '',
+    ...(open ? [FINAL] : [FINAL, PAUSE])];
+}
+
+function stopped(defaultDir, answered, message) {
+  return [...header(defaultDir), answered, '  1. Файл программы', '', message, '', PAUSE];
+}
+
+// The value of the PowerShell single-quoted string that opens at text[at], and
+// where it ends; a pair of quote characters stands for the second of them.
+function psString(text, at) {
+  let value = '';
+  for (let i = at + 1; i < text.length; i++) {
+    if (!PS_QUOTES.includes(text[i])) {
+      value += text[i];
+    } else if (PS_QUOTES.includes(text[i + 1])) {
+      value += text[++i];
+    } else {
+      return { value, end: i + 1 };
+    }
+  }
+  return { value, end: -1 };
+}
+
+// What cmd reads as its own syntax: the characters outside double quotes.
+function outsideQuotes(cmdline) {
+  return cmdline.split('"').filter((_, i) => i % 2 === 0).join('');
+}
+
+// Programs created during the run, from Wine's process trace.
+function started(err) {
+  return [...err.matchAll(/CreateProcessInternalW app L"((?:[^"\\]|\\.)*)"/g)]
+    .map(m => path.win32.normalize(m[1].replace(/\\(.)/g, '$1')));
+}
+
+function psCalls(c) {
+  const file = path.join(c.log, 'powershell-calls.txt');
+  if (!fs.existsSync(file)) return [];
+  return fs.readFileSync(file, 'utf8').split('--\n').filter(Boolean)
+    .map(call => call.replace(/\n$/, '').split('\n'));
+}
+
+function caseDir(name) {
+  const dir = path.join(CASES, name);
+  fs.rmSync(dir, { recursive: true, force: true });
+  for (const sub of ['home', 'temp', 'log']) fs.mkdirSync(path.join(dir, sub), { recursive: true });
+  return {
+    dir, home: path.join(dir, 'home'), temp: path.join(dir, 'temp'), log: path.join(dir, 'log'),
+    record: path.join(dir, 'cmd.txt'), defaultDir: w.winPath(path.join(dir, 'home')) + '\\Veltor-dzyudo',
+  };
+}
+
+// Folder names typed at "2"; each is made inside the case's own folder.
+const NAMES = [
+  ['spaces', 'Moi  dokumenty 2026'],
+  ['apostrophe', "Kubok'26"],
+  ['typographic quotes', "Kubok ‘Yunost’ ‚26‛ o'’k"],
+  ['ampersand without a space', 'Sbory&calc'],
+  ['a variable between percent signs', '%PATH%'],
+  ['a lone percent sign', 'Itog 100%'],
+  ['caret', 'Kubok^2026'],
+  ['Cyrillic', 'Соревнования 2026'],
+];
+
+describe('installer under Wine in bad conditions', { concurrency: true, timeout: 180000 }, () => {
+  let wine, standins;
+
+  before(async () => {
+    assert.ok(fs.existsSync(w.EXE), 'build the installer first (bash tools/build.sh)');
+    wine = await w.setupPrefix('robust');
+    standins = path.join(STANDINS, 'bin');
+    w.buildExe(path.join(__dirname, 'standin-powershell.c'), path.join(standins, 'powershell.exe'),
+      ['-lshell32']);
+    w.buildStandin(standins, 'cmd');
+  });
+  after(() => wine && w.shutdown(wine));
+
+  async function install(c, input) {
+    const r = await w.runInstaller(wine, {
+      home: w.winPath(c.home), temp: w.winPath(c.temp), input, pathFirst: [standins],
+      env: { WINEDEBUG: '-all,+process', VELTOR_RECORD: w.winPath(c.record),
+        VELTOR_STANDIN_LOG: w.winPath(c.log), VELTOR_PS_EXIT: '0' },
+    });
+    return { ...r, lines: r.out.split('\n'), started: started(r.err) };
+  }
+
+  const exe = () => path.win32.normalize(w.winPath(w.EXE));
+  const ps = () => w.winPath(path.join(standins, 'powershell.exe'));
+  const cmd = () => w.winPath(path.join(standins, 'cmd.exe'));
+
+  // A finished installation into `folder`: payload, one script run with the
+  // folder safely quoted in it, and (when `open`) one quoted launch of the page.
+  async function assertInstalled(c, r, folder, target, open) {
+    assert.equal(r.status, 0);
+    assert.deepEqual(r.started, open ? [exe(), ps(), cmd()] : [exe(), ps()]);
+    for (const name of PAYLOAD) {
+      assert.ok(fs.readFileSync(path.join(target, name)).equals(fs.readFileSync(path.join(w.APP, name))),
+        name + ' differs from the payload');
+    }
+    assert.ok(fs.existsSync(path.join(target, 'udalit.bat')));
+
+    assert.deepEqual(psCalls(c),
+      [['-NoProfile', '-ExecutionPolicy', 'Bypass', '-File', w.winPath(c.temp) + '\\veltor-ps1.ps1']]);
+    assert.deepEqual(fs.readdirSync(c.temp), []);
+    const script = fs.readFileSync(path.join(c.log, 'script.ps1')).subarray(3).toString('utf8').split('\n');
+    assert.ok(script[5].startsWith("$dir = '"), script[5]);
+    assert.deepEqual(psString(script[5], 7), { value: folder, end: script[5].length });
+    assert.deepEqual([...script.slice(0, 5), ...script.slice(6)], [...SCRIPT.slice(0, 5), ...SCRIPT.slice(6)]);
+
+    if (!open) {
+      assert.equal(fs.existsSync(c.record), false, 'the page was opened');
+      return;
+    }
+    const record = await w.waitForFile(c.record);
+    assert.ok(record !== null, 'cmd left no record');
+    const [cwd, cmdline] = record.split('\n');
+    assert.equal(cwd.replace(/\\$/, ''), folder);
+    assert.equal(cmdline, `cmd /c start "" "${folder}\\veltor-dzyudo.html"`);
+    assert.doesNotMatch(outsideQuotes(cmdline), /[&|<>^]/);
+  }
+
+  // A run that stopped on `prefix` + the error's text: exit 1, nothing started.
+  function assertStopped(c, r, answered, prefix) {
+    const msg = r.lines[header(c.defaultDir).length + 3];
+    assert.ok(msg.startsWith(prefix) && msg.length > prefix.length + 2, msg);
+    assert.deepEqual(r.lines, stopped(c.defaultDir, answered, msg));
+    assert.equal(r.status, 1);
+    assert.deepEqual(r.started, [exe()]);
+    assert.deepEqual(psCalls(c), []);
+    assert.equal(fs.existsSync(path.join(c.temp, 'veltor-ps1.ps1')), false);
+  }
+
+  for (const [label, name] of NAMES) {
+    it(`a folder name with ${label}: ${name}`, async () => {
+      const c = caseDir(label.replace(/\W+/g, '-'));
+      const chosen = path.join(c.dir, name);
+      const folder = w.winPath(chosen) + '\\Veltor-dzyudo';
+      const r = await install(c, `2\n${w.winPath(chosen)}\n`);
+      assert.deepEqual(r.lines, installed(c.defaultDir, ASK + PATH_ASK, folder, true));
+      await assertInstalled(c, r, folder, path.join(chosen, 'Veltor-dzyudo'), true);
+    });
+  }
+
+  // Windows' own limits for a program that is not long-path aware: under 248
+  // characters for a folder, under 260 for a file.
+  it('a folder past the path limit is refused before anything is written', async () => {
+    const c = caseDir('long-folder');
+    const chosen = path.join(c.dir, 'Kubok oblasti po dzyudo sredi yunoshey', 'a'.repeat(100), 'b'.repeat(100));
+    const folder = w.winPath(chosen) + '\\Veltor-dzyudo';
+    assert.ok(folder.length > 260);
+    const r = await install(c, `2\n${w.winPath(chosen)}\n`);
+    assertStopped(c, r, ASK + PATH_ASK, MKDIR + 'mkdir ' + folder + ': ');
+    assert.deepEqual(fs.readdirSync(c.dir).sort(), ['home', 'log', 'temp']);
+  });
+
+  it('a folder that fits but a page path that does not: the write message', async () => {
+    const c = caseDir('long-page');
+    const base = w.winPath(c.dir) + '\\';
+    const sub = 'k'.repeat(244 - base.length - '\\Veltor-dzyudo'.length);
+    const chosen = path.join(c.dir, sub);
+    const folder = w.winPath(chosen) + '\\Veltor-dzyudo';
+    assert.equal(folder.length, 244);
+    const r = await install(c, `2\n${w.winPath(chosen)}\n`);
+    assertStopped(c, r, ASK + PATH_ASK, WRITE + 'open ' + folder + '\\veltor-dzyudo.html: ');
+    assert.deepEqual(fs.readdirSync(path.join(chosen, 'Veltor-dzyudo')), ['README.txt']);
+  });
+
+  it('characters that no folder name may hold stop the run at the folder', async () => {
+    const c = caseDir('forbidden');
+    const chosen = w.winPath(c.dir) + '\\a|b<c>d';
+    const r = await install(c, `2\n${chosen}\n`);
+    assertStopped(c, r, ASK + PATH_ASK, MKDIR + 'mkdir ' + chosen + ': ');
+  });
+
+  it('a folder where a payload file goes stops the run at that file', async () => {
+    const c = caseDir('page-is-folder');
+    const target = path.join(c.home, 'Veltor-dzyudo');
+    fs.mkdirSync(path.join(target, 'veltor-dzyudo.html'), { recursive: true });
+    const r = await install(c, '\n');
+    assertStopped(c, r, ASK, WRITE + 'open ' + c.defaultDir + '\\veltor-dzyudo.html: ');
+    assert.deepEqual(fs.readdirSync(target).sort(), ['README.txt', 'veltor-dzyudo.html']);
+    assert.deepEqual(fs.readdirSync(path.join(target, 'veltor-dzyudo.html')), []);
+  });
+
+  for (const [label, place] of [['the install folder', 'Veltor-dzyudo'], ['the chosen folder', '']]) {
+    it(`a plain file in the place of ${label} cannot become a folder`, async () => {
+      const c = caseDir('file-' + (place || 'chosen'));
+      const chosen = path.join(c.dir, 'Turnir');
+      if (place) fs.mkdirSync(chosen);
+      const blocker = path.join(chosen, place);
+      fs.writeFileSync(blocker, 'not a folder');
+      const r = await install(c, `2\n${w.winPath(chosen)}\n`);
+      assertStopped(c, r, ASK + PATH_ASK, MKDIR + 'mkdir ' + w.winPath(blocker).replace(/\\$/, '') + ': ');
+      assert.equal(fs.readFileSync(blocker, 'utf8'), 'not a folder');
+    });
+  }
+
+  // Input that ends mid-dialogue: every question after it reads an empty answer.
+  const ENDS = [
+    ['"2" and then nothing: the default folder', c => '2\n', ASK + PATH_ASK + ASK, null, true],
+    ['"5" and then nothing: the default folder', c => '5\n', ASK + ASK, null, true],
+    ['a path with no line end', c => `2\n${w.winPath(path.join(c.dir, 'Zal 3'))}`, ASK + PATH_ASK, 'Zal 3', true],
+    ['"н" with no line end: the pause does not wait', c => '1\nн', ASK, null, false],
+  ];
+  for (const [label, input, answered, sub, open] of ENDS) {
+    it(`input ends early, ${label}`, async () => {
+      const c = caseDir('eof-' + label.replace(/\W+/g, '-').replace(/^-|-$/g, ''));
+      const r = await install(c, input(c));
+      const target = sub ? path.join(c.dir, sub, 'Veltor-dzyudo') : path.join(c.home, 'Veltor-dzyudo');
+      const folder = w.winPath(target);
+      assert.deepEqual(r.lines, installed(c.defaultDir, answered, folder, open));
+      await assertInstalled(c, r, folder, target, open);
+    });
+  }
+});
