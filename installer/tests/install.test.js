@@ -54,7 +54,10 @@ function caseDir(name) {
   const dir = path.join(CASES, name);
   fs.rmSync(dir, { recursive: true, force: true });
   fs.mkdirSync(path.join(dir, 'home'), { recursive: true });
-  return { dir, home: path.join(dir, 'home'), record: path.join(dir, 'cmd.txt') };
+  // Its own temporary folder: the shortcut script has one fixed name, and cases
+  // run side by side would otherwise write the same file at once.
+  fs.mkdirSync(path.join(dir, 'temp'));
+  return { dir, home: path.join(dir, 'home'), temp: path.join(dir, 'temp'), record: path.join(dir, 'cmd.txt') };
 }
 
 function assertPayload(folder, names = PAYLOAD) {
@@ -80,7 +83,7 @@ describe('installer under Wine', { concurrency: true }, () => {
     assert.ok(fs.existsSync(w.EXE), 'build the installer first (bash tools/build.sh)');
     wine = await w.setupPrefix('install');
     const cmdDir = w.buildStandin(path.join(STANDINS, 'cmd'), 'cmd');
-    opts = c => ({ pathFirst: [cmdDir], env: { VELTOR_RECORD: w.winPath(c.record) } });
+    opts = c => ({ temp: w.winPath(c.temp), pathFirst: [cmdDir], env: { VELTOR_RECORD: w.winPath(c.record) } });
   });
   after(() => wine && w.shutdown(wine));
 
@@ -132,7 +135,7 @@ describe('installer under Wine', { concurrency: true }, () => {
     assert.match(msg, /^ {2}Не удалось создать папку: mkdir "Z:\S*: \S/);
     assert.deepEqual(out, stopped(folder, ASK + PATH_ASK, msg));
     assert.equal(r.status, 1);
-    assert.deepEqual(fs.readdirSync(c.dir).sort(), ['home']);
+    assert.deepEqual(fs.readdirSync(c.dir).sort(), ['home', 'temp']);
   });
 
   it('a payload file that cannot be written stops the run after the files before it', async () => {
