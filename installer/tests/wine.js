@@ -74,10 +74,12 @@ function buildStandin(dir, name) {
 
 // Runs `args` under Wine with `input` on standard input; resolves to
 // { out (the UTF-8 text of standard output), err, status }.
-// `pathFirst`: Unix folders put in front of the Windows PATH.
-function runWine(wine, args, { input = '', pathFirst = [], env = {} } = {}) {
+// `pathFirst`: Unix folders put in front of the Windows PATH; `cwd`: the
+// Unix folder that Wine starts the program in.
+function runWine(wine, args, { input = '', pathFirst = [], env = {}, cwd } = {}) {
   return new Promise((resolve, reject) => {
     const child = spawn('wine', args, {
+      cwd,
       env: { ...wine.env, WINEPATH: pathFirst.map(winPath).join(';'), ...env },
       stdio: ['pipe', 'pipe', 'pipe'],
     });
