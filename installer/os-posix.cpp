@@ -120,6 +120,14 @@ class PosixSystem : public System {
     return Error();
   }
 
+  std::string fullPath(const std::string& path) override {
+    if (!path.empty() && path[0] == '/') return path;
+    char* cwd = getcwd(nullptr, 0);
+    const std::string full = cwd ? std::string(cwd) + "/" + path : path;
+    free(cwd);
+    return full;
+  }
+
   Error startDetached(const std::string& program, const std::vector<Arg>& args,
                       const std::string& cwd) override {
     std::vector<std::string> plain;

@@ -153,6 +153,17 @@ class Win32System : public System {
     return Error();
   }
 
+  std::string fullPath(const std::string& path) override {
+    const std::wstring w = wide(path);
+    std::wstring buf(MAX_PATH, L'\0');
+    for (;;) {
+      const DWORD n = GetFullPathNameW(w.c_str(), static_cast<DWORD>(buf.size()), &buf[0], nullptr);
+      if (n == 0) return path;
+      if (n < buf.size()) return narrow(buf.data(), n);
+      buf.resize(n);
+    }
+  }
+
   Error runWait(const std::string& program, const std::vector<std::string>& args,
                 int* exitCode) override {
     Error err;

@@ -37,6 +37,8 @@ class System {
   // Writes a whole file: created when missing, emptied when present.
   virtual Error writeFile(const std::string& path, const std::string& bytes) = 0;
   virtual Error removeFile(const std::string& path) = 0;
+  // The full form of `path`: a relative one taken from the current folder.
+  virtual std::string fullPath(const std::string& path) = 0;
   // Starts `program` found through the search path with `args`, standard input
   // empty, output and error shared with ours, and waits for it. On success the
   // error is empty and *exitCode holds the program's exit code.

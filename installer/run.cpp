@@ -14,10 +14,12 @@ void line(dialogue::Term& t, const std::string& s) { t.console.write(s + "\n"); 
 
 // Opens the page through the command processor. The page path is always
 // quoted: it comes from what the user typed, and outside quotes cmd would read
-// & | < > ^ in a folder name as commands of its own.
+// & | < > ^ in a folder name as commands of its own. It is given in full, as
+// cmd runs in the install folder and would take a relative one from there.
 void openPage(os::System& sys, const std::string& installDir, const std::string& page) {
   if (page.find('"') != std::string::npos) return;  // no such path can exist
-  sys.startDetached("cmd", {"/c", "start", "", os::Arg(page, true)}, installDir);
+  sys.startDetached("cmd", {"/c", "start", "", os::Arg(sys.fullPath(page), true)},
+                    sys.fullPath(installDir));
 }
 
 }  // namespace

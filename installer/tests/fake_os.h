@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "os.h"
+#include "paths.h"
 
 namespace fake {
 
@@ -26,6 +27,8 @@ class System : public os::System {
   // Environment seen by env(); a missing name reads as "".
   std::map<std::string, std::string> envs;
   std::string temp = "C:\\Temp";
+  // The folder that relative paths are taken from.
+  std::string cwd = "C:\\Installer";
 
   // Current file contents by path, and every write in order (paths repeat).
   std::map<std::string, std::string> files;
@@ -76,6 +79,12 @@ class System : public os::System {
     if (files.erase(path) == 0) return "remove " + path + ": The system cannot find the file specified.";
     removed.push_back(path);
     return os::Error();
+  }
+
+  // Paths with a drive or a leading separator count as full.
+  std::string fullPath(const std::string& path) override {
+    if (path.find(':') != std::string::npos || path.find_first_of("\\/") == 0) return path;
+    return paths::join({cwd, path});
   }
 
   os::Error runWait(const std::string& program, const std::vector<std::string>& args,
