@@ -114,9 +114,9 @@ describe('installer under Wine in bad conditions', { concurrency: true, timeout:
   });
   after(() => wine && w.shutdown(wine));
 
-  async function install(c, input) {
+  async function install(c, input, cwd) {
     const r = await w.runInstaller(wine, {
-      home: w.winPath(c.home), temp: w.winPath(c.temp), input, pathFirst: [standins],
+      home: w.winPath(c.home), temp: w.winPath(c.temp), input, cwd, pathFirst: [standins],
       env: { WINEDEBUG: '-all,+process', VELTOR_RECORD: w.winPath(c.record),
         VELTOR_STANDIN_LOG: w.winPath(c.log), VELTOR_PS_EXIT: '0' },
     });
@@ -127,9 +127,10 @@ describe('installer under Wine in bad conditions', { concurrency: true, timeout:
   const ps = () => w.winPath(path.join(standins, 'powershell.exe'));
   const cmd = () => w.winPath(path.join(standins, 'cmd.exe'));
 
-  // A finished installation into `folder`: payload, one script run with the
-  // folder safely quoted in it, and (when `open`) one quoted launch of the page.
-  async function assertInstalled(c, r, folder, target, open) {
+  // A finished installation into `folder` (`target` on the Unix side): payload,
+  // one script run with the folder safely quoted in it, and (when `open`) one
+  // quoted launch of the page in its full form `full`.
+  async function assertInstalled(c, r, { folder, target, open = true, full = folder }) {
     assert.equal(r.status, 0);
     assert.deepEqual(r.started, open ? [exe(), ps(), cmd()] : [exe(), ps()]);
     for (const name of PAYLOAD) {
@@ -153,8 +154,8 @@ describe('installer under Wine in bad conditions', { concurrency: true, timeout:
     const record = await w.waitForFile(c.record);
     assert.ok(record !== null, 'cmd left no record');
     const [cwd, cmdline] = record.split('\n');
-    assert.equal(cwd.replace(/\\$/, ''), folder);
-    assert.equal(cmdline, `cmd /c start "" "${folder}\\veltor-dzyudo.html"`);
+    assert.equal(cwd.replace(/\\$/, ''), full);
+    assert.equal(cmdline, `cmd /c start "" "${full}\\veltor-dzyudo.html"`);
     assert.doesNotMatch(outsideQuotes(cmdline), /[&|<>^]/);
   }
 
@@ -176,9 +177,19 @@ describe('installer under Wine in bad conditions', { concurrency: true, timeout:
       const folder = w.winPath(chosen) + '\\Veltor-dzyudo';
       const r = await install(c, `2\n${w.winPath(chosen)}\n`);
       assert.deepEqual(r.lines, installed(c.defaultDir, ASK + PATH_ASK, folder, true));
-      await assertInstalled(c, r, folder, path.join(chosen, 'Veltor-dzyudo'), true);
+      await assertInstalled(c, r, { folder, target: path.join(chosen, 'Veltor-dzyudo') });
     });
   }
+
+  // cmd runs in the install folder: a relative page path would be taken from there.
+  it('a relative folder is printed as typed and launched in full', async () => {
+    const c = caseDir('relative');
+    const folder = 'Zal 3\\Turnir\\Veltor-dzyudo';
+    const target = path.join(c.dir, 'Zal 3', 'Turnir', 'Veltor-dzyudo');
+    const r = await install(c, '2\nZal 3\\Turnir\n', c.dir);
+    assert.deepEqual(r.lines, installed(c.defaultDir, ASK + PATH_ASK, folder, true));
+    await assertInstalled(c, r, { folder, target, full: w.winPath(target) });
+  });
 
   // Windows' own limits for a program that is not long-path aware: under 248
   // characters for a folder, under 260 for a file.
@@ -248,7 +259,7 @@ describe('installer under Wine in bad conditions', { concurrency: true, timeout:
       const target = sub ? path.join(c.dir, sub, 'Veltor-dzyudo') : path.join(c.home, 'Veltor-dzyudo');
       const folder = w.winPath(target);
       assert.deepEqual(r.lines, installed(c.defaultDir, answered, folder, open));
-      await assertInstalled(c, r, folder, target, open);
+      await assertInstalled(c, r, { folder, target, open });
     });
   }
 });
