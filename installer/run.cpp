@@ -12,13 +12,13 @@ const std::string kRule(62, '=');
 
 void line(dialogue::Term& t, const std::string& s) { t.console.write(s + "\n"); }
 
-// Opens the page through the command processor. The page path is always
-// quoted: it comes from what the user typed, and outside quotes cmd would read
-// & | < > ^ in a folder name as commands of its own. It is given in full, as
-// cmd runs in the install folder and would take a relative one from there.
-void openPage(os::System& sys, const std::string& installDir, const std::string& page) {
-  if (page.find('"') != std::string::npos) return;  // no such path can exist
-  sys.startDetached("cmd", {"/c", "start", "", os::Arg(sys.fullPath(page), true)},
+// Opens the page through the command processor. cmd reads its command line as
+// syntax of its own: & | < > ^ outside quotes, and %NAME% even inside them. So
+// the folder the user typed never stands on that line: cmd starts in the
+// install folder (in full, a typed folder may be relative) and is given only the
+// page's file name, quoted.
+void openPage(os::System& sys, const std::string& installDir) {
+  sys.startDetached("cmd", {"/c", "start", "", os::Arg(params::fileName, true)},
                     sys.fullPath(installDir));
 }
 
@@ -93,7 +93,7 @@ int run(os::System& sys, dialogue::Term& t, const payload::Tree& tree) {
   line(t, "");
 
   if (dialogue::yes(dialogue::ask(t, "  Открыть пульт сейчас? (Enter — да, н — нет): "))) {
-    openPage(sys, installDir, page);
+    openPage(sys, installDir);
     return 0;
   }
   dialogue::pause(t);

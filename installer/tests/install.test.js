@@ -97,7 +97,7 @@ describe('installer under Wine', { concurrency: true }, () => {
     assertPayload(target);
     assert.deepEqual(fs.readdirSync(target).sort(), [...PAYLOAD, 'udalit.bat'].sort());
     const run = await launched(c.record);
-    assert.equal(run.cmdline, `cmd /c start "" "${folder}\\veltor-dzyudo.html"`);
+    assert.equal(run.cmdline, 'cmd /c start "" "veltor-dzyudo.html"');
     assert.equal(run.cwd.replace(/\\$/, ''), folder);
   });
 
@@ -122,7 +122,7 @@ describe('installer under Wine', { concurrency: true }, () => {
     assertPayload(path.join(chosen, 'Veltor-dzyudo'));
     assert.deepEqual(fs.readdirSync(c.home), []);
     const run = await launched(c.record);
-    assert.equal(run.cmdline, `cmd /c start "" "${folder}\\veltor-dzyudo.html"`);
+    assert.equal(run.cmdline, 'cmd /c start "" "veltor-dzyudo.html"');
   });
 
   it('a quoted path cannot be created', async () => {
@@ -184,6 +184,6 @@ describe('installer under Wine', { concurrency: true }, () => {
     assert.equal(r.status, 0);
     assertPayload(target);
     const run = await launched(c.record);
-    assert.equal(run.cmdline, 'cmd /c start "" "C:\\Veltor-dzyudo\\veltor-dzyudo.html"');
+    assert.equal(run.cmdline, 'cmd /c start "" "veltor-dzyudo.html"');
   });
 });

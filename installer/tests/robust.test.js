@@ -155,7 +155,7 @@ describe('installer under Wine in bad conditions', { concurrency: true, timeout:
     assert.ok(record !== null, 'cmd left no record');
     const [cwd, cmdline] = record.split('\n');
     assert.equal(cwd.replace(/\\$/, ''), full);
-    assert.equal(cmdline, `cmd /c start "" "${full}\\veltor-dzyudo.html"`);
+    assert.equal(cmdline, 'cmd /c start "" "veltor-dzyudo.html"');
     assert.doesNotMatch(outsideQuotes(cmdline), /[&|<>^]/);
   }
 

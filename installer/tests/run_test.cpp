@@ -129,7 +129,7 @@ TEST(Run, EmptyInputInstallsAndOpensThePage) {
   const fake::Run& open = sys.runs.back();
   EXPECT_TRUE(open.detached);
   EXPECT_EQ(open.program, "cmd");
-  EXPECT_EQ(open.args, (std::vector<std::string>{"/c", "start", "", page}));
+  EXPECT_EQ(open.args, (std::vector<std::string>{"/c", "start", "", "veltor-dzyudo.html"}));
   EXPECT_EQ(open.quoted, (std::vector<bool>{false, false, false, true}));
   EXPECT_EQ(open.cwd, kDefault);
 }
@@ -179,13 +179,17 @@ TEST(Run, PageThatCannotBeOpenedIsNoFailure) {
   EXPECT_EQ(o.out.substr(o.out.size() - kFinal.size()), kFinal);
 }
 
-TEST(Run, PagePathWithAQuoteIsNeverHandedToCmd) {
-  // Windows cannot create such a folder; were it ever "created", a quote in
-  // the path would end cmd's quoting of it.
+TEST(Run, TypedFolderNeverStandsOnCmdsCommandLine) {
+  // cmd would read & ^ | as its own syntax and expand %NAME% even inside
+  // quotes; the folder reaches it only as the working folder.
   fake::System sys = withHome();
-  const Outcome o = run(sys, "2\n\"D:\\x\" & calc & \"\n");
+  const Outcome o = run(sys, "2\nD:\\Kubok & %PATH% ^1 \"x\"\n");
   EXPECT_EQ(o.status, 0);
-  EXPECT_FALSE(has(sys.ops, "start cmd"));
+  ASSERT_FALSE(sys.runs.empty());
+  const fake::Run& open = sys.runs.back();
+  EXPECT_EQ(open.program, "cmd");
+  EXPECT_EQ(open.args, (std::vector<std::string>{"/c", "start", "", "veltor-dzyudo.html"}));
+  EXPECT_EQ(open.cwd, "D:\\Kubok & %PATH% ^1 \"x\"\\Veltor-dzyudo");
 }
 
 TEST(Run, FolderThatCannotBeCreated) {
