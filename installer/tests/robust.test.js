@@ -7,43 +7,17 @@ const assert = require('node:assert/strict');
 const fs = require('fs');
 const path = require('path');
 const w = require('./wine');
+const t = require('./console-texts');
+const { PAYLOAD, ASK, PATH_ASK, header, installed, stopped } = t;
+const psCalls = c => t.psCalls(c.log);
 
 const CASES = path.join(w.ROOT, 'build', 'wine-robust-cases');
 const STANDINS = path.join(w.ROOT, 'build', 'wine-robust-standins');
 const SCRIPT = fs.readFileSync(path.join(__dirname, 'fixtures', 'shortcuts-build.ps1'), 'utf8').split('\n');
-const PAYLOAD = ['README.txt', 'veltor-dzyudo.html', 'znachok-instrukciya.ico', 'znachok-papka.ico',
-  'znachok-zapusk.ico'];
-const RULE = '  ' + '='.repeat(62);
-const ASK = '  1 — установить сюда (Enter), 2 — выбрать другую папку, 0 — отмена: ';
-const PATH_ASK = '  Введите путь к папке (например D:\\Sorevnovaniya): ';
-const FINAL = '  Открыть пульт сейчас? (Enter — да, н — нет): ';
-const PAUSE = 'Нажмите Enter, чтобы закрыть окно... ';
 const MKDIR = '  Не удалось создать папку: ';
 const WRITE = '  Не удалось записать файл программы: ';
 // Every character that PowerShell takes for a single quote.
 const PS_QUOTES = "'\u2018\u2019\u201a\u201b";
-
-function header(defaultDir) {
-  return ['', '  Вельтор татами — дзюдо', RULE, '  Сборка программы от 15.12.2026', '',
-    '  Будут установлены:',
-    '    1. Программа — один файл, открывается в браузере, работает без интернета',
-    '    2. Ярлыки на рабочем столе и в меню «Пуск»: пульт, табло, папка, инструкция', '',
-    '  Ничего больше не ставится: ни Python, ни сервер, ни порты в брандмауэре.', '',
-    '  Программа будет установлена в папку:', '    ' + defaultDir, ''];
-}
-
-function installed(defaultDir, answered, folder, open) {
-  return [...header(defaultDir), answered, '  1. Файл программы',
-    '     Записан: ' + folder + '\\veltor-dzyudo.html', '', '  2. Ярлыки',
-    '     Готово: на рабочем столе и в меню «Пуск»', '', RULE, '  Установка завершена.', '',
-    '  На рабочем столе появился ярлык «Вельтор татами — дзюдо» — он открывает пульт,',
-    '  и рядом «— табло»: его окно выносят на телевизор или второй экран.', '',
-    ...(open ? [FINAL] : [FINAL, PAUSE])];
-}
-
-function stopped(defaultDir, answered, message) {
-  return [...header(defaultDir), answered, '  1. Файл программы', '', message, '', PAUSE];
-}
 
 // The value of the PowerShell single-quoted string that opens at text[at], and
 // where it ends; a pair of quote characters stands for the second of them.
@@ -70,13 +44,6 @@ function outsideQuotes(cmdline) {
 function started(err) {
   return [...err.matchAll(/CreateProcessInternalW app L"((?:[^"\\]|\\.)*)"/g)]
     .map(m => path.win32.normalize(m[1].replace(/\\(.)/g, '$1')));
-}
-
-function psCalls(c) {
-  const file = path.join(c.log, 'powershell-calls.txt');
-  if (!fs.existsSync(file)) return [];
-  return fs.readFileSync(file, 'utf8').split('--\n').filter(Boolean)
-    .map(call => call.replace(/\n$/, '').split('\n'));
 }
 
 function caseDir(name) {

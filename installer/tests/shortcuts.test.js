@@ -8,19 +8,16 @@ const fs = require('fs');
 const path = require('path');
 const { execFileSync } = require('child_process');
 const w = require('./wine');
+const t = require('./console-texts');
+const { PAYLOAD, CLOSING } = t;
+const psCalls = c => t.psCalls(c.log);
 
 const CASES = path.join(w.ROOT, 'build', 'wine-shortcuts-cases');
 const STANDINS = path.join(w.ROOT, 'build', 'wine-shortcuts-standins');
 const FIXTURES = path.join(__dirname, 'fixtures');
-const PAYLOAD = ['README.txt', 'veltor-dzyudo.html', 'znachok-instrukciya.ico', 'znachok-papka.ico',
-  'znachok-zapusk.ico'];
 const BOM = Buffer.from([0xef, 0xbb, 0xbf]);
 const SCRIPT_NAME = 'veltor-ps1.ps1';
 const STEP = '  2. Ярлыки';
-const CLOSING = ['', '  ' + '='.repeat(62), '  Установка завершена.', '',
-  '  На рабочем столе появился ярлык «Вельтор татами — дзюдо» — он открывает пульт,',
-  '  и рядом «— табло»: его окно выносят на телевизор или второй экран.', ''];
-
 function standin(source, name) {
   const dir = path.join(STANDINS, name);
   fs.mkdirSync(dir, { recursive: true });
@@ -50,14 +47,6 @@ function install(wine, c, { input, psExit = 0, pathFirst = [], pathOnly = null }
     input, pathFirst: pathOnly ? [] : pathFirst,
     env: { VELTOR_STANDIN_LOG: w.winPath(c.log), VELTOR_PS_EXIT: String(psExit) },
   });
-}
-
-// The stand-in's record: one list of arguments per call.
-function psCalls(c) {
-  const file = path.join(c.log, 'powershell-calls.txt');
-  if (!fs.existsSync(file)) return [];
-  return fs.readFileSync(file, 'utf8').split('--\n').filter(Boolean)
-    .map(call => call.replace(/\n$/, '').split('\n'));
 }
 
 // What the output says from the shortcut step up to the final question.

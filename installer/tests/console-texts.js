@@ -1,0 +1,52 @@
+// The installer's console texts and payload names as the Wine suites expect
+// them, and the stand-in powershell's record, shared by those suites.
+'use strict';
+const fs = require('fs');
+const path = require('path');
+
+const PAYLOAD = ['README.txt', 'veltor-dzyudo.html', 'znachok-instrukciya.ico', 'znachok-papka.ico',
+  'znachok-zapusk.ico'];
+const RULE = '  ' + '='.repeat(62);
+const ASK = '  1 — установить сюда (Enter), 2 — выбрать другую папку, 0 — отмена: ';
+const PATH_ASK = '  Введите путь к папке (например D:\\Sorevnovaniya): ';
+const FINAL = '  Открыть пульт сейчас? (Enter — да, н — нет): ';
+const PAUSE = 'Нажмите Enter, чтобы закрыть окно... ';
+const CLOSING = ['', RULE, '  Установка завершена.', '',
+  '  На рабочем столе появился ярлык «Вельтор татами — дзюдо» — он открывает пульт,',
+  '  и рядом «— табло»: его окно выносят на телевизор или второй экран.', ''];
+
+function header(defaultDir) {
+  return ['', '  Вельтор татами — дзюдо', RULE, '  Сборка программы от 15.12.2026', '',
+    '  Будут установлены:',
+    '    1. Программа — один файл, открывается в браузере, работает без интернета',
+    '    2. Ярлыки на рабочем столе и в меню «Пуск»: пульт, табло, папка, инструкция', '',
+    '  Ничего больше не ставится: ни Python, ни сервер, ни порты в брандмауэре.', '',
+    '  Программа будет установлена в папку:', '    ' + defaultDir, ''];
+}
+
+// The whole output of an installation that succeeds; `answered` is the
+// dialogue's prompts (on one line), `open` whether the final answer was yes.
+function installed(defaultDir, answered, folder, open) {
+  return [...header(defaultDir), answered, '  1. Файл программы',
+    '     Записан: ' + folder + '\\veltor-dzyudo.html', '', '  2. Ярлыки',
+    '     Готово: на рабочем столе и в меню «Пуск»', ...CLOSING,
+    ...(open ? [FINAL] : [FINAL, PAUSE])];
+}
+
+// The output of a run that ends in `stop`; a failure comes after the
+// heading of the first installation step, a cancellation right after the
+// dialogue (its answer's line end is the empty line that `stop` writes).
+function stopped(defaultDir, answered, message, failed = true) {
+  return [...header(defaultDir), answered, ...(failed ? ['  1. Файл программы', ''] : []),
+    message, '', PAUSE];
+}
+
+// The stand-in powershell's record in the folder `log`: one list of arguments per call.
+function psCalls(log) {
+  const file = path.join(log, 'powershell-calls.txt');
+  if (!fs.existsSync(file)) return [];
+  return fs.readFileSync(file, 'utf8').split('--\n').filter(Boolean)
+    .map(call => call.replace(/\n$/, '').split('\n'));
+}
+
+module.exports = { PAYLOAD, RULE, ASK, PATH_ASK, FINAL, PAUSE, CLOSING, header, installed, stopped, psCalls };
