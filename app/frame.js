@@ -28,25 +28,46 @@ function stateDefaults() {
 }
 
 // Shallow merge over the defaults; unknown top-level fields are kept so that
-// they are written back with the next save.
+// they are written back with the next save. A stored value that is not a record
+// ("5", "null", a list, a text) is corrupt and ignored whole.
 function loadState() {
   S = stateDefaults();
   try {
     const text = localStorage.getItem(KEY);
     if (text) {
       const rec = JSON.parse(text);
-      for (const k of Object.keys(rec)) S[k] = rec[k];
+      if (isRec(rec)) for (const k of Object.keys(rec)) S[k] = rec[k];
     }
-    if (S.bout == null || typeof S.bout !== 'object') S.bout = blank();
-    else completeBout(S.bout);
   } catch (e) { /* storage refused or not JSON: keep what S holds */ }
+  S.bout = wholeBout(S.bout);
 }
 
-// A stored bout from an older page may lack fields; fill only the missing ones
-// so that the screens can draw it.
-function completeBout(b) {
+function isRec(v) {
+  return v !== null && typeof v === 'object' && !Array.isArray(v);
+}
+
+// The page writes only whole bouts, but one from an older page or a damaged store
+// may lack parts. Only what is missing is filled from blank(): a field that is
+// absent, or a list or record given as something else; every counter of sc.a and
+// sc.b and every field of the time record likewise. Present values stay as they are.
+function wholeBout(b) {
+  if (!isRec(b)) return blank();
   const d = blank();
-  for (const k of Object.keys(d)) if (b[k] === undefined) b[k] = d[k];
+  for (const k of Object.keys(d)) {
+    const want = d[k];
+    if (b[k] === undefined) b[k] = want;
+    else if (Array.isArray(want) ? !Array.isArray(b[k]) : isRec(want) && !isRec(b[k])) b[k] = want;
+  }
+  for (const s of ['a', 'b']) {
+    if (!isRec(b.sc[s])) b.sc[s] = d.sc[s];
+    else fillMissing(b.sc[s], d.sc[s]);
+  }
+  fillMissing(b.time, d.time);
+  return b;
+}
+
+function fillMissing(rec, defaults) {
+  for (const k of Object.keys(defaults)) if (rec[k] === undefined) rec[k] = defaults[k];
 }
 
 function save() {
@@ -59,6 +80,7 @@ function save() {
 
 function adopt(rec) {
   S = rec;
+  S.bout = wholeBout(S.bout);
   applyHold();
   render();
 }
@@ -66,7 +88,7 @@ function adopt(rec) {
 // Inequality, not "newer": a window that went back (undo in another tab,
 // a reload from an older record) is followed too.
 function syncOffer(seq, rec) {
-  if (!rec || typeof rec !== 'object') return;
+  if (!isRec(rec)) return;
   if ((seq || 0) !== (S.seq || 0)) adopt(rec);
 }
 
@@ -84,7 +106,7 @@ function bindSync() {
     if (e.key !== KEY || e.newValue == null) return;
     let rec;
     try { rec = JSON.parse(e.newValue); } catch (err) { return; }
-    if (rec && typeof rec === 'object') syncOffer(rec.seq, rec);
+    if (isRec(rec)) syncOffer(rec.seq, rec);
   });
 }
 
