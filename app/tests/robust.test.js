@@ -1,0 +1,320 @@
+// The page under faults and hostile input: storage that throws, a browser without
+// BroadcastChannel, damaged stored records and messages, and markup typed by users.
+'use strict';
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const h = require('./harness');
+const { openStub } = require('./spies');
+
+const T0 = Date.UTC(2026, 11, 15, 9, 0, 0);
+const COUNTERS = ['p4', 'p2', 'p1', 'ip', 'wa', 'yu', 'act', 'pen', 'hold', 'pain'];
+let browser;
+before(async () => { browser = await h.launch(); });
+after(async () => { await browser.close(); });
+
+// Every window of one context: the first installs the shared clock, paused at T0.
+// Dialogs are recorded (a prompt gets `answer`), so a test can see what was shown.
+async function windows(init, hashes, answer) {
+  const ctx = await h.newContext(browser);
+  if (init) await ctx.addInitScript(init);
+  const pages = [];
+  for (const hash of hashes) pages.push(await openWin(ctx, hash, pages.length ? undefined : T0, answer));
+  return { ctx, pages };
+}
+
+async function openWin(ctx, hash, time, answer) {
+  const page = await h.openPage(ctx, hash, time === undefined ? {} : { time });
+  page.dialogs = [];
+  page.on('dialog', d => { page.dialogs.push(d.type() + ': ' + d.message()); d.accept(answer); });
+  await page.waitForSelector('#app > *');
+  return page;
+}
+
+const state = page => page.evaluate(() => JSON.parse(JSON.stringify(S)));
+// A click event dispatched on the element in the page, as the document listener gets it.
+// Playwright's own click waits for animation frames and for the fragment change of a
+// tab, which the paused clock draws out to seconds.
+const click = (page, sel) => page.evaluate(q => {
+  const el = document.querySelector(q);
+  if (!el) throw new Error('nothing matches ' + q);
+  el.click();
+}, sel);
+const tab = (page, name) => click(page, `[data-go="${name}"]`);
+const score = (page, s, k, d) => click(page, `[data-act="sc"][data-s="${s}"][data-k="${k}"][data-d="${d || 1}"]`);
+const act = (page, name) => click(page, `[data-act="${name}"]`);
+const toastShown = page => page.evaluate(() => {
+  const t = document.getElementById('toast');
+  return t && t.style.display !== 'none' ? t.textContent : null;
+});
+
+// Waits until `other` holds exactly the state of `page`.
+async function follows(other, page) {
+  const want = JSON.stringify(await state(page));
+  await other.waitForFunction(w => JSON.stringify(S) === w, want, { timeout: 5000 });
+}
+
+function quiet(pages) {
+  for (const p of pages) {
+    assert.deepEqual(p.errors || [], [], 'page errors');
+    assert.deepEqual(p.dialogs, [], 'dialogs');
+  }
+}
+
+const STORAGE_FAULTS = [
+  ['quota exceeded on every write', `(() => {
+    Storage.prototype.setItem = function () { throw new DOMException('full', 'QuotaExceededError'); };
+  })()`],
+  ['access refused on read and write', `(() => {
+    for (const m of ['getItem', 'setItem', 'removeItem', 'key', 'clear'])
+      Storage.prototype[m] = function () { throw new DOMException('denied', 'SecurityError'); };
+  })()`],
+  ['no local storage at all', `Object.defineProperty(window, 'localStorage', {
+    configurable: true, get() { throw new DOMException('denied', 'SecurityError'); } })`],
+];
+
+test('storage that throws: the page works from memory and the scoreboard follows by channel', async () => {
+  for (const [name, init] of STORAGE_FAULTS) {
+    const { ctx, pages } = await windows(init, ['', 'tablo']);
+    const [panel, tablo] = pages;
+    await score(panel, 'a', 'wa');
+    await score(panel, 'b', 'yu');
+    await score(panel, 'b', 'yu');
+    await score(panel, 'b', 'yu', -1);
+    await score(panel, 'a', 'pen');
+    await act(panel, 'go');
+    await follows(tablo, panel);
+    await panel.clock.runFor(5000);
+    await act(panel, 'go');
+    await click(panel, '[data-act="t"][data-d="10"]');
+    await act(panel, 'undo');
+    await tab(panel, 'nastroyki');
+    await panel.waitForSelector('#roster');
+    await tab(panel, 'pult');
+    await click(tablo, '[data-act="snd"]');
+    const s = await state(panel);
+    assert.equal(s.seq, 9, name + ': every action saved in memory');
+    assert.deepEqual([s.bout.sc.a.wa, s.bout.sc.b.yu, s.bout.sc.a.pen], [1, 1, 0], name + ': undo took back only the Shido');
+    assert.equal(await panel.textContent('.clk'), '2:00', name);
+    await follows(tablo, panel);
+    assert.equal(await tablo.textContent('.trow.a .pts'), '010', name);
+    // A window opened later starts from what storage gives and catches up with the next save.
+    const late = await openWin(ctx, 'tablo');
+    assert.equal((await state(late)).seq, 0, name);
+    await score(panel, 'a', 'yu');
+    await follows(late, panel);
+    await follows(tablo, panel);
+    for (const p of [panel, tablo, late]) assert.equal(await toastShown(p), null, name + ': no message');
+    quiet([panel, tablo, late]);
+    await ctx.close();
+  }
+});
+
+test('without BroadcastChannel the storage event alone keeps the windows equal', async () => {
+  const { ctx, pages } = await windows('delete window.BroadcastChannel', ['', 'pult', 'tablo']);
+  const [one, two, tablo] = pages;
+  assert.equal(await one.evaluate(() => typeof BroadcastChannel), 'undefined');
+  await score(one, 'a', 'wa');
+  await act(one, 'go');
+  await follows(two, one);
+  await follows(tablo, one);
+  await panelAndBack(two);
+  await score(two, 'b', 'yu');
+  await follows(one, two);
+  await follows(tablo, two);
+  // The end of the time is found by every window's own tick and saved by each.
+  await one.clock.runFor(121000);
+  for (const p of pages) await p.waitForFunction(() => S.bout.win === 'a' && !S.bout.time.run);
+  await follows(two, one);
+  await follows(tablo, one);
+  assert.equal(await tablo.textContent('.winb span'), 'Waza-ari');
+  const stored = await one.evaluate(() => JSON.parse(localStorage.getItem('veltor-judo')));
+  assert.deepEqual(stored, await state(tablo));
+  quiet(pages);
+  await ctx.close();
+});
+
+// Redraws of another screen must not cost the window its place in the sync.
+async function panelAndBack(page) {
+  await tab(page, 'nastroyki');
+  await tab(page, 'pult');
+}
+
+// Scores, clock, undo, scoreboard and note on whatever state the panel started from.
+async function exercise(panel, tablo, label) {
+  const before = await state(panel);
+  await score(panel, 'b', 'yu');
+  await act(panel, 'go');
+  const t0 = await panel.textContent('.clk');
+  await panel.clock.runFor(3000);
+  const t1 = await panel.textContent('.clk');
+  assert.notEqual(t1, t0, label + ': the clock runs');
+  await panel.fill('#secnote', 'после загрузки');
+  await panel.clock.runFor(600);
+  await act(panel, 'undo');
+  const s = await state(panel);
+  assert.equal(s.bout.sc.b.yu, before.bout.sc.b.yu, label + ': undo took the Yuko back');
+  assert.equal(s.bout.note, 'после загрузки', label);
+  assert.equal(JSON.parse(await panel.evaluate(() => localStorage.getItem('veltor-judo'))).bout.note, 'после загрузки', label);
+  await score(panel, 'b', 'yu');
+  await follows(tablo, panel);
+  assert.equal(await tablo.textContent('.trow.b .pts b:nth-child(3)'), String(s.bout.sc.b.yu + 1), label);
+  quiet([panel, tablo]);
+}
+
+const fullTime = { dur: 120000, left: 120000, run: false, at: 0 };
+
+test('damaged stored records: the page starts, repairs what it needs and works', async () => {
+  const keep = (s, want, label) => assert.deepEqual(s, want, label);
+  const cases = [
+    ['text that is not JSON', '{"dur":', s => keep(s.bout.time, fullTime, 'defaults')],
+    ['a number', '5', null],
+    ['null', 'null', null],
+    ['a list', '[1,2]', null],
+    ['a text', '"x"', null],
+    ['a bout that is a list', JSON.stringify({ dur: 120, bout: [1] }), s => keep(s.bout.time, fullTime)],
+    ['a bout that is a text', JSON.stringify({ dur: 120, bout: 'x' }), s => keep(s.bout.no, 1)],
+    ['a bout without sc, log and undo', JSON.stringify({ dur: 120, seq: 2, no: 4,
+      bout: { cat: '', a: null, b: null, no: 4, note: 'заметка', win: null, winWhy: '', time: fullTime } }),
+    s => {
+      keep([s.bout.no, s.bout.note, s.seq], [4, 'заметка', 2]);
+      keep([s.bout.log, s.bout.undo], [[], []]);
+    }],
+    ['a bout without time, with half a counter record', JSON.stringify({ dur: 90,
+      bout: { no: 7, sc: { a: { wa: 1, pen: 2 } }, log: [{ e: 'score', side: 'a', kind: 'wa', at: 5000 }] } }),
+    s => {
+      keep(s.bout.time, { dur: 90000, left: 90000, run: false, at: 0 });
+      keep(Object.keys(s.bout.sc.a).sort(), COUNTERS.slice().sort());
+      keep([s.bout.sc.a.wa, s.bout.sc.a.pen, s.bout.sc.a.ip], [1, 2, 0]);
+      keep(Object.keys(s.bout.sc.b), COUNTERS);
+      keep(s.bout.log, [{ e: 'score', side: 'a', kind: 'wa', at: 5000 }]);
+    }],
+    ['a partial time record and null lists', JSON.stringify({ dur: 120,
+      bout: { time: { dur: 60000, run: false }, sc: null, log: null, undo: null, gs: false } }),
+    s => keep(s.bout.time, { dur: 60000, left: 0, run: false, at: 0 })],
+  ];
+  for (const [label, text, check] of cases) {
+    const ctx = await h.newContext(browser);
+    await ctx.addInitScript(h.storedState(text).init);
+    const panel = await openWin(ctx, '', T0);
+    const tablo = await openWin(ctx, 'tablo');
+    const s = await state(panel);
+    assert.deepEqual(Object.keys(s.bout).sort(), Object.keys(await panel.evaluate(() => blank())).sort(), label + ': a whole bout');
+    if (check) check(s, label);
+    else {
+      assert.deepEqual(Object.keys(s).sort(), ['ath', 'bout', 'cats', 'dur', 'no', 'seq'], label + ': ignored as corrupt');
+      assert.deepEqual([s.dur, s.seq, s.bout.time], [120, 0, fullTime], label);
+    }
+    await exercise(panel, tablo, label);
+    await ctx.close();
+  }
+});
+
+test('storage events and channel messages whose state is not a record are dropped', async () => {
+  const { ctx, pages } = await windows(null, ['', 'tablo']);
+  const [panel, tablo] = pages;
+  await score(panel, 'a', 'yu');
+  await follows(tablo, panel);
+  const was = JSON.stringify(await state(tablo));
+  await tablo.evaluate(() => { window.feed = new BroadcastChannel('veltor-judo'); });
+  for (const bad of ['5', 'null', '[1,2]', '"x"', 'true']) {
+    await tablo.evaluate(v => window.dispatchEvent(new StorageEvent('storage', { key: 'veltor-judo', newValue: v })), bad);
+    await panel.evaluate(v => new BroadcastChannel('veltor-judo').postMessage({ seq: 99, S: JSON.parse(v) }), bad);
+  }
+  await panel.evaluate(() => new BroadcastChannel('veltor-judo').postMessage({ seq: 98, S: [] }));
+  // A record that is adopted afterwards proves the bad ones have been delivered and passed.
+  await panel.evaluate(() => new BroadcastChannel('veltor-judo').postMessage({ seq: 50, S: { dur: 60, bout: { no: 3, sc: { a: { yu: 2 } } } } }));
+  await tablo.waitForFunction(() => S.seq === undefined && S.dur === 60);
+  const s = await state(tablo);
+  assert.notEqual(JSON.stringify(s), was);
+  assert.deepEqual([s.bout.no, s.bout.sc.a.yu, Object.keys(s.bout.sc.a).sort(), Object.keys(s.bout.sc.b)], [3, 2, COUNTERS.slice().sort(), COUNTERS], 'an adopted bout is completed');
+  assert.deepEqual(Object.keys(s).sort(), ['bout', 'dur'], 'top level taken as it came');
+  assert.equal(await tablo.textContent('.trow.a .pts'), '002');
+  assert.equal(await tablo.textContent('.clk'), '0:00');
+  quiet(pages);
+  await ctx.close();
+});
+
+// Payloads that would run or leave elements behind if any text reached markup raw.
+// No commas or semicolons: the roster reader would split them.
+const P = {
+  name: '<img src=x onerror=__pwn=1> Иван',
+  name2: 'Петров "><iframe id=pwnf></iframe>',
+  club: '<script>__pwn=2</script>',
+  club2: '&lt&gt клуб',
+  own: 'до <svg onload=__pwn=3>',
+  one: "<b id=pwnb onclick='__pwn=4'>Один</b>",
+  note: '</textarea><img src=x onerror=__pwn=5>\n<script>__pwn=6</script>',
+  answer: '<img src=x onerror=__pwn=7>',
+};
+const ALIEN = '#app img, #app svg, #app iframe, #app script, #pwnf, #pwnb';
+
+async function clean(page, where) {
+  assert.deepEqual(await page.evaluate(sel => [typeof window.__pwn, document.querySelectorAll(sel).length], ALIEN),
+    ['undefined', 0], where + ': nothing from the payload ran or exists');
+}
+
+test('text typed or pasted by users is shown as text on every screen and in the printed note', async () => {
+  const { ctx, pages } = await windows(openStub('fake'), ['nastroyki', 'tablo'], P.answer);
+  const [panel, tablo] = pages;
+  await panel.fill('#roster', [P.name + ', 2012, М, ' + P.own + ', ' + P.club,
+    P.name2 + ', 2012, М, ' + P.own + ', ' + P.club2].join('\n'));
+  await act(panel, 'load');
+  await panel.fill('#one_n', P.one);
+  await panel.fill('#one_c', P.club);
+  await act(panel, 'addOne');
+  const rows = await panel.$$eval('.mtbl tbody tr', trs => trs.map(tr => [...tr.cells].slice(0, 6).map(c => c.textContent)));
+  assert.deepEqual(rows.map(r => [r[0], r[4], r[5]]), [[P.name, P.own, P.club], [P.name2, P.own, P.club2], [P.one, 'До 13 лет, М, до 31 кг', P.club]]);
+  assert.deepEqual(await panel.$$eval('.mpill', ps => ps.map(p => p.textContent)).then(l => l.sort()),
+    ['До 13 лет, М, до 31 кг — 1', P.own + ' — 2']);
+  await clean(panel, 'settings');
+
+  await tab(panel, 'pult');
+  const own = await panel.evaluate(() => S.cats.find(c => c.title.startsWith('до ')).id);
+  await panel.selectOption('#selCat', own);
+  const ids = await panel.evaluate(() => S.ath.map(a => a.id));
+  await panel.selectOption('#selA', ids[0]);
+  await panel.selectOption('#selB', ids[1]);
+  assert.deepEqual(await panel.$$eval('#selA option', os => os.map(o => o.textContent)).then(l => l.slice(1)),
+    [P.name + ' · ' + P.club, P.name2 + ' · ' + P.club2]);
+  await act(panel, 'startBout');
+  await act(panel, 'go');
+  await panel.fill('#secnote', P.note);
+  await act(panel, 'manual');
+  assert.equal(panel.dialogs.length, 1);
+  assert.ok(panel.dialogs[0].includes('(' + P.name + ')') && panel.dialogs[0].includes('(' + P.name2 + ')'));
+  panel.dialogs = [];
+  const s = await state(panel);
+  assert.deepEqual([s.bout.win, s.bout.winWhy, s.bout.note], ['b', 'Решение судей', P.note]);
+  assert.deepEqual([await panel.textContent('.pside.a h2'), await panel.textContent('.pside.a small')], [P.name, P.club]);
+  assert.equal(await panel.textContent('.pside.b small'), P.club2);
+  assert.ok((await panel.textContent('.winline')).startsWith('Победа: ' + P.name2));
+  assert.equal(await panel.inputValue('#secnote'), P.note);
+  assert.ok((await panel.textContent('.secnote h3 small')).startsWith(P.own));
+  assert.deepEqual(await panel.$$eval('.secnote td.nm b', bs => bs.map(b => b.textContent)), [P.name, P.name2]);
+  await clean(panel, 'control panel');
+
+  await follows(tablo, panel);
+  assert.deepEqual(await tablo.$$eval('.trow.a .who h2 span', ss => ss.map(x => x.textContent)), ['<img', 'src=x']);
+  assert.equal(await tablo.textContent('.trow.a .who p'), P.club);
+  assert.equal(await tablo.textContent('.trow.b .who p'), P.club2);
+  assert.equal(await tablo.textContent('.heads .cn'), P.own);
+  assert.equal(await tablo.textContent('.winb b'), P.name2);
+  await clean(tablo, 'scoreboard');
+
+  await act(panel, 'notePrint');
+  const html = await panel.evaluate(() => window.__opened[0].html);
+  const print = await ctx.newPage();
+  const printErrors = [];
+  print.on('pageerror', e => printErrors.push(e));
+  await print.setContent(html);
+  await print.waitForTimeout(100);
+  assert.equal(await print.evaluate(() => typeof window.__pwn), 'undefined', 'the print document ran nothing');
+  assert.equal(await print.locator('img, svg, iframe, script, #pwnf, #pwnb').count(), 0);
+  assert.ok((await print.textContent('.h')).startsWith(P.own + ' · '));
+  assert.deepEqual(await print.$$eval('td.nm b', bs => bs.map(b => b.textContent)), [P.name, P.name2]);
+  assert.deepEqual(await print.$$eval('td.nm small', ss => ss.map(x => x.textContent)), [P.club, P.club2]);
+  assert.ok((await print.textContent('body')).includes('Заметки: ' + P.note.replace('\n', '')));
+  assert.deepEqual(printErrors, []);
+  quiet(pages);
+  await ctx.close();
+});
