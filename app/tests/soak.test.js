@@ -1,0 +1,164 @@
+// A long random session at the mat: a control panel and a scoreboard in one context,
+// several hundred operator actions between runs of the shared simulated clock, across
+// time-outs, hold-down top steps and Golden Score. Replay a failure with SOAK_SEED=<seed>.
+'use strict';
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const h = require('./harness');
+
+const T0 = Date.UTC(2026, 11, 15, 9, 0, 0);
+const STEPS = Number(process.env.SOAK_STEPS) || 400;
+const SEED = Number(process.env.SOAK_SEED) || (Date.now() % 2147483647);
+
+function rng(seed) {
+  let x = seed >>> 0;
+  return () => {
+    x = (x + 0x6D2B79F5) >>> 0;
+    let t = Math.imul(x ^ (x >>> 15), 1 | x);
+    t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+}
+
+// Counts what each window sends and hears on both paths, so the test can wait until
+// every save has reached the other window by channel and by storage event.
+const COUNT = `(() => {
+  const c = window.__sync = { posts: 0, heard: 0, writes: 0, events: 0 };
+  const post = BroadcastChannel.prototype.postMessage;
+  BroadcastChannel.prototype.postMessage = function () {
+    if (this.name === 'veltor-judo') c.posts++;
+    return post.apply(this, arguments);
+  };
+  new BroadcastChannel('veltor-judo').onmessage = () => { c.heard++; };
+  const set = Storage.prototype.setItem;
+  Storage.prototype.setItem = function (k, v) {
+    if (k === 'veltor-judo' && this.getItem(k) !== String(v)) c.writes++;
+    return set.apply(this, arguments);
+  };
+  addEventListener('storage', e => { if (e.key === 'veltor-judo') c.events++; });
+})()`;
+
+function roster() {
+  const ath = ['Иванов Иван', 'Петров Пётр', 'Сидоров Олег', 'Козлов Артём'].map((name, i) => ({
+    id: 'a' + (i + 1), name, year: 2012, kg: 40 + i, sex: 'М', club: 'Клуб ' + i, cat: 'm42', catTitle: 'До 15 лет, М, до 42 кг', sort: 42,
+  }));
+  return { dur: 120, ath, cats: [{ id: 'm42', title: 'До 15 лет, М, до 42 кг', n: 4 }], no: 1, seq: 1 };
+}
+
+let browser;
+before(async () => { browser = await h.launch(); });
+after(async () => { await browser.close(); });
+
+test('a random session keeps both windows and storage on the same state', async t => {
+  t.diagnostic('seed ' + SEED);
+  const r = rng(SEED);
+  const pick = list => list[Math.floor(r() * list.length)];
+  const ctx = await h.newContext(browser);
+  await ctx.addInitScript(COUNT);
+  const panel = await h.openPage(ctx, '', Object.assign({ time: T0 }, h.storedState(roster())));
+  await panel.waitForSelector('.clk');
+  const tablo = await h.openPage(ctx, 'tablo');
+  await tablo.waitForSelector('.tb');
+  const wins = [panel, tablo];
+  // The seeding write happened before the scoreboard was there to hear it.
+  await panel.evaluate(() => { window.__sync.writes = 0; });
+  panel.on('dialog', d => d.accept(pick(['б', 'с', 'Синий', 'k'])));
+
+  const trail = [];
+  const where = () => 'seed ' + SEED + ', last steps: ' + trail.slice(-12).join(' | ');
+  const seen = { decided: 0, timeouts: 0, holdTop: 0, gs: 0, holds: 0 };
+
+  // A click event on the button, dispatched in the page: Playwright's own click waits
+  // for animation frames, which the paused clock holds back.
+  const tryClick = sel => panel.evaluate(q => {
+    const el = document.querySelector(q);
+    if (el) el.click();
+    return !!el;
+  }, sel);
+
+  // Every save of either window has been heard by the other on both paths. A storage
+  // write that repeats the stored text fires no event, so that part gives up after a while.
+  async function settle() {
+    const t0 = Date.now();
+    for (;;) {
+      const [p, q] = await Promise.all(wins.map(w => w.evaluate(() => window.__sync)));
+      const heard = p.heard === p.posts + q.posts && q.heard === q.posts + p.posts;
+      const events = p.events >= q.writes && q.events >= p.writes;
+      if (heard && (events || Date.now() - t0 > 400)) return;
+      if (Date.now() - t0 > 5000) assert.fail('the windows did not hear each other: ' + JSON.stringify([p, q]) + '; ' + where());
+      await new Promise(res => setTimeout(res, 5));
+    }
+  }
+
+  const OPS = [
+    [10, 'score', async () => {
+      const s = pick(['a', 'b']), k = pick(['ip', 'wa', 'wa', 'yu', 'yu', 'yu', 'pen', 'pen']), d = r() < 0.3 ? -1 : 1;
+      await tryClick(`[data-act="sc"][data-s="${s}"][data-k="${k}"][data-d="${d}"]`);
+      return s + ' ' + k + ' ' + d;
+    }],
+    [3, 'undo', () => tryClick('[data-act="undo"]')],
+    [5, 'go', () => tryClick('[data-act="go"]')],
+    [3, 'shift', async () => { const d = pick(['-10', '-1', '1', '10']); await tryClick(`[data-act="t"][data-d="${d}"]`); return d; }],
+    [4, 'hold', async () => { const s = pick(['a', 'b']); await tryClick(`[data-act="hold"][data-s="${s}"]`); return s; }],
+    [1, 'clean or submit', async () => { const a = pick(['clean', 'submit']), s = pick(['a', 'b']); await tryClick(`[data-act="${a}"][data-s="${s}"]`); return a + ' ' + s; }],
+    [2, 'golden score', () => tryClick('[data-act="gs"]')],
+    [1, 'manual', () => tryClick('[data-act="manual"]')],
+    [1, 'next', () => tryClick('[data-act="next"]')],
+    [1, 'change', () => tryClick('[data-act="change"]')],
+    [2, 'pair', async () => {
+      if (!await panel.$('#selA')) { await panel.selectOption('#selCat', 'm42'); return 'category'; }
+      const [a, b] = pick([['a1', 'a2'], ['a3', 'a4'], ['a2', 'a3']]);
+      // Set as the lists hold them: an option taken by the stored pair is disabled.
+      await panel.evaluate(([a, b]) => { $('#selA').value = a; $('#selB').value = b; }, [a, b]);
+      await tryClick('[data-act="startBout"]');
+      return a + '-' + b;
+    }],
+    [2, 'hold to the top', async () => {
+      if (!await panel.evaluate(() => S.bout.time.run)) await tryClick('[data-act="go"]');
+      const s = pick(['a', 'b']), ms = pick([12000, 21000, 26000]);
+      await tryClick(`[data-act="hold"][data-s="${s}"]`);
+      await panel.clock.runFor(ms);
+      return s + ' ' + ms;
+    }],
+    [1, 'level bout to the end', async () => {
+      await tryClick('[data-act="next"]');
+      await tryClick('[data-act="go"]');
+      await panel.clock.runFor(125000);
+    }],
+    [9, 'time', async () => { const ms = pick([250, 250, 750, 1000, 3000, 5000, 9000, 21000, 40000, 130000]); await panel.clock.runFor(ms); return ms; }],
+  ];
+  const total = OPS.reduce((n, o) => n + o[0], 0);
+
+  for (let i = 0; i < STEPS; i++) {
+    let x = r() * total, op = OPS[0];
+    for (const o of OPS) { if ((x -= o[0]) < 0) { op = o; break; } }
+    const before = await panel.evaluate(() => ({ win: S.bout.win, hold: S.bout.hold, gs: S.bout.gs, run: S.bout.time.run }));
+    const what = await op[2]();
+    trail.push(i + ' ' + op[1] + (what === true || what === false || what === undefined ? '' : ' ' + what));
+    await settle();
+    const [a, b] = await Promise.all(wins.map(w => w.evaluate(() => JSON.stringify(S))));
+    assert.equal(b, a, 'the scoreboard differs from the panel; ' + where());
+    const s = JSON.parse(a);
+    if (s.bout.win && !before.win) seen.decided++;
+    if (s.bout.gs && !before.gs) seen.gs++;
+    if (s.bout.hold && !before.hold) seen.holds++;
+    if (/time|end|top/.test(op[1]) && !s.bout.time.run && !s.bout.gsInf && s.bout.time.left === 0) seen.timeouts++;
+    if (/top/.test(op[1]) && !s.bout.hold && s.bout.log.some(e => e.hold && e.sec >= 20)) seen.holdTop++;
+  }
+  t.diagnostic('seen ' + JSON.stringify(seen));
+
+  await settle();
+  const [sp, st, stored] = await Promise.all([
+    panel.evaluate(() => S), tablo.evaluate(() => S), panel.evaluate(() => JSON.parse(localStorage.getItem('veltor-judo')))]);
+  assert.deepEqual(st, sp, where());
+  assert.deepEqual(stored, sp, 'storage holds the last save; ' + where());
+  // What both screens show agrees with that state.
+  const shown = await panel.$$eval('.pside', ss => ss.map(x => [...x.querySelectorAll('.vals b')].slice(0, 3).map(b => b.textContent).join('')));
+  const board = await tablo.$$eval('.trow .pts', ps => ps.map(p => p.textContent));
+  assert.deepEqual(board, shown, where());
+  assert.equal(await tablo.textContent('.clk'), await panel.textContent('.clk'), where());
+  assert.equal(await tablo.locator('.winb').count(), sp.bout.win ? 1 : 0, where());
+  for (const w of wins) assert.deepEqual(w.errors || [], [], where());
+  assert.ok(seen.decided > 0 && seen.holds > 0, 'the session decided bouts and timed holds: ' + JSON.stringify(seen) + '; ' + where());
+  await ctx.close();
+});
