@@ -9,6 +9,7 @@ const TOAST_LOOK = 'position:fixed;bottom:22px;left:50%;transform:translateX(-50
 let S = stateDefaults();
 let syncChan = null;
 let toastTimer = 0;
+let undoJson = new Map();
 
 function freshCounts() {
   return { p4: 0, p2: 0, p1: 0, ip: 0, wa: 0, yu: 0, act: 0, pen: 0, hold: 0, pain: 0 };
@@ -72,10 +73,35 @@ function fillMissing(rec, defaults) {
 
 function save() {
   S.seq = (S.seq || 0) + 1;
-  try { localStorage.setItem(KEY, JSON.stringify(S)); } catch (e) { /* quota or no storage */ }
+  try { localStorage.setItem(KEY, storedText()); } catch (e) { /* quota or no storage */ }
   if (syncChan) {
     try { syncChan.postMessage({ seq: S.seq, S: S }); } catch (e) { /* closed channel */ }
   }
+}
+
+// Exactly JSON.stringify(S). The undo snapshots are JSON texts inside it, and escaping
+// sixty of them again on every save was most of the cost of a save in a long bout; a
+// snapshot never changes once taken, so its escaped form is kept while it is in the list.
+function storedText() {
+  const b = S.bout;
+  const list = b && Array.isArray(b.undo) ? b.undo : null;
+  if (!list || !list.length || !list.every(x => typeof x === 'string')) return JSON.stringify(S);
+  const known = new Map();
+  const parts = list.map(x => {
+    let j = known.get(x) || undoJson.get(x);
+    if (j === undefined) j = JSON.stringify(x);
+    known.set(x, j);
+    return j;
+  });
+  undoJson = known;
+  const mark = '\u0000undo' + Math.random();
+  let text;
+  b.undo = mark;
+  try { text = JSON.stringify(S); } finally { b.undo = list; }
+  const slot = JSON.stringify(mark);
+  const at = text.indexOf(slot);
+  if (at < 0 || text.indexOf(slot, at + 1) >= 0) return JSON.stringify(S);
+  return text.slice(0, at) + '[' + parts.join(',') + ']' + text.slice(at + slot.length);
 }
 
 function adopt(rec) {

@@ -318,3 +318,29 @@ test('text typed or pasted by users is shown as text on every screen and in the 
   quiet(pages);
   await ctx.close();
 });
+
+test('the stored text is the JSON text of S through a long bout, undo and adoption included', async () => {
+  const { ctx, pages } = await windows(null, ['', 'tablo']);
+  const [panel, tablo] = pages;
+  const bad = await panel.evaluate(() => {
+    const out = [];
+    let most = 0;
+    const press = sel => document.querySelector(sel).click();
+    const same = i => { if (localStorage.getItem('veltor-judo') !== JSON.stringify(S)) out.push(i); };
+    S.bout.note = '"\u0000undo0.5" [' + JSON.stringify(['x']);
+    for (let i = 0; i < 150; i++) {
+      const k = ['yu', 'pen', 'yu', 'wa'][i % 4];
+      press(`[data-act="sc"][data-s="${i % 3 ? 'a' : 'b'}"][data-k="${k}"][data-d="${i % 4 === 2 ? -1 : 1}"]`);
+      if (S.bout.win || i % 7 === 6) press('[data-act="undo"]');
+      same(i);
+      most = Math.max(most, S.bout.undo.length);
+    }
+    return { out, undo: most, seq: S.seq };
+  });
+  assert.deepEqual(bad.out, []);
+  assert.equal(bad.undo, 60, 'the undo list was full');
+  await tablo.waitForFunction(seq => S.seq === seq, bad.seq);
+  assert.equal(await tablo.evaluate(() => { save(); return localStorage.getItem('veltor-judo') === JSON.stringify(S); }), true);
+  quiet(pages);
+  await ctx.close();
+});
