@@ -145,9 +145,14 @@ function $(sel) {
   return document.querySelector(sel);
 }
 
+const U_MARKS = /[&<>"]/;
+const U_ENT = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' };
+
+// Called for every cell of a 10,000-row list: most texts need no change at all.
 function u(v) {
   if (v === null || v === undefined) return '';
-  return String(v).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;');
+  const s = String(v);
+  return U_MARKS.test(s) ? s.replace(/[&<>"]/g, c => U_ENT[c]) : s;
 }
 
 function toast(msg, ms) {
