@@ -5,6 +5,8 @@ const KEY = 'veltor-' + SPORT;
 const TOAST_LOOK = 'position:fixed;bottom:22px;left:50%;transform:translateX(-50%);' +
   'background:#16233a;color:#fff;padding:11px 18px;border-radius:8px;' +
   'font-size:15px;font-family:var(--body);z-index:99;max-width:92vw;text-align:center';
+const U_MARKS = /[&<>"]/;
+const U_ENT = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' };
 
 let S = stateDefaults();
 let syncChan = null;
@@ -144,9 +146,6 @@ function render() {
 function $(sel) {
   return document.querySelector(sel);
 }
-
-const U_MARKS = /[&<>"]/;
-const U_ENT = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' };
 
 // Called for every cell of a 10,000-row list: most texts need no change at all.
 function u(v) {
