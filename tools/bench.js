@@ -1,0 +1,338 @@
+#!/usr/bin/env node
+// Benchmark of the page in headless Chromium: a control panel and a scoreboard in
+// one browser context, as at the mat. Prints one figure a line, "name: value unit".
+// Not part of the test suite: the figures depend on the machine.
+'use strict';
+const path = require('path');
+const { pathToFileURL } = require('url');
+const { writeFileSync, mkdirSync } = require('fs');
+const { buildPage } = require('./build-page');
+const h = require('../app/tests/harness');
+
+const ACTIONS = Number(process.env.BENCH_ACTIONS) || 1000;
+const COLD_RUNS = 15;
+const ROSTER_LINES = 10000;
+const TARGET = { act: 8, sync: 16, roster: 1000, cold: 200 };
+// "--profile": also records CPU profiles of the (b) actions in both windows and of the
+// roster load, and prints the functions with the most self time.
+const PROFILE = process.argv.includes('--profile');
+// "--page FILE": measures that built page instead of building dist/ from app/
+// (for example an older build, to compare before and after a change).
+const PAGE_ARG = process.argv.indexOf('--page');
+const PAGE_URL = PAGE_ARG > 0 ? pathToFileURL(path.resolve(process.argv[PAGE_ARG + 1])).href : h.PAGE_URL;
+
+async function openPage(ctx, hash) {
+  const page = await ctx.newPage();
+  page.on('pageerror', err => { (page.errors = page.errors || []).push(err); });
+  await page.goto(PAGE_URL + (hash ? '#' + hash : ''));
+  return page;
+}
+
+// Reproducible pseudo-random numbers, so that two runs measure the same state.
+function rng(seed) {
+  let x = seed >>> 0;
+  return () => {
+    x ^= x << 13; x >>>= 0; x ^= x >>> 17; x ^= x << 5; x >>>= 0;
+    return x / 4294967296;
+  };
+}
+
+const FAM = ['Иванов', 'Петров', 'Сидоров', 'Кузнецов', 'Смирнов', 'Попов', 'Волков', 'Соколов', 'Лебедев', 'Козлов',
+  'Новиков', 'Морозов', 'Егоров', 'Павлов', 'Семёнов', 'Голубев', 'Виноградов', 'Богданов', 'Воробьёв', 'Фёдоров'];
+const GIV = ['Иван', 'Пётр', 'Олег', 'Артём', 'Максим', 'Никита', 'Даниил', 'Егор', 'Илья', 'Кирилл'];
+const CLUBS = ['Самбо-70', 'СДЮШОР №1', 'Динамо', 'Локомотив', 'Спартак', 'Юность', ''];
+
+// 40 categories: four age groups, both sexes, five weight classes each.
+const GROUPS = [
+  { year: 2014, m: [31, 34, 38, 42, 46], f: [27, 30, 33, 36, 40] },
+  { year: 2012, m: [38, 42, 46, 50, 55], f: [33, 36, 40, 44, 48] },
+  { year: 2010, m: [46, 50, 55, 60, 66], f: [40, 44, 48, 52, 57] },
+  { year: 2007, m: [55, 60, 66, 73, 81], f: [44, 48, 52, 57, 63] },
+];
+
+function rosterText(n, seed) {
+  const r = rng(seed);
+  const lines = [];
+  for (let i = 0; i < n; i++) {
+    const g = GROUPS[i % 4];
+    const f = (i >> 2) % 2 === 1;
+    const kg = (f ? g.f : g.m)[(i >> 3) % 5];
+    const fam = FAM[Math.floor(r() * FAM.length)] + (f ? 'а' : '');
+    const giv = f ? 'Анна' : GIV[Math.floor(r() * GIV.length)];
+    lines.push([fam + ' ' + giv, g.year, f ? 'Ж' : 'М', kg - 1, CLUBS[Math.floor(r() * CLUBS.length)]]
+      .filter(v => v !== '').join(', '));
+  }
+  return lines.join('\n');
+}
+
+// Runs in the page: builds the big tournament state with the page's own roster
+// reading, then a bout with a 200-event log and a full undo list.
+function bigState(text) {
+  S = stateDefaults();
+  S.ath = parseRoster(text).ok;
+  rebuildCats();
+  const cat = S.cats[0].id;
+  const pair = S.ath.filter(a => a.cat === cat);
+  const b = blank();
+  b.cat = cat;
+  b.a = pair[0].id;
+  b.b = pair[1].id;
+  b.no = 17;
+  b.time = { dur: 240000, left: 90000, run: false, at: Date.now() };
+  b.log.push({ e: 'hajime', at: 0 });
+  let at = 0;
+  const undo = [];
+  while (b.log.length < 200) {
+    at += 700;
+    const side = b.log.length % 2 ? 'a' : 'b';
+    b.sc[side].yu++;
+    b.log.push({ e: 'score', side: side, kind: 'yu', at: at });
+    if (b.log.length > 140) undo.push(JSON.stringify({ sc: b.sc, win: null, winWhy: '', hold: null, log: b.log, time: b.time }));
+  }
+  b.undo = undo.slice(-60);
+  b.note = 'Травма у белого на 1:40, вызов врача.';
+  S.bout = b;
+  S.no = 17;
+  S.seq = 1;
+  return { text: JSON.stringify(S), ath: S.ath.length, cats: S.cats.length, log: b.log.length, undo: b.undo.length };
+}
+
+// Runs in the scoreboard: every redraw posts the instant at which the new markup
+// is in place, on a channel of the benchmark's own.
+function scoreboardProbe() {
+  window.__ack = new BroadcastChannel('bench-ack');
+  new MutationObserver(() => {
+    if (typeof S === 'object' && S) window.__ack.postMessage({ seq: S.seq, t: performance.timeOrigin + performance.now() });
+  }).observe(document.getElementById('app'), { childList: true });
+}
+
+// Runs in the control panel: n clicks on Yuko of white, "+" and "−" in turn, each
+// dispatched as a real click event; the page renders synchronously, so the markup
+// is in place when dispatchEvent returns. Waits for the scoreboard after each click.
+async function actionLoop({ n, withSync }) {
+  const ack = new BroadcastChannel('bench-ack');
+  const seen = new Map();
+  let wake = null;
+  ack.onmessage = e => {
+    if (!seen.has(e.data.seq)) seen.set(e.data.seq, e.data.t);
+    if (wake) wake();
+  };
+  const act = [], lay = [], sync = [];
+  for (let i = 0; i < n; i++) {
+    const d = i % 2 ? '-1' : '1';
+    const btn = document.querySelector('[data-act="sc"][data-s="a"][data-k="yu"][data-d="' + d + '"]');
+    const want = (S.seq || 0) + 1;
+    const ev = new MouseEvent('click', { bubbles: true, cancelable: true });
+    const t0 = performance.now();
+    const abs0 = performance.timeOrigin + t0;
+    btn.dispatchEvent(ev);
+    const t1 = performance.now();
+    void document.body.offsetHeight;
+    const t2 = performance.now();
+    act.push(t1 - t0);
+    lay.push(t2 - t0);
+    if (S.seq !== want) throw new Error('the click did not save');
+    if (withSync) {
+      const t0w = Date.now();
+      while (!seen.has(want)) {
+        await new Promise(res => { wake = res; setTimeout(res, 50); });
+        if (Date.now() - t0w > 5000) throw new Error('the scoreboard did not follow seq ' + want);
+      }
+      sync.push(seen.get(want) - abs0);
+    }
+  }
+  ack.close();
+  return { act, lay, sync };
+}
+
+function q(list, p) {
+  const s = list.slice().sort((x, y) => x - y);
+  return s[Math.min(s.length - 1, Math.floor(p * s.length))];
+}
+
+const f2 = v => v.toFixed(2);
+const out = [];
+function line(name, value, unit, target) {
+  const miss = target !== undefined && !(value < target) ? '   [target < ' + target + ' ' + unit + ' MISSED]' : '';
+  const text = name + ': ' + (typeof value === 'number' ? (unit === 'bytes' ? String(value) : f2(value)) : value) + ' ' + unit + miss;
+  out.push(text);
+  console.log(text);
+}
+
+async function heapMB(page) {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('HeapProfiler.enable');
+  await cdp.send('HeapProfiler.collectGarbage');
+  const u = await cdp.send('Runtime.getHeapUsage');
+  await cdp.detach();
+  return u.usedSize / 1048576;
+}
+
+// Self time per function of a CDP CPU profile, the largest first.
+function topSelf(profile, n) {
+  const self = new Map();
+  const byId = new Map(profile.nodes.map(nd => [nd.id, nd]));
+  const dt = profile.timeDeltas;
+  profile.samples.forEach((id, i) => {
+    const cf = byId.get(id).callFrame;
+    const name = (cf.functionName || '(anonymous)') + (cf.lineNumber >= 0 ? ':' + (cf.lineNumber + 1) : '');
+    self.set(name, (self.get(name) || 0) + (dt[i] || 0) / 1000);
+  });
+  const total = [...self.values()].reduce((a, b) => a + b, 0);
+  return [...self.entries()].filter(([k]) => k !== '(idle):0' && !k.startsWith('(idle)'))
+    .sort((a, b) => b[1] - a[1]).slice(0, n)
+    .map(([k, v]) => '#   ' + v.toFixed(1).padStart(8) + ' ms  ' + (100 * v / total).toFixed(1).padStart(5) + '%  ' + k);
+}
+
+async function profiled(pages, label, fn) {
+  if (!PROFILE) return fn();
+  const sessions = [];
+  for (const p of pages) {
+    const cdp = await p.context().newCDPSession(p);
+    await cdp.send('Profiler.enable');
+    await cdp.send('Profiler.setSamplingInterval', { interval: 100 });
+    await cdp.send('Profiler.start');
+    sessions.push(cdp);
+  }
+  const r = await fn();
+  for (let i = 0; i < sessions.length; i++) {
+    const { profile } = await sessions[i].send('Profiler.stop');
+    const name = 'bench-' + label + '-' + i;
+    mkdirSync(h.ARTIFACTS, { recursive: true });
+    writeFileSync(path.join(h.ARTIFACTS, name + '.cpuprofile'), JSON.stringify(profile));
+    console.log('# profile ' + name + ' (window ' + i + '), most self time:');
+    for (const s of topSelf(profile, 14)) console.log(s);
+    await sessions[i].detach();
+  }
+  return r;
+}
+
+async function openPair(browser, storedText) {
+  const ctx = await h.newContext(browser);
+  if (storedText) {
+    await ctx.addInitScript(t => {
+      try { if (!localStorage.getItem('veltor-judo')) localStorage.setItem('veltor-judo', t); } catch (e) { /* none */ }
+    }, storedText);
+  }
+  const panel = await openPage(ctx, '');
+  await panel.waitForSelector('.clk');
+  const tablo = await openPage(ctx, 'tablo');
+  await tablo.waitForSelector('.tb');
+  await tablo.evaluate(scoreboardProbe);
+  return { ctx, panel, tablo };
+}
+
+async function measureState(browser, label, storedText, targets) {
+  const { ctx, panel, tablo } = await openPair(browser, storedText);
+  // A few rounds first, so that the figures are of warm code as in a long session.
+  await panel.evaluate(actionLoop, { n: 20, withSync: true });
+  const r = await profiled(targets ? [panel, tablo] : [], 'actions', () =>
+    panel.evaluate(actionLoop, { n: ACTIONS, withSync: true }));
+  line('action latency ' + label + ', click to panel markup, median', q(r.act, 0.5), 'ms');
+  line('action latency ' + label + ', click to panel markup, p95', q(r.act, 0.95), 'ms', targets ? TARGET.act : undefined);
+  line('action latency ' + label + ', click to panel markup and layout, p95', q(r.lay, 0.95), 'ms');
+  line('sync latency ' + label + ', click to scoreboard markup, median', q(r.sync, 0.5), 'ms');
+  line('sync latency ' + label + ', click to scoreboard markup, p95', q(r.sync, 0.95), 'ms', targets ? TARGET.sync : undefined);
+  const size = await panel.evaluate(() => localStorage.getItem('veltor-judo'));
+  const errs = (panel.errors || []).concat(tablo.errors || []);
+  if (errs.length) throw new Error('page errors: ' + errs.join('; '));
+  const same = await Promise.all([panel, tablo].map(p => p.evaluate(() => JSON.stringify(S))));
+  if (same[0] !== same[1]) throw new Error('the scoreboard ended in another state than the panel');
+  const heap = await heapMB(panel);
+  line('JS heap of the panel ' + label + ' after ' + (ACTIONS + 20) + ' actions', heap, 'MB');
+  await ctx.close();
+  return Buffer.byteLength(size, 'utf8');
+}
+
+async function measureRoster(browser) {
+  const ctx = await h.newContext(browser);
+  const page = await openPage(ctx, 'nastroyki');
+  await page.waitForSelector('#roster');
+  const text = rosterText(ROSTER_LINES, 7);
+  const r = await profiled([page], 'roster', () => page.evaluate(async t => {
+    document.getElementById('roster').value = t;
+    const btn = document.querySelector('[data-act="load"]');
+    const t0 = performance.now();
+    btn.dispatchEvent(new MouseEvent('click', { bubbles: true }));
+    const t1 = performance.now();
+    void document.body.offsetHeight;
+    const t2 = performance.now();
+    await new Promise(res => requestAnimationFrame(() => setTimeout(res, 0)));
+    const t3 = performance.now();
+    // The same screen drawn again from the loaded state, as after a tab change.
+    const t4 = performance.now();
+    render();
+    void document.body.offsetHeight;
+    const t5 = performance.now();
+    return { load: t1 - t0, layout: t2 - t0, frame: t3 - t0, redraw: t5 - t4,
+      n: S.ath.length, rows: document.querySelectorAll('.mtbl tbody tr').length };
+  }, text));
+  if (r.n !== ROSTER_LINES || r.rows !== ROSTER_LINES) throw new Error('roster not loaded whole: ' + r.n + ' / ' + r.rows);
+  line('roster of ' + ROSTER_LINES + ' lines: load action to settings markup', r.load, 'ms');
+  line('roster of ' + ROSTER_LINES + ' lines: load action to settings laid out', r.layout, 'ms', TARGET.roster);
+  line('roster of ' + ROSTER_LINES + ' lines: load action to next frame', r.frame, 'ms', TARGET.roster);
+  line('settings screen with ' + ROSTER_LINES + ' participants: redraw and layout', r.redraw, 'ms');
+  await ctx.close();
+}
+
+async function measureCold(browser, storedText) {
+  const ctx = await h.newContext(browser);
+  await ctx.addInitScript(() => {
+    window.__drawn = 0;
+    document.addEventListener('DOMContentLoaded', () => {
+      if (document.querySelector('#app > *')) window.__drawn = window.__drawn || performance.now();
+    });
+    new MutationObserver((m, obs) => {
+      const app = document.getElementById('app');
+      if (app && app.firstElementChild && !window.__drawn) { window.__drawn = performance.now(); obs.disconnect(); }
+    }).observe(document, { childList: true, subtree: true });
+  });
+  const page = await openPage(ctx, '');
+  await page.waitForSelector('.clk');
+  const drawn = [], fcp = [];
+  for (let i = 0; i < COLD_RUNS; i++) {
+    await page.evaluate(t => localStorage.setItem('veltor-judo', t), storedText);
+    await page.reload({ waitUntil: 'load' });
+    await page.waitForSelector('.clk');
+    const r = await page.evaluate(async () => {
+      const paint = () => performance.getEntriesByName('first-contentful-paint')[0];
+      for (let k = 0; k < 50 && !paint(); k++) await new Promise(res => setTimeout(res, 10));
+      return { drawn: window.__drawn, fcp: paint() ? paint().startTime : NaN };
+    });
+    drawn.push(r.drawn);
+    fcp.push(r.fcp);
+  }
+  line('cold start (b): navigation to drawn screen markup, median', q(drawn, 0.5), 'ms');
+  line('cold start (b): navigation to first contentful paint, median', q(fcp, 0.5), 'ms', TARGET.cold);
+  line('cold start (b): navigation to first contentful paint, worst of ' + COLD_RUNS, Math.max(...fcp), 'ms');
+  await ctx.close();
+}
+
+async function main() {
+  const dist = path.join(__dirname, '..', 'dist');
+  mkdirSync(dist, { recursive: true });
+  if (PAGE_ARG < 0) writeFileSync(h.PAGE_FILE, buildPage());
+  const browser = await h.launch();
+  console.log('# page ' + PAGE_URL);
+  try {
+    const ctx = await h.newContext(browser);
+    const page = await openPage(ctx, '');
+    await page.waitForSelector('.clk');
+    const big = await page.evaluate(bigState, rosterText(1000, 1));
+    await ctx.close();
+    console.log('# (a) fresh state; (b) ' + big.ath + ' participants in ' + big.cats + ' categories, ' +
+      big.undo + ' undo snapshots, ' + big.log + '-event log; ' + ACTIONS + ' measured actions each');
+    await measureState(browser, '(a)', null, false);
+    const bytes = await measureState(browser, '(b)', big.text, true);
+    line('stored state (b)', bytes, 'bytes');
+    await measureRoster(browser);
+    await measureCold(browser, big.text);
+  } finally {
+    await browser.close();
+  }
+  const missed = out.filter(s => s.includes('MISSED'));
+  console.log(missed.length ? '# targets missed: ' + missed.length : '# all targets met');
+}
+
+if (require.main === module) main().catch(e => { console.error(e); process.exit(1); });
+module.exports = { rosterText, bigState };
