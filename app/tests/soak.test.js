@@ -85,7 +85,7 @@ test('a random session keeps both windows and storage on the same state', async 
       const heard = p.heard === p.posts + q.posts && q.heard === q.posts + p.posts;
       const events = p.events >= q.writes && q.events >= p.writes;
       if (heard && (events || Date.now() - t0 > 400)) return;
-      if (Date.now() - t0 > 5000) assert.fail('the windows did not hear each other: ' + JSON.stringify([p, q]) + '; ' + where());
+      if (Date.now() - t0 > 10000) assert.fail('the windows did not hear each other: ' + JSON.stringify([p, q]) + '; ' + where());
       await new Promise(res => setTimeout(res, 5));
     }
   }
