@@ -335,4 +335,4 @@ async function main() {
 }
 
 if (require.main === module) main().catch(e => { console.error(e); process.exit(1); });
-module.exports = { rosterText, bigState };
+module.exports = { rosterText, bigState, actionLoop, scoreboardProbe };
