@@ -2,24 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "fake_os.h"
+#include "fixture.h"
 #include "params.h"
 
 namespace {
-
-std::string fixture(const std::string& name) {
-  std::string dir = __FILE__;
-  dir.erase(dir.find_last_of("/\\") + 1);
-  std::ifstream in(dir + "fixtures/" + name, std::ios::binary);
-  EXPECT_TRUE(in.good()) << name;
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 TEST(PsQuote, DoublesEveryQuoteThatEndsAPowerShellString) {
   const struct {
