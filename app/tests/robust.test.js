@@ -287,6 +287,8 @@ test('text typed or pasted by users is shown as text on every screen and in the 
   assert.deepEqual([s.bout.win, s.bout.winWhy, s.bout.note], ['b', 'Решение судей', P.note]);
   assert.deepEqual([await panel.textContent('.pside.a h2'), await panel.textContent('.pside.a small')], [P.name, P.club]);
   assert.equal(await panel.textContent('.pside.b small'), P.club2);
+  assert.equal(await panel.textContent('.ophead b'), P.own);
+  assert.ok((await panel.$$eval('#selCat option', os => os.map(o => o.textContent))).includes(P.own + ' (2)'));
   assert.ok((await panel.textContent('.winline')).startsWith('Победа: ' + P.name2));
   assert.equal(await panel.inputValue('#secnote'), P.note);
   assert.ok((await panel.textContent('.secnote h3 small')).startsWith(P.own));
