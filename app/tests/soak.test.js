@@ -57,6 +57,9 @@ test('a random session keeps both windows and storage on the same state', async 
   await ctx.addInitScript(COUNT);
   const panel = await h.openPage(ctx, '', Object.assign({ time: T0 }, h.storedState(roster())));
   await panel.waitForSelector('.clk');
+  // The scoreboard's 250 ms tick runs half a period after the panel's, as two windows'
+  // timers do: with both on the same instant every time-out would be decided twice at once.
+  await panel.clock.runFor(125);
   const tablo = await h.openPage(ctx, 'tablo');
   await tablo.waitForSelector('.tb');
   const wins = [panel, tablo];
@@ -90,6 +93,27 @@ test('a random session keeps both windows and storage on the same state', async 
     }
   }
 
+  // Time goes on for both windows together. Far from an instant at which a tick saves
+  // (end of the regular time, top step of a hold) it moves in one run; near one, half a
+  // tick at a time, so that the window whose tick comes first decides and the other
+  // hears of it before its own tick, as at the mat.
+  async function advance(ms) {
+    while (ms > 0) {
+      const due = await panel.evaluate(() => {
+        const b = S.bout, t = b.time;
+        if (!t.run) return Infinity;
+        let d = Infinity;
+        if (!b.win && !b.gsInf) d = left();
+        if (b.hold) d = Math.min(d, (Number(b.holdFrom) || 0) + holdMax() * 1000 - Date.now());
+        return d;
+      });
+      const step = due > 400 ? Math.min(ms, due - 300) : Math.min(ms, 125);
+      await panel.clock.runFor(step);
+      ms -= step;
+      await settle();
+    }
+  }
+
   const OPS = [
     [10, 'score', async () => {
       const s = pick(['a', 'b']), k = pick(['ip', 'wa', 'wa', 'yu', 'yu', 'yu', 'pen', 'pen']), d = r() < 0.3 ? -1 : 1;
@@ -117,15 +141,20 @@ test('a random session keeps both windows and storage on the same state', async 
       if (!await panel.evaluate(() => S.bout.time.run)) await tryClick('[data-act="go"]');
       const s = pick(['a', 'b']), ms = pick([12000, 21000, 26000]);
       await tryClick(`[data-act="hold"][data-s="${s}"]`);
-      await panel.clock.runFor(ms);
+      await advance(ms);
       return s + ' ' + ms;
     }],
     [1, 'level bout to the end', async () => {
       await tryClick('[data-act="next"]');
       await tryClick('[data-act="go"]');
-      await panel.clock.runFor(125000);
+      await advance(125000);
+      if (r() < 0.5) return 'no Golden Score';
+      await settle();
+      await tryClick('[data-act="gs"]');
+      await tryClick('[data-act="go"]');
+      return 'Golden Score';
     }],
-    [9, 'time', async () => { const ms = pick([250, 250, 750, 1000, 3000, 5000, 9000, 21000, 40000, 130000]); await panel.clock.runFor(ms); return ms; }],
+    [9, 'time', async () => { const ms = pick([250, 250, 750, 1000, 3000, 5000, 9000, 21000, 40000, 130000]); await advance(ms); return ms; }],
   ];
   const total = OPS.reduce((n, o) => n + o[0], 0);
 
@@ -154,11 +183,14 @@ test('a random session keeps both windows and storage on the same state', async 
   assert.deepEqual(stored, sp, 'storage holds the last save; ' + where());
   // What both screens show agrees with that state.
   const shown = await panel.$$eval('.pside', ss => ss.map(x => [...x.querySelectorAll('.vals b')].slice(0, 3).map(b => b.textContent).join('')));
-  const board = await tablo.$$eval('.trow .pts', ps => ps.map(p => p.textContent));
-  assert.deepEqual(board, shown, where());
+  const pts = await tablo.$$eval('.trow .pts', ps => ps.map(p => p.textContent));
+  assert.deepEqual(pts, shown, where());
   assert.equal(await tablo.textContent('.clk'), await panel.textContent('.clk'), where());
   assert.equal(await tablo.locator('.winb').count(), sp.bout.win ? 1 : 0, where());
   for (const w of wins) assert.deepEqual(w.errors || [], [], where());
   assert.ok(seen.decided > 0 && seen.holds > 0, 'the session decided bouts and timed holds: ' + JSON.stringify(seen) + '; ' + where());
+  const board = await tablo.evaluate(() => window.__sync.posts);
+  assert.ok(board > 0, 'the scoreboard\'s own ticks saved, and the panel followed them; ' + where());
+  t.diagnostic('saves made by the scoreboard: ' + board);
   await ctx.close();
 });
