@@ -5,6 +5,7 @@ const KEY = 'veltor-' + SPORT;
 const TOAST_LOOK = 'position:fixed;bottom:22px;left:50%;transform:translateX(-50%);' +
   'background:#16233a;color:#fff;padding:11px 18px;border-radius:8px;' +
   'font-size:15px;font-family:var(--body);z-index:99;max-width:92vw;text-align:center';
+const FRAME_MS = 17;
 const U_MARKS = /[&<>"]/;
 const U_ENT = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' };
 
@@ -12,6 +13,7 @@ let S = stateDefaults();
 let syncChan = null;
 let toastTimer = 0;
 let undoJson = new Map();
+let writeDue = false;
 
 function freshCounts() {
   return { p4: 0, p2: 0, p1: 0, ip: 0, wa: 0, yu: 0, act: 0, pen: 0, hold: 0, pain: 0 };
@@ -73,11 +75,40 @@ function fillMissing(rec, defaults) {
   for (const k of Object.keys(defaults)) if (rec[k] === undefined) rec[k] = defaults[k];
 }
 
+// Writing a big state to storage (a tournament list and a long bout: a megabyte of text)
+// takes longer than drawing the screen. A visible window therefore sends the state to the
+// other windows at once and writes it in a task of its own once the new screen is drawn;
+// saves made meanwhile share that one write. The pending write is made before this window
+// adopts another window's state, when it is hidden or closed, so storage gets this window's
+// saves in the order they were made. A hidden window has nothing to draw and writes at once.
 function save() {
   S.seq = (S.seq || 0) + 1;
-  try { localStorage.setItem(KEY, storedText()); } catch (e) { /* quota or no storage */ }
+  if (document.hidden) {
+    writeDue = true;
+    writeStored();
+  }
   if (syncChan) {
     try { syncChan.postMessage({ seq: S.seq, S: S }); } catch (e) { /* closed channel */ }
+  }
+  if (!document.hidden && !writeDue) {
+    writeDue = true;
+    afterPaint(writeStored);
+  }
+}
+
+function writeStored() {
+  if (!writeDue) return;
+  writeDue = false;
+  try { localStorage.setItem(KEY, storedText()); } catch (e) { /* quota or no storage */ }
+}
+
+// One frame at 60 Hz: by then the browser has drawn the new screen. The task scheduler's
+// delay is a real one even where the page's timers are slowed or replaced.
+function afterPaint(fn) {
+  if (typeof scheduler === 'object' && scheduler && typeof scheduler.postTask === 'function') {
+    scheduler.postTask(fn, { delay: FRAME_MS }).catch(() => {});
+  } else {
+    setTimeout(fn, FRAME_MS);
   }
 }
 
@@ -107,6 +138,7 @@ function storedText() {
 }
 
 function adopt(rec) {
+  writeStored();
   S = rec;
   S.bout = wholeBout(S.bout);
   applyHold();
@@ -130,6 +162,8 @@ function bindSync() {
       };
     } catch (e) { syncChan = null; }
   }
+  window.addEventListener('pagehide', writeStored);
+  document.addEventListener('visibilitychange', () => { if (document.hidden) writeStored(); });
   window.addEventListener('storage', e => {
     if (e.key !== KEY || e.newValue == null) return;
     let rec;

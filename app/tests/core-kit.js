@@ -54,7 +54,7 @@ async function fresh(browser, hash, stored) {
 const bout = page => page.evaluate(() => S.bout);
 const state = page => page.evaluate(() => S);
 const clockText = page => page.textContent('.clk');
-const stored = page => page.evaluate(() => JSON.parse(localStorage.getItem('veltor-judo')));
+const stored = h.stored;
 
 // Presses a score button: sc(page, 'a', 'wa') gives, sc(page, 'a', 'wa', -1) takes back.
 async function sc(page, side, key, d, times) {

@@ -65,4 +65,11 @@ async function screenshot(page, name) {
   await page.screenshot({ path: path.join(ARTIFACTS, name + '.png') });
 }
 
-module.exports = { PAGE_FILE, PAGE_URL, ARTIFACTS, launch, newContext, openPage, storedState, screenshot };
+// The stored record once the window has made its pending storage write: a visible
+// window writes its saves just after it has drawn the new screen.
+async function stored(page) {
+  await page.waitForFunction(() => !writeDue);
+  return page.evaluate(() => JSON.parse(localStorage.getItem('veltor-judo')));
+}
+
+module.exports = { PAGE_FILE, PAGE_URL, ARTIFACTS, launch, newContext, openPage, storedState, stored, screenshot };

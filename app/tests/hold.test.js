@@ -3,7 +3,8 @@
 'use strict';
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
-const { launch, newContext, openPage, storedState } = require('./harness');
+const h = require('./harness');
+const { launch, newContext, openPage, storedState } = h;
 
 const T0 = Date.UTC(2026, 5, 1, 10, 0, 0);
 let browser;
@@ -213,14 +214,14 @@ test('a switch box only enables or disables its field; "По правилам" c
   await page.fill('#h0', '3');
   await page.locator('#h2on').uncheck();
   await page.click('[data-act=saveHold]');
-  let stored = await page.evaluate(() => JSON.parse(localStorage.getItem('veltor-judo')));
+  let stored = await h.stored(page);
   assert.deepEqual(stored.hs, { sec: [3, 10, 20], off: [false, false, true] });
   assert.equal(await page.isDisabled('#h2'), true);
   assert.equal(await page.inputValue('#h0'), '3');
 
   await page.click('[data-act=holdDef]');
   assert.equal(await toastText(page), 'По правилам: 5 с — Yuko, 10 с — Waza-ari, 20 с — Ippon');
-  stored = await page.evaluate(() => JSON.parse(localStorage.getItem('veltor-judo')));
+  stored = await h.stored(page);
   assert.ok('hs' in stored && 'hsec' in stored);
   assert.equal(stored.hs, null);
   assert.equal(stored.hsec, null);

@@ -156,7 +156,7 @@ test('remarks go into the bout at once and are saved 500 ms after the last key, 
   const { ctx, page } = await panel();
   await page.click('button.mainbtn');
   await page.click('button.mainbtn');
-  const stored = () => page.evaluate(() => JSON.parse(localStorage.getItem('veltor-judo')).bout.note);
+  const stored = async () => (await h.stored(page)).bout.note;
   await page.evaluate(() => { document.getElementById('secnote').__same = true; });
   await page.type('#secnote', 'ab');
   await page.clock.runFor(300);

@@ -127,7 +127,7 @@ test('without BroadcastChannel the storage event alone keeps the windows equal',
   await follows(two, one);
   await follows(tablo, one);
   assert.equal(await tablo.textContent('.winb span'), 'Waza-ari');
-  const stored = await one.evaluate(() => JSON.parse(localStorage.getItem('veltor-judo')));
+  const stored = await h.stored(one);
   assert.deepEqual(stored, await state(tablo));
   quiet(pages);
   await ctx.close();
@@ -154,7 +154,7 @@ async function exercise(panel, tablo, label) {
   const s = await state(panel);
   assert.equal(s.bout.sc.b.yu, before.bout.sc.b.yu, label + ': undo took the Yuko back');
   assert.equal(s.bout.note, 'после загрузки', label);
-  assert.equal(JSON.parse(await panel.evaluate(() => localStorage.getItem('veltor-judo'))).bout.note, 'после загрузки', label);
+  assert.equal((await h.stored(panel)).bout.note, 'после загрузки', label);
   await score(panel, 'b', 'yu');
   await follows(tablo, panel);
   assert.equal(await tablo.textContent('.trow.b .pts b:nth-child(3)'), String(s.bout.sc.b.yu + 1), label);
@@ -328,7 +328,7 @@ test('the stored text is the JSON text of S through a long bout, undo and adopti
     const out = [];
     let most = 0;
     const press = sel => document.querySelector(sel).click();
-    const same = i => { if (localStorage.getItem('veltor-judo') !== JSON.stringify(S)) out.push(i); };
+    const same = i => { if (storedText() !== JSON.stringify(S)) out.push(i); };
     S.bout.note = '"\u0000undo0.5" [' + JSON.stringify(['x']);
     for (let i = 0; i < 150; i++) {
       const k = ['yu', 'pen', 'yu', 'wa'][i % 4];
@@ -341,8 +341,12 @@ test('the stored text is the JSON text of S through a long bout, undo and adopti
   });
   assert.deepEqual(bad.out, []);
   assert.equal(bad.undo, 60, 'the undo list was full');
+  assert.deepEqual(await h.stored(panel), await panel.evaluate(() => S));
+  assert.equal(await panel.evaluate(() => localStorage.getItem('veltor-judo') === JSON.stringify(S)), true);
   await tablo.waitForFunction(seq => S.seq === seq, bad.seq);
-  assert.equal(await tablo.evaluate(() => { save(); return localStorage.getItem('veltor-judo') === JSON.stringify(S); }), true);
+  await tablo.evaluate(() => save());
+  await h.stored(tablo);
+  assert.equal(await tablo.evaluate(() => localStorage.getItem('veltor-judo') === JSON.stringify(S)), true);
   quiet(pages);
   await ctx.close();
 });

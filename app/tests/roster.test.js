@@ -3,7 +3,8 @@
 'use strict';
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
-const { launch, newContext, openPage, storedState } = require('./harness');
+const h = require('./harness');
+const { launch, newContext, openPage, storedState } = h;
 
 const T0 = Date.UTC(2026, 5, 1, 10, 0, 0);
 let browser;
@@ -164,7 +165,7 @@ test('load, add to the list, skipped lines, failures keep the text', async () =>
   s = await state(page);
   assert.deepEqual(s.ath.map(a => a.name), ['Иванов', 'Сидоров']);
   assert.equal(s.cats[0].n, 2);
-  assert.equal(JSON.parse(await page.evaluate(() => localStorage.getItem('veltor-judo'))).ath.length, 2);
+  assert.equal((await h.stored(page)).ath.length, 2);
 
   await loadList(page, 'Козлов, 2000, 70');
   assert.deepEqual((await state(page)).ath.map(a => a.name), ['Козлов']);

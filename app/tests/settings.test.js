@@ -3,7 +3,8 @@
 'use strict';
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
-const { launch, newContext, openPage, storedState } = require('./harness');
+const h = require('./harness');
+const { launch, newContext, openPage, storedState } = h;
 
 const T0 = Date.UTC(2026, 5, 1, 10, 0, 0);
 let browser;
@@ -25,7 +26,7 @@ const goTab = async (page, tab, sel) => { await page.click(`[data-go=${tab}]`); 
 async function saveMinutes(page, value) {
   await page.fill('#mm', value);
   await page.click('[data-act=saveTime]');
-  const stored = JSON.parse(await page.evaluate(() => localStorage.getItem('veltor-judo')));
+  const stored = await h.stored(page);
   return [stored.dur, await toastText(page)];
 }
 

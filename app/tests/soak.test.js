@@ -178,7 +178,7 @@ test('a random session keeps both windows and storage on the same state', async 
 
   await settle();
   const [sp, st, stored] = await Promise.all([
-    panel.evaluate(() => S), tablo.evaluate(() => S), panel.evaluate(() => JSON.parse(localStorage.getItem('veltor-judo')))]);
+    panel.evaluate(() => S), tablo.evaluate(() => S), h.stored(panel)]);
   assert.deepEqual(st, sp, where());
   assert.deepEqual(stored, sp, 'storage holds the last save; ' + where());
   // What both screens show agrees with that state.

@@ -122,3 +122,51 @@ test('a window reloaded in running Golden Score shows the same counted-up time',
   assert.deepEqual([b.gsInf, b.time.dur], [true, 0], 'the duration is not filled in on reload');
   await ctx.close();
 });
+
+// A visible window writes its saves to storage once the new screen is drawn; the write
+// must still come before anything that could put another state in storage after it.
+test('a pending storage write is made on its own, before adopting, on hiding and on leaving', async () => {
+  const ctx = await h.newContext(browser);
+  const page = await k.open(ctx, '', undefined, true);
+  const other = await k.open(ctx, 'tablo', undefined, true);
+  const seqOf = () => page.evaluate(() => [S.seq, JSON.parse(localStorage.getItem('veltor-judo') || '{}').seq]);
+
+  // Three quick actions: the other window has each state at once, storage the last one soon after.
+  await page.evaluate(() => { for (const d of [1, 1, -1]) document.querySelector(`[data-act="sc"][data-s="a"][data-k="yu"][data-d="${d}"]`).click(); });
+  await other.waitForFunction(() => S.seq === 3 && S.bout.sc.a.yu === 1);
+  assert.deepEqual(await h.stored(page), await k.state(page));
+
+  // Adopting another window's state writes this window's own last save first.
+  const r = await page.evaluate(() => {
+    document.querySelector('[data-act="sc"][data-s="b"][data-k="yu"][data-d="1"]').click();
+    const mine = S.seq;
+    const rec = JSON.parse(JSON.stringify(S));
+    rec.seq = 40;
+    rec.bout.sc.b.yu = 0;
+    syncOffer(rec.seq, rec);
+    return [mine, JSON.parse(localStorage.getItem('veltor-judo')).seq, S.seq];
+  });
+  assert.deepEqual(r, [4, 4, 40]);
+
+  // Hiding the window, or leaving it, writes at once; a hidden window writes each save at once.
+  const now = ev => page.evaluate(ev => {
+    document.querySelector('[data-act="sc"][data-s="a"][data-k="yu"][data-d="1"]').click();
+    const pending = writeDue;
+    if (ev === 'hidden') {
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
+      document.dispatchEvent(new Event('visibilitychange'));
+    } else {
+      window.dispatchEvent(new PageTransitionEvent('pagehide'));
+    }
+    return [pending, JSON.parse(localStorage.getItem('veltor-judo')).seq === S.seq];
+  }, ev);
+  assert.deepEqual(await now('pagehide'), [true, true]);
+  assert.deepEqual(await now('hidden'), [true, true]);
+  assert.deepEqual(await page.evaluate(() => {
+    document.querySelector('[data-act="sc"][data-s="b"][data-k="yu"][data-d="1"]').click();
+    return [writeDue, JSON.parse(localStorage.getItem('veltor-judo')).seq === S.seq];
+  }), [false, true], 'a hidden window writes with the save');
+  assert.deepEqual(await seqOf(), [43, 43]);
+  assert.deepEqual([page.errors, other.errors], [undefined, undefined]);
+  await ctx.close();
+});
