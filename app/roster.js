@@ -27,6 +27,7 @@ const SEX_OF = new Map([['М', 'М'], ['м', 'М'], ['M', 'М'], ['m', 'М'], ['
 // token; a comma followed by a space, or with more digits around it, still separates.
 const RX_DECIMAL = /(^|[\t;,])(\s*\d{1,3}),(\d\s*)(?=[\t;,]|$)/g;
 const DEC_MARK = '\u0000';
+const RX_DIGIT_COMMA = /\d,\d/;
 
 function ageRow(age) {
   for (const g of AGES) if (g.min <= age && g.max >= age) return g;
@@ -54,12 +55,14 @@ function newId() {
   return 'a' + Math.random().toString(36).slice(2, 9);
 }
 
+// Most lines of a long list hold no decimal comma: they skip the marking and unmarking.
 function lineTokens(line) {
-  const marked = line.replace(/\u0000/g, '').replace(RX_DECIMAL, '$1$2' + DEC_MARK + '$3');
+  const clean = line.includes(DEC_MARK) ? line.split(DEC_MARK).join('') : line;
+  const marked = RX_DIGIT_COMMA.test(clean) ? clean.replace(RX_DECIMAL, '$1$2' + DEC_MARK + '$3') : clean;
   const out = [];
   for (const part of marked.split(/\t|;|,\s*/)) {
     const t = part.trim();
-    if (t) out.push(t.split(DEC_MARK).join(','));
+    if (t) out.push(marked === clean || !t.includes(DEC_MARK) ? t : t.split(DEC_MARK).join(','));
   }
   return out;
 }
