@@ -16,6 +16,7 @@ const ACTIONS = Number(process.env.BENCH_ACTIONS) || 1000;
 const ACTION_GAP_MS = 40;
 // Real mouse clicks for the click-to-paint figure (the browser's event timing).
 const PAINT_CLICKS = 60;
+const POPUP_ACTIONS = 300;
 const COLD_RUNS = 15;
 const ROSTER_LINES = 10000;
 const TARGET = { act: 8, sync: 16, roster: 1000, cold: 200 };
@@ -115,7 +116,7 @@ function scoreboardProbe() {
 // Runs in the control panel: n clicks on Yuko of white, "+" and "−" in turn, each
 // dispatched as a real click event; the page renders synchronously, so the markup
 // is in place when dispatchEvent returns. Waits for the scoreboard after each click.
-async function actionLoop({ n, withSync, gap }) {
+async function actionLoop({ n, withSync, gap, noLayout }) {
   const ack = new BroadcastChannel('bench-ack');
   const seen = new Map();
   let wake = null;
@@ -133,7 +134,7 @@ async function actionLoop({ n, withSync, gap }) {
     const abs0 = performance.timeOrigin + t0;
     btn.dispatchEvent(ev);
     const t1 = performance.now();
-    void document.body.offsetHeight;
+    if (!noLayout) void document.body.offsetHeight;
     const t2 = performance.now();
     act.push(t1 - t0);
     lay.push(t2 - t0);
@@ -236,7 +237,9 @@ async function profiled(pages, label, fn) {
   return r;
 }
 
-async function openPair(browser, storedText) {
+// `popup`: the scoreboard is opened by the panel's own button, as at the mat; the browser then
+// runs both windows in one process, so the scoreboard waits for the panel's redraw and frame.
+async function openPair(browser, storedText, popup) {
   const ctx = await h.newContext(browser);
   if (storedText) {
     await ctx.addInitScript(t => {
@@ -245,7 +248,13 @@ async function openPair(browser, storedText) {
   }
   const panel = await openPage(ctx, '');
   await panel.waitForSelector('.clk');
-  const tablo = await openPage(ctx, 'tablo');
+  let tablo;
+  if (popup) {
+    [tablo] = await Promise.all([panel.waitForEvent('popup'), panel.click('[data-act="openTablo"]')]);
+    tablo.on('pageerror', err => { (tablo.errors = tablo.errors || []).push(err); });
+  } else {
+    tablo = await openPage(ctx, 'tablo');
+  }
   await tablo.waitForSelector('.tb');
   await tablo.evaluate(scoreboardProbe);
   return { ctx, panel, tablo };
@@ -275,7 +284,22 @@ async function measureState(browser, label, storedText, targets) {
   const heap = await heapMB(panel);
   line('JS heap of the panel ' + label + ' after ' + (ACTIONS + 20) + ' actions', heap, 'MB');
   await ctx.close();
+  await measurePopupSync(browser, label, storedText);
   return Buffer.byteLength(size, 'utf8');
+}
+
+// Sync with the scoreboard opened from the panel. No layout is forced after the click here:
+// the browser itself decides whether the panel's frame or the scoreboard's redraw comes first.
+async function measurePopupSync(browser, label, storedText) {
+  const { ctx, panel, tablo } = await openPair(browser, storedText, true);
+  await panel.evaluate(actionLoop, { n: 20, withSync: true, noLayout: true });
+  const r = await panel.evaluate(actionLoop, { n: POPUP_ACTIONS, withSync: true, gap: ACTION_GAP_MS, noLayout: true });
+  const name = 'sync latency ' + label + ', scoreboard opened by the panel (one browser process), click to scoreboard markup, ';
+  line(name + 'median', q(r.sync, 0.5), 'ms');
+  line(name + 'p95', q(r.sync, 0.95), 'ms');
+  const errs = (panel.errors || []).concat(tablo.errors || []);
+  if (errs.length) throw new Error('page errors: ' + errs.join('; '));
+  await ctx.close();
 }
 
 async function measureRoster(browser) {
