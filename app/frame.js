@@ -83,16 +83,12 @@ function fillMissing(rec, defaults) {
 // saves in the order they were made. A hidden window has nothing to draw and writes at once.
 function save() {
   S.seq = (S.seq || 0) + 1;
-  if (document.hidden) {
-    writeDue = true;
-    writeStored();
-  }
+  const queued = writeDue;
+  writeDue = true;
+  if (document.hidden) writeStored();
+  else if (!queued) afterPaint(writeStored);
   if (syncChan) {
     try { syncChan.postMessage({ seq: S.seq, S: S }); } catch (e) { /* closed channel */ }
-  }
-  if (!document.hidden && !writeDue) {
-    writeDue = true;
-    afterPaint(writeStored);
   }
 }
 
@@ -102,8 +98,7 @@ function writeStored() {
   try { localStorage.setItem(KEY, storedText()); } catch (e) { /* quota or no storage */ }
 }
 
-// One frame at 60 Hz: by then the browser has drawn the new screen. The task scheduler's
-// delay is a real one even where the page's timers are slowed or replaced.
+// One frame at 60 Hz: by then the browser has drawn the new screen.
 function afterPaint(fn) {
   if (typeof scheduler === 'object' && scheduler && typeof scheduler.postTask === 'function') {
     scheduler.postTask(fn, { delay: FRAME_MS }).catch(() => {});
