@@ -363,6 +363,10 @@ test('operator screens: panel fresh, mid-bout and decided; settings with a list;
   const table = await box(page, '.mtbl');
   const card = await page.$eval('.mtbl', t => t.closest('.mcard').clientWidth - 28);
   near(table.w, card, 'table over the card width');
+  // The rows are laid out one by one; their columns still line up under the heads.
+  const cols = await page.$$eval('.mtbl tr', trs => trs.map(tr => [...tr.cells].map(c => Math.round(c.getBoundingClientRect().left))));
+  for (const row of cols.slice(1)) assert.deepEqual(row, cols[0]);
+  assert.equal(cols[0].length, 7);
   await h.screenshot(page, 'settings-list');
   await ctx.close();
 });
