@@ -6,6 +6,9 @@ const TOAST_LOOK = 'position:fixed;bottom:22px;left:50%;transform:translateX(-50
   'background:#16233a;color:#fff;padding:11px 18px;border-radius:8px;' +
   'font-size:15px;font-family:var(--body);z-index:99;max-width:92vw;text-align:center';
 const FRAME_MS = 17;
+// The text of a record whose last member is a whole-number "seq": only the record's own
+// counter can stand right before its closing brace (a nested one would be followed by two).
+const TAIL_SEQ = /"seq":(\d+)\}$/;
 const U_MARKS = /[&<>"]/;
 const U_ENT = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' };
 
@@ -161,6 +164,11 @@ function bindSync() {
   document.addEventListener('visibilitychange', () => { if (document.hidden) writeStored(); });
   window.addEventListener('storage', e => {
     if (e.key !== KEY || e.newValue == null) return;
+    // The storage copy of a save as a rule follows its channel message, adopted already:
+    // the counter at the end of the text (where this page writes it) tells so without
+    // parsing a megabyte of JSON only to drop it.
+    const tail = TAIL_SEQ.exec(e.newValue.slice(-40));
+    if (tail && Number(tail[1]) === (S.seq || 0)) return;
     let rec;
     try { rec = JSON.parse(e.newValue); } catch (err) { return; }
     if (isRec(rec)) syncOffer(rec.seq, rec);

@@ -70,6 +70,13 @@ test('storage events: only the page key with a new value and a differing counter
   assert.equal((await k.state(page)).dur, 120);
   await fire('veltor-judo', text(63, 2));
   assert.deepEqual(await page.evaluate(() => [S.dur, S.seq]), [63, 2]);
+  // The counter as the page writes it, last; and a record whose last member holds a "seq" of its own.
+  await fire('veltor-judo', JSON.stringify({ dur: 65, ath: [], cats: [], bout: k.boutRec({}), no: 1, seq: 2 }));
+  assert.equal((await k.state(page)).dur, 63);
+  await fire('veltor-judo', JSON.stringify({ dur: 66, ath: [], cats: [], bout: k.boutRec({}), no: 1, seq: 7, x: { seq: 2 } }));
+  assert.deepEqual(await page.evaluate(() => [S.dur, S.seq]), [66, 7]);
+  await fire('veltor-judo', '{"dur":67,"seq":"7"}');
+  assert.deepEqual(await page.evaluate(() => [S.dur, S.seq]), [67, '7'], 'a counter that is no number is read by the parse');
   await fire('veltor-judo', JSON.stringify({ dur: 64, hs: null, bout: k.boutRec({ win: 'b' }) }));
   const s = await k.state(page);
   assert.deepEqual([s.dur, 'seq' in s, 'ath' in s], [64, false, false], 'replaced whole, not merged');
