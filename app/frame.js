@@ -5,7 +5,6 @@ const KEY = 'veltor-' + SPORT;
 const TOAST_LOOK = 'position:fixed;bottom:22px;left:50%;transform:translateX(-50%);' +
   'background:#16233a;color:#fff;padding:11px 18px;border-radius:8px;' +
   'font-size:15px;font-family:var(--body);z-index:99;max-width:92vw;text-align:center';
-const FRAME_MS = 17;
 // The text of a record whose last member is a whole-number "seq": only the record's own
 // counter can stand right before its closing brace (a nested one would be followed by two).
 const TAIL_SEQ = /"seq":(\d+)\}$/;
@@ -80,10 +79,10 @@ function fillMissing(rec, defaults) {
 
 // Writing a big state to storage (a tournament list and a long bout: a megabyte of text)
 // takes longer than drawing the screen. A visible window therefore sends the state to the
-// other windows at once and writes it in a task of its own once the new screen is drawn;
-// saves made meanwhile share that one write. The pending write is made before this window
-// adopts another window's state, when it is hidden or closed, so storage gets this window's
-// saves in the order they were made. A hidden window has nothing to draw and writes at once.
+// other windows at once and writes it in a task of its own, which the browser runs after
+// drawing the new frame; saves made meanwhile share that one write. A hidden window has
+// nothing to draw and writes at once, as does a window being hidden or closed with a
+// write still to make. Adoption settles a waiting write first (syncOffer).
 function save() {
   S.seq = (S.seq || 0) + 1;
   const queued = writeDue;
@@ -101,12 +100,12 @@ function writeStored() {
   try { localStorage.setItem(KEY, storedText()); } catch (e) { /* quota or no storage */ }
 }
 
-// One frame at 60 Hz: by then the browser has drawn the new screen.
+// A task of its own: after an input the browser as a rule draws the new frame first.
 function afterPaint(fn) {
   if (typeof scheduler === 'object' && scheduler && typeof scheduler.postTask === 'function') {
-    scheduler.postTask(fn, { delay: FRAME_MS }).catch(() => {});
+    scheduler.postTask(fn).catch(() => {});
   } else {
-    setTimeout(fn, FRAME_MS);
+    setTimeout(fn, 0);
   }
 }
 
@@ -136,7 +135,6 @@ function storedText() {
 }
 
 function adopt(rec) {
-  writeStored();
   S = rec;
   S.bout = wholeBout(S.bout);
   applyHold();
@@ -147,7 +145,15 @@ function adopt(rec) {
 // a reload from an older record) is followed too.
 function syncOffer(seq, rec) {
   if (!isRec(rec)) return;
-  if ((seq || 0) !== (S.seq || 0)) adopt(rec);
+  const theirs = seq || 0, mine = S.seq || 0;
+  if (theirs === mine) return;
+  // This window's last save may still wait for its storage write. A state with a higher
+  // counter was made after it, and the window that made it writes it: the older write
+  // would only overwrite it there. A state with a lower one is older: the own save
+  // goes to storage first, as it would have gone before that state came back.
+  if (theirs > mine) writeDue = false;
+  else writeStored();
+  adopt(rec);
 }
 
 function bindSync() {

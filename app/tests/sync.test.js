@@ -130,9 +130,9 @@ test('a window reloaded in running Golden Score shows the same counted-up time',
   await ctx.close();
 });
 
-// A visible window writes its saves to storage once the new screen is drawn; the write
-// must still come before anything that could put another state in storage after it.
-test('a pending storage write is made on its own, before adopting, on hiding and on leaving', async () => {
+// A visible window writes its saves to storage in a task after the click; that write must
+// never put an older state into storage over a newer one, nor be lost when the window goes.
+test('a pending storage write is made on its own, settled on adopting, made on hiding and on leaving', async () => {
   const ctx = await h.newContext(browser);
   const page = await k.open(ctx, '', undefined, true);
   const other = await k.open(ctx, 'tablo', undefined, true);
@@ -143,17 +143,20 @@ test('a pending storage write is made on its own, before adopting, on hiding and
   await other.waitForFunction(() => S.seq === 3 && S.bout.sc.a.yu === 1);
   assert.deepEqual(await h.stored(page), await k.state(page));
 
-  // Adopting another window's state writes this window's own last save first.
-  const r = await page.evaluate(() => {
+  // A waiting write of the own last save: a state with a higher counter supersedes it
+  // (its window writes that state), an older one coming back lets it go to storage first.
+  const offer = (seq, yu) => page.evaluate(([seq, yu]) => {
     document.querySelector('[data-act="sc"][data-s="b"][data-k="yu"][data-d="1"]').click();
     const mine = S.seq;
     const rec = JSON.parse(JSON.stringify(S));
-    rec.seq = 40;
-    rec.bout.sc.b.yu = 0;
+    rec.seq = seq;
+    rec.bout.sc.b.yu = yu;
     syncOffer(rec.seq, rec);
-    return [mine, JSON.parse(localStorage.getItem('veltor-judo')).seq, S.seq];
-  });
-  assert.deepEqual(r, [4, 4, 40]);
+    return [mine, JSON.parse(localStorage.getItem('veltor-judo')).seq, S.seq, writeDue];
+  }, [seq, yu]);
+  assert.deepEqual(await offer(40, 0), [4, 3, 40, false]);
+  assert.deepEqual(await offer(7, 5), [41, 41, 7, false]);
+  assert.deepEqual(await seqOf(), [7, 41], 'nothing more is written for the adopted states');
 
   // Hiding the window, or leaving it, writes at once; a hidden window writes each save at once.
   const now = ev => page.evaluate(ev => {
@@ -173,7 +176,7 @@ test('a pending storage write is made on its own, before adopting, on hiding and
     document.querySelector('[data-act="sc"][data-s="b"][data-k="yu"][data-d="1"]').click();
     return [writeDue, JSON.parse(localStorage.getItem('veltor-judo')).seq === S.seq];
   }), [false, true], 'a hidden window writes with the save');
-  assert.deepEqual(await seqOf(), [43, 43]);
+  assert.deepEqual(await seqOf(), [10, 10]);
   assert.deepEqual([page.errors, other.errors], [undefined, undefined]);
   await ctx.close();
 });
