@@ -9,14 +9,12 @@ const { writeFileSync, mkdirSync } = require('fs');
 const { buildPage } = require('./build-page');
 const h = require('../app/tests/harness');
 
-const ACTIONS = Number(process.env.BENCH_ACTIONS) || 1000;
+const ACTIONS = Number(process.env.BENCH_ACTIONS) || 400;
 // Pause after each measured action once the scoreboard has followed: an operator's presses
 // are far apart, so each action starts from a quiet window, as at the mat. Back to back, an
 // action would also pay for the storage write that the previous one left for after its frame.
 const ACTION_GAP_MS = 40;
-// Real mouse clicks for the click-to-paint figure (the browser's event timing).
-const PAINT_CLICKS = 60;
-const POPUP_ACTIONS = 300;
+const POPUP_ACTIONS = 200;
 const COLD_RUNS = 15;
 const ROSTER_LINES = 10000;
 const TARGET = { act: 8, sync: 16, roster: 1000, cold: 200 };
@@ -153,26 +151,51 @@ async function actionLoop({ n, withSync, gap, noLayout }) {
   return { act, lay, sync };
 }
 
-// Real mouse clicks on Yuko "+" and "−" in turn; the browser's event timing gives the time
-// from the input to the next frame painted after the handlers (in steps of 8 ms; a click
-// painted within 16 ms is not reported and counts as 16).
-async function clickToPaint(panel) {
+// Real mouse clicks (input events through the browser, as an operator's) on Yuko "+" and
+// "−" of white in turn, one after the scoreboard has followed the one before. The panel notes,
+// after its own click handler, the input's time stamp and the moment the new markup is in
+// place; the scoreboard probe notes when it shows the state; the browser's event timing gives
+// the next paint after the handlers (in steps of 8 ms; under 16 ms it is not reported and
+// counts as 16). After an input the browser schedules its frame before other tasks, which a
+// click event dispatched from a script does not show.
+async function clickLoop(panel, n, withPaint) {
   await panel.bringToFront();
-  await panel.evaluate(() => {
+  await panel.evaluate(withPaint => {
+    window.__clicks = [];
+    window.__seen = new Map();
     window.__paint = [];
-    new PerformanceObserver(list => {
-      for (const e of list.getEntries()) if (e.name === 'click') window.__paint.push(e.duration);
-    }).observe({ type: 'event', durationThreshold: 16 });
-  });
-  for (let i = 0; i < PAINT_CLICKS; i++) {
-    const d = i % 2 ? '-1' : '1';
+    const ack = new BroadcastChannel('bench-ack');
+    ack.onmessage = e => { if (!window.__seen.has(e.data.seq)) window.__seen.set(e.data.seq, e.data.t); };
+    // On the window, so it runs after the page's own document listener has drawn the screen.
+    window.addEventListener('click', e => {
+      window.__clicks.push({ seq: S.seq, t0: performance.timeOrigin + e.timeStamp, t1: performance.timeOrigin + performance.now() });
+    });
+    if (withPaint) {
+      new PerformanceObserver(list => {
+        for (const e of list.getEntries()) if (e.name === 'click') window.__paint.push(e.duration);
+      }).observe({ type: 'event', durationThreshold: 16 });
+    }
+  }, withPaint);
+  const boxes = [];
+  for (const d of ['1', '-1']) {
     const box = await panel.locator('[data-act="sc"][data-s="a"][data-k="yu"][data-d="' + d + '"]').boundingBox();
-    await panel.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
-    await panel.waitForTimeout(120);
+    boxes.push([box.x + box.width / 2, box.y + box.height / 2]);
   }
-  const got = await panel.evaluate(() => window.__paint);
-  const all = got.concat(new Array(Math.max(0, PAINT_CLICKS - got.length)).fill(16));
-  return { med: q(all, 0.5), p95: q(all, 0.95) };
+  for (let i = 0; i < n; i++) {
+    const want = await panel.evaluate(() => (S.seq || 0) + 1);
+    await panel.mouse.click(boxes[i % 2][0], boxes[i % 2][1]);
+    await panel.waitForFunction(want => window.__seen.has(want), want, { timeout: 5000 });
+    await new Promise(res => setTimeout(res, ACTION_GAP_MS));
+  }
+  const r = await panel.evaluate(() => ({ clicks: window.__clicks, seen: [...window.__seen], paint: window.__paint }));
+  const seen = new Map(r.seen);
+  if (r.clicks.length !== n) throw new Error('clicks seen by the page: ' + r.clicks.length + ' of ' + n);
+  const paint = r.paint.concat(new Array(Math.max(0, n - r.paint.length)).fill(16));
+  return {
+    act: r.clicks.map(c => c.t1 - c.t0),
+    sync: r.clicks.map(c => seen.get(c.seq) - c.t0),
+    paint,
+  };
 }
 
 function q(list, p) {
@@ -264,16 +287,17 @@ async function measureState(browser, label, storedText, targets) {
   const { ctx, panel, tablo } = await openPair(browser, storedText);
   // A few rounds first, so that the figures are of warm code as in a long session.
   await panel.evaluate(actionLoop, { n: 20, withSync: true });
-  const r = await profiled(targets ? [panel, tablo] : [], 'actions', () =>
-    panel.evaluate(actionLoop, { n: ACTIONS, withSync: true, gap: ACTION_GAP_MS }));
+  const r = await profiled(targets ? [panel, tablo] : [], 'actions', () => clickLoop(panel, ACTIONS, true));
   line('action latency ' + label + ', click to panel markup, median', q(r.act, 0.5), 'ms');
   line('action latency ' + label + ', click to panel markup, p95', q(r.act, 0.95), 'ms', targets ? TARGET.act : undefined);
-  line('action latency ' + label + ', click to panel markup and layout, p95', q(r.lay, 0.95), 'ms');
   line('sync latency ' + label + ', click to scoreboard markup, median', q(r.sync, 0.5), 'ms');
   line('sync latency ' + label + ', click to scoreboard markup, p95', q(r.sync, 0.95), 'ms', targets ? TARGET.sync : undefined);
-  const paint = await clickToPaint(panel);
-  line('action latency ' + label + ', real click to next paint, median', paint.med, 'ms');
-  line('action latency ' + label + ', real click to next paint, p95', paint.p95, 'ms');
+  line('action latency ' + label + ', click to next paint, median', q(r.paint, 0.5), 'ms');
+  line('action latency ' + label + ', click to next paint, p95', q(r.paint, 0.95), 'ms');
+  // The page's own share: a click event dispatched from a script, markup and forced layout.
+  const own = await panel.evaluate(actionLoop, { n: 200, withSync: true, gap: ACTION_GAP_MS });
+  line('action latency ' + label + ', script-dispatched click to panel markup, p95', q(own.act, 0.95), 'ms');
+  line('action latency ' + label + ', script-dispatched click to panel markup and layout, p95', q(own.lay, 0.95), 'ms');
   await panel.waitForFunction(() => typeof writeDue === 'undefined' || !writeDue);
   const size = await panel.evaluate(() => localStorage.getItem('veltor-judo'));
   if (size !== await panel.evaluate(() => JSON.stringify(S))) throw new Error('storage does not hold the last save');
@@ -282,18 +306,18 @@ async function measureState(browser, label, storedText, targets) {
   const same = await Promise.all([panel, tablo].map(p => p.evaluate(() => JSON.stringify(S))));
   if (same[0] !== same[1]) throw new Error('the scoreboard ended in another state than the panel');
   const heap = await heapMB(panel);
-  line('JS heap of the panel ' + label + ' after ' + (ACTIONS + 20) + ' actions', heap, 'MB');
+  line('JS heap of the panel ' + label + ' after ' + (ACTIONS + 220) + ' actions', heap, 'MB');
   await ctx.close();
   await measurePopupSync(browser, label, storedText);
   return Buffer.byteLength(size, 'utf8');
 }
 
-// Sync with the scoreboard opened from the panel. No layout is forced after the click here:
-// the browser itself decides whether the panel's frame or the scoreboard's redraw comes first.
+// Sync with the scoreboard opened from the panel by real clicks: the browser itself decides
+// whether the panel's frame or the scoreboard's redraw comes first.
 async function measurePopupSync(browser, label, storedText) {
   const { ctx, panel, tablo } = await openPair(browser, storedText, true);
   await panel.evaluate(actionLoop, { n: 20, withSync: true, noLayout: true });
-  const r = await panel.evaluate(actionLoop, { n: POPUP_ACTIONS, withSync: true, gap: ACTION_GAP_MS, noLayout: true });
+  const r = await clickLoop(panel, POPUP_ACTIONS, false);
   const name = 'sync latency ' + label + ', scoreboard opened by the panel (one browser process), click to scoreboard markup, ';
   line(name + 'median', q(r.sync, 0.5), 'ms');
   line(name + 'p95', q(r.sync, 0.95), 'ms');
