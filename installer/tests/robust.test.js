@@ -47,13 +47,8 @@ function started(err) {
 }
 
 function caseDir(name) {
-  const dir = path.join(CASES, name);
-  fs.rmSync(dir, { recursive: true, force: true });
-  for (const sub of ['home', 'temp', 'log']) fs.mkdirSync(path.join(dir, sub), { recursive: true });
-  return {
-    dir, home: path.join(dir, 'home'), temp: path.join(dir, 'temp'), log: path.join(dir, 'log'),
-    record: path.join(dir, 'cmd.txt'), defaultDir: w.winPath(path.join(dir, 'home')) + '\\Veltor-dzyudo',
-  };
+  const c = w.caseDir(CASES, name);
+  return Object.assign(c, { record: path.join(c.dir, 'cmd.txt'), defaultDir: w.winPath(c.home) + '\\Veltor-dzyudo' });
 }
 
 // Folder names typed at "2"; each is made inside the case's own folder.

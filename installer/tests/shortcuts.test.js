@@ -28,13 +28,8 @@ function standin(source, name) {
 
 // A fresh folder for one case: home, temporary folder and the stand-ins' log.
 function caseDir(name) {
-  const dir = path.join(CASES, name);
-  fs.rmSync(dir, { recursive: true, force: true });
-  for (const sub of ['home', 'temp', 'log']) fs.mkdirSync(path.join(dir, sub), { recursive: true });
-  return {
-    dir, home: path.join(dir, 'home'), temp: path.join(dir, 'temp'), log: path.join(dir, 'log'),
-    target: path.join(dir, 'home', 'Veltor-dzyudo'),
-  };
+  const c = w.caseDir(CASES, name);
+  return Object.assign(c, { target: path.join(c.home, 'Veltor-dzyudo') });
 }
 
 // Each case gets its own temporary folder, so that the fixed script name of

@@ -120,7 +120,15 @@ async function waitForFile(file, ms = 15000) {
   return null;
 }
 
+// A fresh folder for one case under `cases`: home, temporary folder and the stand-ins' log.
+function caseDir(cases, name) {
+  const dir = path.join(cases, name);
+  fs.rmSync(dir, { recursive: true, force: true });
+  for (const sub of ['home', 'temp', 'log']) fs.mkdirSync(path.join(dir, sub), { recursive: true });
+  return { dir, home: path.join(dir, 'home'), temp: path.join(dir, 'temp'), log: path.join(dir, 'log') };
+}
+
 module.exports = {
   ROOT, EXE, APP, CMD, winPath, setupPrefix, shutdown, buildExe, buildStandin, runWine,
-  runInstaller, waitForFile, sleep,
+  runInstaller, waitForFile, sleep, caseDir,
 };
