@@ -10,8 +10,13 @@ command -v cmake >/dev/null || need+=(cmake)
 command -v g++ >/dev/null || need+=(g++)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 command -v chromium >/dev/null || need+=(chromium)
-command -v node >/dev/null || need+=(nodejs npm)
+command -v node >/dev/null || need+=(nodejs)
+command -v npm >/dev/null || need+=(npm)
 command -v file >/dev/null || need+=(file)
+# The page's layout checks measure text: with only DejaVu on the machine the
+# widths would follow whatever else happens to be installed. Liberation has the
+# metrics of the fallbacks the style sheets name (Arial, Arial Narrow).
+dpkg -s fonts-liberation >/dev/null 2>&1 || need+=(fonts-liberation)
 wine_ok=1
 command -v wine >/dev/null || wine_ok=0
 dpkg -s wine32:i386 >/dev/null 2>&1 || wine_ok=0
@@ -27,6 +32,19 @@ if [ ${#need[@]} -gt 0 ]; then
   apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
 fi
 
-if [ ! -d node_modules/playwright-core ]; then
+# Debian 12's own Node.js is 18; the test dependencies are pinned to versions that run on it.
+node_major=$(node -p 'process.versions.node.split(".")[0]')
+if [ "$node_major" -lt 18 ]; then
+  echo "setup: Node.js 18 or newer is needed, this machine has $(node --version)." >&2
+  echo "setup: install Debian 12's package (apt-get install nodejs npm) or a newer Node.js." >&2
+  exit 1
+fi
+
+# The installed packages follow the lock file: a changed lock file installs again.
+stamp=node_modules/.veltor-lock.sha256
+lock=$(sha256sum package-lock.json | cut -d' ' -f1)
+if [ ! -d node_modules/playwright-core ] || [ "$(cat "$stamp" 2>/dev/null)" != "$lock" ]; then
+  echo "setup: npm ci"
   npm ci --no-audit --no-fund >/dev/null
+  echo "$lock" > "$stamp"
 fi
