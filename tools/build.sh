@@ -19,5 +19,5 @@ cmake --build build/win -j "$(nproc)" >/dev/null
 mkdir -p dist
 cp build/win/veltor-dzyudo-setup.exe dist/
 page=$(cmake -L -N build/win | sed -n 's/^fileName:STRING=//p')
-cp "installer/assets/app/$page" dist/veltor-dzyudo.html
+cp "build/win/payload/$page" dist/veltor-dzyudo.html
 echo "built dist/veltor-dzyudo-setup.exe and dist/veltor-dzyudo.html"

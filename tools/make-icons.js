@@ -3,7 +3,9 @@
 //   node tools/make-icons.js DIR
 // Each file holds seven PNG images (8-bit RGBA), 16 to 256 px. The drawing is
 // done here, from a few shapes given as signed distance functions, so the icons
-// come out the same on every machine and need no image tools.
+// need no image tools. The drawn files are kept in installer/assets/app and the
+// build embeds those: the compressed bytes would follow the zlib of whatever
+// machine builds. After changing a drawing, run it with that folder as DIR.
 'use strict';
 const fs = require('fs');
 const path = require('path');

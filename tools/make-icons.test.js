@@ -88,7 +88,7 @@ function decodePng(png) {
       px[y * stride + i] = (x + pr) & 0xff;
     }
   }
-  return { ihdr, at: (x, y) => [...px.subarray((y * ihdr.w + x) * 4, (y * ihdr.w + x) * 4 + 4)] };
+  return { ihdr, px, at: (x, y) => [...px.subarray((y * ihdr.w + x) * 4, (y * ihdr.w + x) * 4 + 4)] };
 }
 
 function images(file) {
@@ -124,6 +124,22 @@ test('the same icons come out on every run', () => {
   for (const name of NAMES) {
     assert.ok(fs.readFileSync(path.join(a, name)).equals(fs.readFileSync(path.join(b, name))),
       name);
+  }
+});
+
+// The build embeds the icons kept in the source tree, so that the installer's bytes
+// do not depend on the compressor of the machine that builds it. They must still be
+// exactly what this tool draws: compared pixel by pixel, not byte by byte.
+test('the icons kept in the payload tree are the drawings of this tool', () => {
+  const dir = run();
+  for (const name of NAMES) {
+    const kept = images(path.join(__dirname, '..', 'installer', 'assets', 'app', name));
+    const drawn = images(path.join(dir, name));
+    assert.equal(kept.png.length, drawn.png.length, name);
+    kept.png.forEach((img, n) => {
+      assert.ok(img.px.equals(drawn.png[n].px),
+        `${name} ${SIZES[n]} px differs: run node tools/make-icons.js installer/assets/app`);
+    });
   }
 });
 

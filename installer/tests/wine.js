@@ -7,7 +7,8 @@ const { spawn, execFileSync } = require('child_process');
 
 const ROOT = path.resolve(__dirname, '..', '..');
 const EXE = path.join(ROOT, 'dist', 'veltor-dzyudo-setup.exe');
-const APP = path.join(ROOT, 'installer', 'assets', 'app');
+// The payload tree exactly as the build embedded it.
+const APP = path.join(ROOT, 'build', 'win', 'payload');
 const CMD = 'C:\\windows\\system32\\cmd.exe';
 
 // Wine's drive Z: is the Unix root.
