@@ -11,15 +11,21 @@ const STYLES = ['base.css', 'pult.css', 'settings.css', 'note.css', 'tablo.css',
 const UNITS = ['frame.js', 'clock.js', 'rules.js', 'hold.js', 'roster.js', 'pult.js',
   'settings.js', 'tablo.js', 'note.js', 'signals.js', 'main.js'];
 
-function read(name) {
-  return fs.readFileSync(path.join(APP, name), 'utf8');
+// Every listed file must be there: a page without one of its sheets or units still
+// opens, looks or works wrong, and nothing would say why.
+function readAll(dir, names) {
+  const missing = names.filter(n => !fs.existsSync(path.join(dir, n)));
+  if (missing.length) {
+    throw new Error('build-page: missing in ' + path.relative(process.cwd(), dir) + '/: ' + missing.join(', '));
+  }
+  return names.map(n => fs.readFileSync(path.join(dir, n), 'utf8'));
 }
 
 function buildPage() {
-  const css = STYLES.filter(f => fs.existsSync(path.join(APP, f))).map(read).join('\n');
-  const js = UNITS.map(read).join('\n');
-  if (js.includes('</script')) throw new Error('a script unit contains "</script"');
-  const tpl = read('page.html');
+  const [tpl] = readAll(APP, ['page.html']);
+  const css = readAll(APP, STYLES).join('\n');
+  const js = readAll(APP, UNITS).join('\n');
+  if (js.includes('</script')) throw new Error('build-page: a script unit contains "</script"');
   // Function replacers: the sources may hold "$&" and the like.
   return tpl.replace('/*STYLES*/', () => css).replace('/*SCRIPT*/', () => js);
 }
@@ -27,7 +33,13 @@ function buildPage() {
 function main() {
   const args = process.argv.slice(2);
   const outs = args.length ? args : [path.join(__dirname, '..', 'dist', 'veltor-dzyudo.html')];
-  const html = buildPage();
+  let html;
+  try {
+    html = buildPage();
+  } catch (e) {
+    process.stderr.write(e.message + '\n');
+    process.exit(1);
+  }
   for (const out of outs) {
     fs.mkdirSync(path.dirname(out), { recursive: true });
     fs.writeFileSync(out, html);
