@@ -6,8 +6,11 @@
 const path = require('path');
 const { pathToFileURL } = require('url');
 const { writeFileSync, mkdirSync } = require('fs');
+const { execFileSync } = require('child_process');
 const { buildPage } = require('./build-page');
-const h = require('../app/tests/harness');
+
+// The test kit needs the test dependencies; on a fresh clone main() installs them first.
+let h = null;
 
 const ACTIONS = Number(process.env.BENCH_ACTIONS) || 400;
 // Pause after each measured action once the scoreboard has followed: an operator's presses
@@ -24,7 +27,7 @@ const PROFILE = process.argv.includes('--profile');
 // "--page FILE": measures that built page instead of building dist/ from app/
 // (for example an older build, to compare before and after a change).
 const PAGE_ARG = process.argv.indexOf('--page');
-const PAGE_URL = PAGE_ARG > 0 ? pathToFileURL(path.resolve(process.argv[PAGE_ARG + 1])).href : h.PAGE_URL;
+let PAGE_URL = PAGE_ARG > 0 ? pathToFileURL(path.resolve(process.argv[PAGE_ARG + 1])).href : null;
 
 async function openPage(ctx, hash) {
   const page = await ctx.newPage();
@@ -402,6 +405,10 @@ async function measureCold(browser, storedText) {
 }
 
 async function main() {
+  // What the tests need (Chromium, the npm packages) is what this needs: the same set-up.
+  execFileSync('bash', [path.join(__dirname, 'setup.sh')], { stdio: 'inherit' });
+  h = require('../app/tests/harness');
+  if (!PAGE_URL) PAGE_URL = h.PAGE_URL;
   const dist = path.join(__dirname, '..', 'dist');
   mkdirSync(dist, { recursive: true });
   if (PAGE_ARG < 0) writeFileSync(h.PAGE_FILE, buildPage());
