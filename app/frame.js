@@ -84,7 +84,11 @@ function fillMissing(rec, defaults) {
 // nothing to draw and writes at once, as does a window being hidden or closed with a
 // write still to make. Adoption settles a waiting write first (syncOffer).
 function save() {
-  S.seq = (S.seq || 0) + 1;
+  const seq = (S.seq || 0) + 1;
+  // Kept the record's last member, where storage events look for it (TAIL_SEQ):
+  // a field added later (the hold settings, say) would otherwise follow it.
+  delete S.seq;
+  S.seq = seq;
   const queued = writeDue;
   writeDue = true;
   if (document.hidden) writeStored();

@@ -85,6 +85,26 @@ test('storage events: only the page key with a new value and a differing counter
   await ctx.close();
 });
 
+// The storage copy of a window's own save is recognised by the counter at the end of the
+// text; a field the page adds later (the hold settings) must not push the counter inward.
+test('the counter stays last in the stored text, so the own storage copy is dropped unread', async () => {
+  const { ctx, page } = await k.fresh(browser, 'nastroyki', { dur: 120, seq: 2, bout: k.boutRec({}) });
+  await page.click('[data-act="saveHold"]');
+  await k.stored(page);
+  const r = await page.evaluate(() => {
+    const text = localStorage.getItem('veltor-judo');
+    let parsed = 0;
+    const real = JSON.parse;
+    JSON.parse = function () { parsed++; return real.apply(this, arguments); };
+    try {
+      window.dispatchEvent(new StorageEvent('storage', { key: 'veltor-judo', newValue: text }));
+    } finally { JSON.parse = real; }
+    return { last: text.endsWith('"seq":3}'), hs: 'hs' in S, parsed, seq: S.seq };
+  });
+  assert.deepEqual(r, { last: true, hs: true, parsed: 0, seq: 3 });
+  await ctx.close();
+});
+
 test('loading: defaults, shallow merge, missing bout, and unreadable text', async () => {
   const cases = [
     [undefined, 120, 0],
