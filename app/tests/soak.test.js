@@ -1,6 +1,7 @@
 // A long random session at the mat: a control panel and a scoreboard in one context,
 // several hundred operator actions between runs of the shared simulated clock, across
-// time-outs, hold-down top steps and Golden Score. Replay a failure with SOAK_SEED=<seed>.
+// time-outs, hold-down top steps and Golden Score. The session is the same on every
+// run (SEED); SOAK_SEED=<n> plays another, and a failure names the seed that showed it.
 'use strict';
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
@@ -8,7 +9,7 @@ const h = require('./harness');
 
 const T0 = Date.UTC(2026, 11, 15, 9, 0, 0);
 const STEPS = Number(process.env.SOAK_STEPS) || 400;
-const SEED = Number(process.env.SOAK_SEED) || (Date.now() % 2147483647);
+const SEED = process.env.SOAK_SEED ? Number(process.env.SOAK_SEED) : 20261215;
 
 function rng(seed) {
   let x = seed >>> 0;
@@ -51,6 +52,15 @@ after(async () => { await browser.close(); });
 
 test('a random session keeps both windows and storage on the same state', async t => {
   t.diagnostic('seed ' + SEED);
+  try {
+    await session(t);
+  } catch (e) {
+    if (e && typeof e.message === 'string' && !e.message.includes('seed ' + SEED)) e.message = 'seed ' + SEED + ': ' + e.message;
+    throw e;
+  }
+});
+
+async function session(t) {
   const r = rng(SEED);
   const pick = list => list[Math.floor(r() * list.length)];
   const ctx = await h.newContext(browser);
@@ -193,4 +203,4 @@ test('a random session keeps both windows and storage on the same state', async 
   assert.ok(board > 0, 'the scoreboard\'s own ticks saved, and the panel followed them; ' + where());
   t.diagnostic('saves made by the scoreboard: ' + board);
   await ctx.close();
-});
+}
