@@ -90,7 +90,7 @@ function parseRoster(text) {
       const d = own.match(/\d+/);
       cat = { id: 'own-' + own.toLowerCase(), title: own, sort: d ? Number(d[0]) : 0 };
     } else {
-      cat = catFor(ageRow(thisYear - (year || thisYear - 12)), sex, kg);
+      cat = catFor(ageOf(year || thisYear - 12), sex, kg);
     }
     ok.push({ id: newId(), name: name, year: year, kg: kg || '', sex: sex, club: club,
       cat: cat.id, catTitle: cat.title, sort: cat.sort });
