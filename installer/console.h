@@ -1,5 +1,5 @@
 // The console as the dialogue sees it: bytes out, bytes in, the code pages.
-// console-win32.cpp and console-posix.cpp hold the real ones; tests use a fake.
+// console-win32.cpp holds the real one; host tests use a fake (tests/fake_console.h).
 #pragma once
 
 #include <cstddef>

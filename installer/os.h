@@ -50,7 +50,7 @@ class System {
                               const std::string& cwd) = 0;
 };
 
-// The real system of this build (os-win32.cpp or os-posix.cpp).
+// The real system (os-win32.cpp); host tests use tests/fake_os.h instead.
 System& real();
 
 }  // namespace os
