@@ -17,7 +17,7 @@ const SUPPORTED_OS = {
   'Windows 10 and 11': '{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}',
   'Windows 8.1': '{1f676c76-80e1-4239-95bb-83d0f6d0da78}',
   'Windows 8': '{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}',
-  'Windows 7': '{35138b9a-5d96-4fbd-8e2d-2a2440225f93}',
+  'Windows 7': '{35138b9a-5d96-4fbd-8e2d-a2440225f93a}',
 };
 
 // The headers and the resource tree, read as the loader does.
