@@ -59,26 +59,11 @@ std::string commandLine(const std::string& program, const std::vector<Arg>& args
 }
 
 std::string lookPath(const std::string& name, const std::string& pathVar,
-                     const std::string& pathextVar,
                      const std::function<bool(const std::string&)>& isFile, Error* err) {
-  std::vector<std::string> exts;
-  for (const std::string& e : split(pathextVar.empty() ? ".COM;.EXE;.BAT;.CMD" : pathextVar, ';')) {
-    if (!e.empty()) exts.push_back(asciiLower(e[0] == '.' ? e : "." + e));
-  }
-  const size_t dot = name.rfind('.');
-  const std::string ext =
-      dot == std::string::npos || name.find_first_of("\\/", dot) != std::string::npos
-          ? std::string()
-          : asciiLower(name.substr(dot));
-  bool hasExt = false;
-  for (const std::string& e : exts) hasExt = hasExt || e == ext;
-
+  const bool hasExe = name.size() > 4 && asciiLower(name.substr(name.size() - 4)) == ".exe";
   const auto tryIn = [&](const std::string& base) -> std::string {
-    if (hasExt && isFile(base)) return base;
-    for (const std::string& e : exts) {
-      if (isFile(base + e)) return base + e;
-    }
-    return std::string();
+    const std::string file = hasExe ? base : base + ".exe";
+    return isFile(file) ? file : std::string();
   };
 
   const bool direct = name.find_first_of("\\/:") != std::string::npos;

@@ -20,13 +20,15 @@ std::string quoteArg(const std::string& arg, bool always = false);
 // The program and its arguments, each quoted, joined by single spaces.
 std::string commandLine(const std::string& program, const std::vector<Arg>& args);
 
-// Finds `name` in the folders of `pathVar` (";"-separated, quotes around a
-// folder allowed), trying the extensions of `pathextVar` (".COM;.EXE;.BAT;.CMD"
-// when empty) unless the name already ends in one of them. A name holding a
-// separator or a drive is only tried as given. `isFile` tells whether a file
-// exists there. Returns the path found, or sets *err to the not-found text.
+// Finds the program `name` in the folders of `pathVar` (";"-separated, quotes
+// around a folder allowed) as `name` + ".exe", or as `name` when it ends in
+// ".exe" (any case). Only .exe files, whatever PATHEXT says: the installer
+// starts only powershell.exe and cmd.exe, and a "powershell.bat" earlier on the
+// path would run through cmd, which reads the arguments again as its own
+// syntax (a temporary folder "...\C&echo" would be split at the "&"). A name
+// holding a separator or a drive is only tried as given. `isFile` tells whether
+// a file exists there. Returns the path found, or sets *err to the not-found text.
 std::string lookPath(const std::string& name, const std::string& pathVar,
-                     const std::string& pathextVar,
                      const std::function<bool(const std::string&)>& isFile, Error* err);
 
 }  // namespace os

@@ -216,7 +216,7 @@ class Win32System : public System {
   // The search of PATH is ours, not CreateProcess's: it never looks into the
   // installer's own folder or the current one first.
   std::string find(const std::string& program, Error* err) {
-    return lookPath(program, env("PATH"), env("PATHEXT"), isFile, err);
+    return lookPath(program, env("PATH"), isFile, err);
   }
 
   static bool start(const std::string& path, const std::string& cmdline, BOOL inherit,

@@ -64,7 +64,7 @@ const NAMES = [
 ];
 
 describe('installer under Wine in bad conditions', { concurrency: true, timeout: 180000 }, () => {
-  let wine, standins;
+  let wine, standins, scripts;
 
   before(async () => {
     assert.ok(fs.existsSync(w.EXE), 'build the installer first (bash tools/build.sh)');
@@ -73,12 +73,18 @@ describe('installer under Wine in bad conditions', { concurrency: true, timeout:
     w.buildExe(path.join(__dirname, 'standin-powershell.c'), path.join(standins, 'powershell.exe'),
       ['-lshell32']);
     w.buildStandin(standins, 'cmd');
+    // Batch files named like the programs, each leaving a mark when cmd runs it.
+    scripts = path.join(STANDINS, 'scripts');
+    fs.mkdirSync(scripts, { recursive: true });
+    for (const name of ['powershell.bat', 'powershell.cmd', 'cmd.bat', 'cmd.cmd']) {
+      fs.writeFileSync(path.join(scripts, name), '@echo ran > "%~dp0ran-%~nx0.txt"\r\n');
+    }
   });
   after(() => wine && w.shutdown(wine));
 
-  async function install(c, input, cwd) {
+  async function install(c, input, cwd, pathFirst = [standins]) {
     const r = await w.runInstaller(wine, {
-      home: w.winPath(c.home), temp: w.winPath(c.temp), input, cwd, pathFirst: [standins],
+      home: w.winPath(c.home), temp: w.winPath(c.temp), input, cwd, pathFirst,
       env: { WINEDEBUG: '-all,+process', VELTOR_RECORD: w.winPath(c.record),
         VELTOR_STANDIN_LOG: w.winPath(c.log), VELTOR_PS_EXIT: '0' },
     });
@@ -151,6 +157,16 @@ describe('installer under Wine in bad conditions', { concurrency: true, timeout:
     const r = await install(c, '2\nZal 3\\Turnir\n', c.dir);
     assert.deepEqual(r.lines, installed(c.defaultDir, ASK + PATH_ASK, folder, true));
     await assertInstalled(c, r, { folder, target, full: w.winPath(target) });
+  });
+
+  // cmd would run a batch file and read its arguments again as its own syntax.
+  it('batch files named powershell or cmd earlier on the search path are never started', async () => {
+    const c = caseDir('batch-first');
+    const r = await install(c, '\n', undefined, [scripts, standins]);
+    const folder = w.winPath(path.join(c.home, 'Veltor-dzyudo'));
+    assert.deepEqual(r.lines, installed(c.defaultDir, ASK, folder, true));
+    await assertInstalled(c, r, { folder, target: path.join(c.home, 'Veltor-dzyudo') });
+    assert.deepEqual(fs.readdirSync(scripts).filter(f => f.startsWith('ran-')), []);
   });
 
   // Windows' own limits for a program that is not long-path aware: under 248
