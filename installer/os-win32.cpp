@@ -153,6 +153,15 @@ class Win32System : public System {
     return Error();
   }
 
+  Error moveFile(const std::string& from, const std::string& to) override {
+    const std::string op = "rename " + from;
+    if (fullLength(to) >= kMaxFile) return failure(op, to, ERROR_FILENAME_EXCED_RANGE);
+    if (!MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING)) {
+      return failure(op, to, GetLastError());
+    }
+    return Error();
+  }
+
   std::string fullPath(const std::string& path) override {
     const std::wstring w = wide(path);
     std::wstring buf(MAX_PATH, L'\0');

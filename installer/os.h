@@ -37,6 +37,9 @@ class System {
   // Writes a whole file: created when missing, emptied when present.
   virtual Error writeFile(const std::string& path, const std::string& bytes) = 0;
   virtual Error removeFile(const std::string& path) = 0;
+  // Moves the file `from` to `to` in one step, replacing a file there: a
+  // reader sees the old file or the new one, never a part of either.
+  virtual Error moveFile(const std::string& from, const std::string& to) = 0;
   // The full form of `path`: a relative one taken from the current folder.
   virtual std::string fullPath(const std::string& path) = 0;
   // Starts `program` found through the search path with `args`, standard input

@@ -37,6 +37,13 @@ os::Error walkFrom(const Tree& tree, const std::string& path, const Step& step) 
   return os::Error();
 }
 
+// Each file is written under this name in its folder and moved over its own
+// name once complete, so a write that fails (a full disk) leaves the old file
+// whole. Files are written one at a time, so one name serves for all. An 8.3
+// name: Windows creates no folder whose path leaves no room for one, so where
+// the folder could be made the temporary file fits too.
+const char kTempName[] = "~veltor.tmp";
+
 std::string windowsForm(std::string rel) {
   std::replace(rel.begin(), rel.end(), '/', '\\');
   return rel;
@@ -64,8 +71,13 @@ os::Error writeFiles(os::System& sys, const std::string& installDir, const Tree&
     if (dir) return sys.makeDirs(target);
     std::string bytes;
     os::Error e = readFile(tree, path, &bytes);
-    if (e.empty()) e = sys.makeDirs(paths::join({target, ".."}));
-    if (e.empty()) e = sys.writeFile(target, bytes);
+    const std::string folder = paths::join({target, ".."});
+    if (e.empty()) e = sys.makeDirs(folder);
+    if (!e.empty()) return e;
+    const std::string temp = paths::join({folder, kTempName});
+    e = sys.writeFile(temp, bytes);
+    if (e.empty()) e = sys.moveFile(temp, target);
+    if (!e.empty()) sys.removeFile(temp);  // what stays of it, if anything
     return e;
   });
 }

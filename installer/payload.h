@@ -41,7 +41,10 @@ os::Error walk(const Tree& tree, const std::string& root, const Step& step);
 os::Error readFile(const Tree& tree, const std::string& path, std::string* bytes);
 
 // Writes the tree below kRoot into installDir, byte for byte; the first error
-// ends it and is returned unchanged.
+// ends it and is returned unchanged. Each file is written beside its place
+// under a temporary name and then moved over the old one, so after a failure
+// every file is either old and whole or new and whole; the temporary file of
+// the failed one is removed.
 os::Error writeFiles(os::System& sys, const std::string& installDir, const Tree& tree);
 
 }  // namespace payload

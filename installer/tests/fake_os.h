@@ -36,13 +36,23 @@ class System : public os::System {
   std::vector<std::string> removed;
   // Folders given to makeDirs, in call order.
   std::vector<std::string> madeDirs;
-  // Every operation in order: "mkdir P", "write P", "remove P", "run PROG", "start PROG".
+  // Every operation in order: "mkdir P", "write P", "move FROM TO", "remove P",
+  // "run PROG", "start PROG".
   std::vector<std::string> ops;
   std::vector<Run> runs;
 
-  // Errors to return for a path (writeFile, makeDirs, removeFile) or a
-  // program (runWait, startDetached). A failed operation changes nothing.
-  std::map<std::string, os::Error> failWrite, failMakeDirs, failRemove, failRun;
+  // Errors to return for a path (writeFile, makeDirs, removeFile; moveFile by
+  // its target) or a program (runWait, startDetached). A failed operation
+  // changes nothing.
+  std::map<std::string, os::Error> failWrite, failMakeDirs, failRemove, failMove, failRun;
+  // A write that fails midway, as on a full disk: the file is left holding the
+  // first `kept` bytes. The first `after` writes to the path succeed.
+  struct Midway {
+    size_t kept;
+    os::Error err;
+    int after = 0;
+  };
+  std::map<std::string, Midway> failWriteMidway;
   // Exit code that runWait reports per program (0 when absent).
   std::map<std::string, int> exitCodes;
   // Called while a program "runs", e.g. to look at a script file it was given.
@@ -67,8 +77,24 @@ class System : public os::System {
     ops.push_back("write " + path);
     const auto it = failWrite.find(path);
     if (it != failWrite.end()) return it->second;
+    const auto midway = failWriteMidway.find(path);
+    if (midway != failWriteMidway.end() && midway->second.after-- <= 0) {
+      files[path] = bytes.substr(0, midway->second.kept);
+      return midway->second.err;
+    }
     files[path] = bytes;
     written.push_back(path);
+    return os::Error();
+  }
+
+  os::Error moveFile(const std::string& from, const std::string& to) override {
+    ops.push_back("move " + from + " " + to);
+    const auto it = failMove.find(to);
+    if (it != failMove.end()) return it->second;
+    const auto f = files.find(from);
+    if (f == files.end()) return "rename " + from + " " + to + ": The system cannot find the file specified.";
+    files[to] = f->second;
+    files.erase(from);
     return os::Error();
   }
 

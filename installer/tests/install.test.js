@@ -5,6 +5,7 @@ const { describe, it, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('fs');
 const path = require('path');
+const { execFileSync } = require('child_process');
 const w = require('./wine');
 const { PAYLOAD, ASK, PATH_ASK, header, installed, stopped } = require('./console-texts');
 
@@ -112,8 +113,9 @@ describe('installer under Wine', { concurrency: true }, () => {
     const folder = w.winPath(c.home) + '\\Veltor-dzyudo';
     const out = lines(r.out);
     const msg = out[header(folder).length + 3];
-    const prefix = '  Не удалось записать файл программы: open ' + w.winPath(target) +
-      '\\znachok-instrukciya.ico: ';
+    // The icon is written under the temporary name and cannot be moved over the folder.
+    const prefix = '  Не удалось записать файл программы: rename ' + w.winPath(target) + '\\~veltor.tmp ' +
+      w.winPath(target) + '\\znachok-instrukciya.ico: ';
     assert.ok(msg.startsWith(prefix) && msg.length > prefix.length, msg);
     assert.deepEqual(out, stopped(folder, ASK + PATH_ASK, msg));
     assert.equal(r.status, 1);
@@ -138,6 +140,88 @@ describe('installer under Wine', { concurrency: true }, () => {
     assert.notEqual(fs.readFileSync(path.join(target, 'udalit.bat'), 'utf8'), 'old');
     assert.equal(fs.readFileSync(path.join(target, 'moi-zametki.txt'), 'utf8'), 'mine');
     assert.equal(fs.existsSync(c.record), false, 'the page was opened after "н"');
+  });
+
+  // Each payload file is written under "~veltor.tmp" in the install folder and
+  // then moved over its own name; a folder of that name makes every write fail.
+  for (const update of [false, true]) {
+    it(`a write that cannot be made leaves ${update ? 'the older installation whole' : 'no file'}`, async () => {
+      const c = caseDir(update ? 'blocked-temp-update' : 'blocked-temp-fresh');
+      const folder = w.winPath(c.home) + '\\Veltor-dzyudo';
+      const target = path.join(c.home, 'Veltor-dzyudo');
+      const old = {};
+      if (update) {
+        const first = await w.runInstaller(wine, { home: w.winPath(c.home), input: '1\nн\n', ...opts(c) });
+        assert.equal(first.status, 0);
+        for (const name of [...PAYLOAD, 'udalit.bat']) {
+          old[name] = 'older ' + name + '\n'.repeat(100);
+          fs.writeFileSync(path.join(target, name), old[name]);
+        }
+      }
+      fs.mkdirSync(path.join(target, '~veltor.tmp'), { recursive: true });
+      const r = await w.runInstaller(wine, { home: w.winPath(c.home), input: '1\n', ...opts(c) });
+      const out = lines(r.out);
+      const msg = out[header(folder).length + 3];
+      const prefix = '  Не удалось записать файл программы: open ' + folder + '\\~veltor.tmp: ';
+      assert.ok(msg.startsWith(prefix) && msg.length > prefix.length, msg);
+      assert.deepEqual(out, stopped(folder, ASK, msg));
+      assert.equal(r.status, 1);
+      assert.deepEqual(fs.readdirSync(target).sort(), [...Object.keys(old), '~veltor.tmp'].sort());
+      for (const name of Object.keys(old)) assert.equal(fs.readFileSync(path.join(target, name), 'utf8'), old[name]);
+    });
+  }
+
+  // A small file system of its own (mounting needs root): the new page does not
+  // fit, not even in the place of the older, smaller one.
+  it('an update on a full disk leaves the older page whole', async t => {
+    const disk = path.join(CASES, 'full-disk', 'disk');
+    try {
+      execFileSync('umount', [disk], { stdio: 'ignore' });  // left by a run that was killed
+    } catch (e) {
+      // not mounted
+    }
+    const c = caseDir('full-disk');
+    fs.mkdirSync(disk);
+    try {
+      execFileSync('mount', ['-t', 'tmpfs', '-o', 'size=400k', 'tmpfs', disk], { stdio: 'ignore' });
+    } catch (e) {
+      t.skip('no small file system can be mounted here');
+      return;
+    }
+    try {
+      const folder = w.winPath(disk) + '\\Veltor-dzyudo';
+      const target = path.join(disk, 'Veltor-dzyudo');
+      const input = `2\n${w.winPath(disk)}\n`;
+      const first = await w.runInstaller(wine, { home: w.winPath(c.home), input: input + 'н\n', ...opts(c) });
+      assert.equal(first.status, 0);
+      const page = path.join(target, 'veltor-dzyudo.html');
+      const older = '<!doctype html><title>older</title>\n' + 'x'.repeat(20000) + '\n';
+      fs.writeFileSync(page, older);
+      // Fill the disk, then leave much less room than the new page needs.
+      const filler = path.join(disk, 'filler');
+      const fd = fs.openSync(filler, 'w');
+      const block = Buffer.alloc(4096, 1);
+      try {
+        for (;;) fs.writeSync(fd, block);
+      } catch (e) {
+        assert.equal(e.code, 'ENOSPC');
+      }
+      fs.closeSync(fd);
+      fs.truncateSync(filler, Math.max(0, fs.statSync(filler).size - 40 * 1024));
+      assert.ok(fs.statSync(path.join(w.APP, 'veltor-dzyudo.html')).size > 60 * 1024);
+
+      const r = await w.runInstaller(wine, { home: w.winPath(c.home), input, ...opts(c) });
+      const out = lines(r.out);
+      const msg = out[header(w.winPath(c.home) + '\\Veltor-dzyudo').length + 3];
+      const prefix = '  Не удалось записать файл программы: write ' + folder + '\\~veltor.tmp: ';
+      assert.ok(msg.startsWith(prefix) && msg.length > prefix.length, msg);
+      assert.equal(r.status, 1);
+      assert.equal(fs.readFileSync(page, 'utf8'), older);
+      assert.deepEqual(fs.readdirSync(target).sort(), [...PAYLOAD, 'udalit.bat'].sort());
+      assertPayload(target, ['README.txt']);  // the one file before the page
+    } finally {
+      execFileSync('umount', [disk]);
+    }
   });
 
   it('without USERPROFILE the folder is C:\\Veltor-dzyudo', async () => {

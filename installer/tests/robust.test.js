@@ -189,7 +189,9 @@ describe('installer under Wine in bad conditions', { concurrency: true, timeout:
     const folder = w.winPath(chosen) + '\\Veltor-dzyudo';
     assert.equal(folder.length, 244);
     const r = await install(c, `2\n${w.winPath(chosen)}\n`);
-    assertStopped(c, r, ASK + PATH_ASK, WRITE + 'open ' + folder + '\\veltor-dzyudo.html: ');
+    // The page is written under its temporary name and cannot be moved into place.
+    assertStopped(c, r, ASK + PATH_ASK,
+      WRITE + 'rename ' + folder + '\\~veltor.tmp ' + folder + '\\veltor-dzyudo.html: ');
     assert.deepEqual(fs.readdirSync(path.join(chosen, 'Veltor-dzyudo')), ['README.txt']);
   });
 
@@ -205,7 +207,8 @@ describe('installer under Wine in bad conditions', { concurrency: true, timeout:
     const target = path.join(c.home, 'Veltor-dzyudo');
     fs.mkdirSync(path.join(target, 'veltor-dzyudo.html'), { recursive: true });
     const r = await install(c, '\n');
-    assertStopped(c, r, ASK, WRITE + 'open ' + c.defaultDir + '\\veltor-dzyudo.html: ');
+    assertStopped(c, r, ASK,
+      WRITE + 'rename ' + c.defaultDir + '\\~veltor.tmp ' + c.defaultDir + '\\veltor-dzyudo.html: ');
     assert.deepEqual(fs.readdirSync(target).sort(), ['README.txt', 'veltor-dzyudo.html']);
     assert.deepEqual(fs.readdirSync(path.join(target, 'veltor-dzyudo.html')), []);
   });

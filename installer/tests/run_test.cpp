@@ -141,7 +141,7 @@ TEST(Run, OrderOfTheInstallation) {
     return std::find(sys.ops.begin(), sys.ops.end(), op) - sys.ops.begin();
   };
   const auto mkdir = at("mkdir " + kDefault);
-  const auto page = at("write " + kDefault + "\\veltor-dzyudo.html");
+  const auto page = at("move " + kDefault + "\\~veltor.tmp " + kDefault + "\\veltor-dzyudo.html");
   const auto uninstaller = at("write " + kDefault + "\\udalit.bat");
   const auto script = at("run powershell");
   const auto open = at("start cmd");
@@ -207,13 +207,15 @@ TEST(Run, FolderThatCannotBeCreated) {
 TEST(Run, PayloadThatCannotBeWritten) {
   fake::System sys = withHome();
   const std::string page = kDefault + "\\veltor-dzyudo.html";
-  const std::string err = "open " + page + ": Access is denied.";
-  sys.failWrite[page] = err;
+  const std::string err = "rename " + kDefault + "\\~veltor.tmp " + page + ": Access is denied.";
+  sys.failMove[page] = err;
   const Outcome o = run(sys, "");
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.out, header(kDefault) + kAsk + "\n  1. Файл программы\n" +
                        "\n  Не удалось записать файл программы: " + err + "\n" + kPause);
-  EXPECT_EQ(sys.written, std::vector<std::string>{kDefault + "\\README.txt"});
+  std::vector<std::string> left;
+  for (const auto& f : sys.files) left.push_back(f.first);
+  EXPECT_EQ(left, std::vector<std::string>{kDefault + "\\README.txt"});  // no uninstaller
   EXPECT_TRUE(sys.runs.empty());
 }
 
