@@ -42,6 +42,10 @@ Error failure(const std::string& op, const std::string& path, DWORD code) {
   return op + " " + path + ": " + message(code);
 }
 
+// The system takes a path up to its first NUL character, so a typed path that
+// holds one would name another folder: the part before it.
+bool hasNul(const std::string& path) { return path.find('\0') != std::string::npos; }
+
 // The program is not long-path aware, so Windows refuses it a folder path of
 // 248 characters or more and a file path of 260 or more. The same limits hold
 // where the platform would let longer paths through (Wine does): there the
@@ -109,6 +113,7 @@ class Win32System : public System {
   }
 
   Error makeDirs(const std::string& path) override {
+    if (hasNul(path)) return failure("mkdir", path, ERROR_INVALID_NAME);
     if (fullLength(path) >= kMaxFolder) return failure("mkdir", path, ERROR_FILENAME_EXCED_RANGE);
     const DWORD a = attributes(path);
     if (a != INVALID_FILE_ATTRIBUTES) {
@@ -127,6 +132,7 @@ class Win32System : public System {
   }
 
   Error writeFile(const std::string& path, const std::string& bytes) override {
+    if (hasNul(path)) return failure("open", path, ERROR_INVALID_NAME);
     if (fullLength(path) >= kMaxFile) return failure("open", path, ERROR_FILENAME_EXCED_RANGE);
     HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -149,12 +155,14 @@ class Win32System : public System {
   }
 
   Error removeFile(const std::string& path) override {
+    if (hasNul(path)) return failure("remove", path, ERROR_INVALID_NAME);
     if (!DeleteFileW(wide(path).c_str())) return failure("remove", path, GetLastError());
     return Error();
   }
 
   Error moveFile(const std::string& from, const std::string& to) override {
     const std::string op = "rename " + from;
+    if (hasNul(from) || hasNul(to)) return failure(op, to, ERROR_INVALID_NAME);
     if (fullLength(to) >= kMaxFile) return failure(op, to, ERROR_FILENAME_EXCED_RANGE);
     if (!MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING)) {
       return failure(op, to, GetLastError());
@@ -163,6 +171,7 @@ class Win32System : public System {
   }
 
   std::string fullPath(const std::string& path) override {
+    if (hasNul(path)) return path;  // left for makeDirs to refuse
     const std::wstring w = wide(path);
     std::wstring buf(MAX_PATH, L'\0');
     for (;;) {

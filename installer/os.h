@@ -40,7 +40,8 @@ class System {
   // Moves the file `from` to `to` in one step, replacing a file there: a
   // reader sees the old file or the new one, never a part of either.
   virtual Error moveFile(const std::string& from, const std::string& to) = 0;
-  // The full form of `path`: a relative one taken from the current folder.
+  // The full form of `path`: a relative one taken from the current folder, a
+  // drive-relative one ("D:x") from that drive's current folder.
   virtual std::string fullPath(const std::string& path) = 0;
   // Starts `program` found through the search path with `args`, standard input
   // empty, output and error shared with ours, and waits for it. On success the

@@ -77,5 +77,31 @@ std::string join(const std::vector<std::string>& parts) {
   return any ? clean(out) : std::string();
 }
 
-}  // namespace paths
+std::string unquote(const std::string& typed) {
+  if (typed.size() >= 2 && typed.front() == '"' && typed.back() == '"') {
+    return typed.substr(1, typed.size() - 2);
+  }
+  return typed;
+}
 
+std::string asCreated(const std::string& path) {
+  const size_t vol = volumeLen(path);
+  std::string out = path.substr(0, vol);
+  for (size_t i = vol; i < path.size();) {
+    if (isSep(path[i])) {
+      out += path[i++];
+      continue;
+    }
+    size_t j = i;
+    while (j < path.size() && !isSep(path[j])) j++;
+    std::string e = path.substr(i, j - i);
+    i = j;
+    if (e != "." && e != "..") {
+      while (!e.empty() && (e.back() == '.' || e.back() == ' ')) e.pop_back();
+    }
+    out += e;
+  }
+  return clean(out);
+}
+
+}  // namespace paths

@@ -22,4 +22,19 @@ std::string clean(const std::string& path);
 // folder), and normalises the result with clean(). No parts: "".
 std::string join(const std::vector<std::string>& parts);
 
+// A typed folder without the pair of double quotes that Explorer's "Copy as
+// path" puts around it: when the text both starts and ends with '"' (and is
+// more than that one character), those two go; nothing else is changed, so a
+// lone quote or quotes inside stay and fail where the folder is created.
+std::string unquote(const std::string& typed);
+
+// The path as Windows names what it creates: Windows creates each folder of a
+// path on its own and drops the trailing dots and spaces of its name ("Kubok."
+// becomes "Kubok", "Kubok. ." too), so every element loses them here and an
+// element left empty goes. The volume ("C:", "\\host\share") stays as it is;
+// the result is normalised by clean(). GetFullPathNameW does this only for the
+// last element and removes just one dot from the others, which is why the
+// installer does it itself.
+std::string asCreated(const std::string& path);
+
 }  // namespace paths

@@ -15,11 +15,16 @@ void line(dialogue::Term& t, const std::string& s) { t.console.write(s + "\n"); 
 // Opens the page through the command processor. cmd reads its command line as
 // syntax of its own: & | < > ^ outside quotes, and %NAME% even inside them. So
 // the folder the user typed never stands on that line: cmd starts in the
-// install folder (in full, a typed folder may be relative) and is given only the
-// page's file name, quoted.
+// install folder and is given only the page's file name, quoted.
 void openPage(os::System& sys, const std::string& installDir) {
-  sys.startDetached("cmd", {"/c", "start", "", os::Arg(params::fileName, true)},
-                    sys.fullPath(installDir));
+  sys.startDetached("cmd", {"/c", "start", "", os::Arg(params::fileName, true)}, installDir);
+}
+
+// The folder the installation goes into, named as Windows creates it: in full
+// (the shortcuts and the page launch do not run in our working folder) and
+// without the trailing dots and spaces that Windows drops from folder names.
+std::string installFolder(os::System& sys, const std::string& chosen) {
+  return paths::asCreated(sys.fullPath(chosen));
 }
 
 }  // namespace
@@ -37,7 +42,8 @@ std::string chooseFolder(dialogue::Term& t, const std::string& defaultDir) {
     if (a == "0") return std::string();
     if (a == "1") return defaultDir;
     if (a == "2") {
-      const std::string dir = dialogue::ask(t, "  Введите путь к папке (например D:\\Sorevnovaniya): ");
+      const std::string dir =
+          paths::unquote(dialogue::ask(t, "  Введите путь к папке (например D:\\Sorevnovaniya): "));
       if (!dir.empty()) return paths::join({dir, params::dirName});
     }
   }
@@ -61,8 +67,9 @@ int run(os::System& sys, dialogue::Term& t, const payload::Tree& tree) {
   line(t, "    " + defaultDir);
   line(t, "");
 
-  const std::string installDir = chooseFolder(t, defaultDir);
-  if (installDir.empty()) return dialogue::stop(t, "  Установка отменена.");
+  const std::string chosen = chooseFolder(t, defaultDir);
+  if (chosen.empty()) return dialogue::stop(t, "  Установка отменена.");
+  const std::string installDir = installFolder(sys, chosen);
 
   line(t, "");
   line(t, "  1. Файл программы");

@@ -12,7 +12,8 @@ namespace installer {
 // The folder the run offers first: the home folder joined with dirName.
 std::string defaultFolder(os::System& sys);
 
-// The folder dialogue: the install folder settled, or "" when cancelled.
+// The folder dialogue: the install folder settled, as typed (without a pair
+// of quotes around it) and joined with dirName, or "" when cancelled.
 std::string chooseFolder(dialogue::Term& t, const std::string& defaultDir);
 
 // Runs the installation and gives the process's exit status.

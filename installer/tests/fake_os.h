@@ -107,9 +107,19 @@ class System : public os::System {
     return os::Error();
   }
 
-  // Paths with a drive or a leading separator count as full.
+  // As Windows resolves a path when no drive but cwd's has a current folder:
+  // a relative path from cwd, "\x" on cwd's drive, "D:x" from cwd when D is
+  // cwd's drive and from "D:\" otherwise. Dots and spaces stay as they are.
   std::string fullPath(const std::string& path) override {
-    if (path.find(':') != std::string::npos || path.find_first_of("\\/") == 0) return path;
+    const auto isSep = [&](size_t i) { return i < path.size() && (path[i] == '\\' || path[i] == '/'); };
+    const bool drive = path.size() >= 2 && path[1] == ':';
+    if (drive && isSep(2)) return paths::clean(path);
+    if (drive) {
+      const bool here = (path[0] | 0x20) == (cwd[0] | 0x20);
+      return paths::join({here ? cwd : path.substr(0, 2) + "\\", path.substr(2)});
+    }
+    if (isSep(0) && isSep(1)) return paths::clean(path);  // a share
+    if (isSep(0)) return paths::join({cwd.substr(0, 2), path});
     return paths::join({cwd, path});
   }
 

@@ -91,14 +91,29 @@ describe('installer under Wine', { concurrency: true }, () => {
     assert.equal(run.cmdline, 'cmd /c start "" "veltor-dzyudo.html"');
   });
 
-  it('a quoted path cannot be created', async () => {
+  // Explorer's "Copy as path" puts the folder in double quotes.
+  it('a path pasted in quotes installs into the folder without them', async () => {
     const c = caseDir('quoted');
-    const input = `2\n"${w.winPath(c.dir)}"\n`;
+    const chosen = path.join(c.dir, 'Turnir 2026');
+    const input = `2\n"${w.winPath(chosen)}"\n`;
     const r = await w.runInstaller(wine, { home: w.winPath(c.home), input, ...opts(c) });
+    const defaultDir = w.winPath(c.home) + '\\Veltor-dzyudo';
+    const folder = w.winPath(chosen) + '\\Veltor-dzyudo';
+    assert.deepEqual(lines(r.out), installed(defaultDir, ASK + PATH_ASK, folder, true));
+    assert.equal(r.status, 0);
+    assertPayload(path.join(chosen, 'Veltor-dzyudo'));
+    const run = await launched(c.record);
+    assert.equal(run.cwd.replace(/\\$/, ''), folder);
+  });
+
+  it('a path with a quote only in front cannot be created', async () => {
+    const c = caseDir('quote-in-front');
+    const input = `2\n"${w.winPath(c.dir)}\n`;
+    const r = await w.runInstaller(wine, { home: w.winPath(c.home), input, cwd: c.dir, ...opts(c) });
     const out = lines(r.out);
     const folder = w.winPath(c.home) + '\\Veltor-dzyudo';
     const msg = out[header(folder).length + 3];
-    assert.match(msg, /^ {2}Не удалось создать папку: mkdir "Z:\S*: \S/);
+    assert.ok(msg.startsWith(`  Не удалось создать папку: mkdir ${w.winPath(c.dir)}\\"Z:`), msg);
     assert.deepEqual(out, stopped(folder, ASK + PATH_ASK, msg));
     assert.equal(r.status, 1);
     assert.deepEqual(fs.readdirSync(c.dir).sort(), ['home', 'temp']);

@@ -51,7 +51,8 @@ function caseDir(name) {
   return Object.assign(c, { record: path.join(c.dir, 'cmd.txt'), defaultDir: w.winPath(c.home) + '\\Veltor-dzyudo' });
 }
 
-// Folder names typed at "2"; each is made inside the case's own folder.
+// Folder names typed at "2"; each is made inside the case's own folder, and
+// the third column is the name Windows gives the folder it creates.
 const NAMES = [
   ['spaces', 'Moi  dokumenty 2026'],
   ['apostrophe', "Kubok'26"],
@@ -61,6 +62,8 @@ const NAMES = [
   ['a lone percent sign', 'Itog 100%'],
   ['caret', 'Kubok^2026'],
   ['Cyrillic', 'Соревнования 2026'],
+  ['a trailing dot', 'Kubok.', 'Kubok'],
+  ['trailing dots and spaces', 'Kubok. .', 'Kubok'],
 ];
 
 describe('installer under Wine in bad conditions', { concurrency: true, timeout: 180000 }, () => {
@@ -97,8 +100,8 @@ describe('installer under Wine in bad conditions', { concurrency: true, timeout:
 
   // A finished installation into `folder` (`target` on the Unix side): payload,
   // one script run with the folder safely quoted in it, and (when `open`) one
-  // quoted launch of the page in its full form `full`.
-  async function assertInstalled(c, r, { folder, target, open = true, full = folder }) {
+  // quoted launch of the page.
+  async function assertInstalled(c, r, { folder, target, open = true }) {
     assert.equal(r.status, 0);
     assert.deepEqual(r.started, open ? [exe(), ps(), cmd()] : [exe(), ps()]);
     for (const name of PAYLOAD) {
@@ -122,7 +125,7 @@ describe('installer under Wine in bad conditions', { concurrency: true, timeout:
     const record = await w.waitForFile(c.record);
     assert.ok(record !== null, 'cmd left no record');
     const [cwd, cmdline] = record.split('\n');
-    assert.equal(cwd.replace(/\\$/, ''), full);
+    assert.equal(cwd.replace(/\\$/, ''), folder);
     assert.equal(cmdline, 'cmd /c start "" "veltor-dzyudo.html"');
     assert.doesNotMatch(outsideQuotes(cmdline), /[&|<>^]/);
   }
@@ -138,26 +141,33 @@ describe('installer under Wine in bad conditions', { concurrency: true, timeout:
     assert.equal(fs.existsSync(path.join(c.temp, 'veltor-ps1.ps1')), false);
   }
 
-  for (const [label, name] of NAMES) {
+  for (const [label, name, created = name] of NAMES) {
     it(`a folder name with ${label}: ${name}`, async () => {
       const c = caseDir(label.replace(/\W+/g, '-'));
-      const chosen = path.join(c.dir, name);
-      const folder = w.winPath(chosen) + '\\Veltor-dzyudo';
-      const r = await install(c, `2\n${w.winPath(chosen)}\n`);
+      const target = path.join(c.dir, created, 'Veltor-dzyudo');
+      const folder = w.winPath(target);
+      const r = await install(c, `2\n${w.winPath(path.join(c.dir, name))}\n`);
       assert.deepEqual(r.lines, installed(c.defaultDir, ASK + PATH_ASK, folder, true));
-      await assertInstalled(c, r, { folder, target: path.join(chosen, 'Veltor-dzyudo') });
+      await assertInstalled(c, r, { folder, target });
+      assert.deepEqual(fs.readdirSync(c.dir).sort(), [created, 'cmd.txt', 'home', 'log', 'temp'].sort());
     });
   }
 
-  // cmd runs in the install folder: a relative page path would be taken from there.
-  it('a relative folder is printed as typed and launched in full', async () => {
-    const c = caseDir('relative');
-    const folder = 'Zal 3\\Turnir\\Veltor-dzyudo';
-    const target = path.join(c.dir, 'Zal 3', 'Turnir', 'Veltor-dzyudo');
-    const r = await install(c, '2\nZal 3\\Turnir\n', c.dir);
-    assert.deepEqual(r.lines, installed(c.defaultDir, ASK + PATH_ASK, folder, true));
-    await assertInstalled(c, r, { folder, target, full: w.winPath(target) });
-  });
+  // The shortcuts and the page launch do not run in the installer's working
+  // folder: the folder is printed, scripted and launched in full. (The folder
+  // used to be printed and scripted as typed, which left shortcuts that
+  // pointed nowhere.)
+  for (const [label, typed, sub] of [['a relative folder', 'Zal 3\\Turnir', ['Zal 3', 'Turnir']],
+    ['a drive-relative folder', 'Z:Zal 4', ['Zal 4']]]) {
+    it(`${label} is printed, scripted and launched in full`, async () => {
+      const c = caseDir(label.replace(/\W+/g, '-'));
+      const target = path.join(c.dir, ...sub, 'Veltor-dzyudo');
+      const folder = w.winPath(target);
+      const r = await install(c, `2\n${typed}\n`, c.dir);
+      assert.deepEqual(r.lines, installed(c.defaultDir, ASK + PATH_ASK, folder, true));
+      await assertInstalled(c, r, { folder, target });
+    });
+  }
 
   // cmd would run a batch file and read its arguments again as its own syntax.
   it('batch files named powershell or cmd earlier on the search path are never started', async () => {
@@ -167,6 +177,14 @@ describe('installer under Wine in bad conditions', { concurrency: true, timeout:
     assert.deepEqual(r.lines, installed(c.defaultDir, ASK, folder, true));
     await assertInstalled(c, r, { folder, target: path.join(c.home, 'Veltor-dzyudo') });
     assert.deepEqual(fs.readdirSync(scripts).filter(f => f.startsWith('ran-')), []);
+  });
+
+  it('a NUL character in the typed path stops the run at the folder and creates nothing', async () => {
+    const c = caseDir('nul-character');
+    const chosen = w.winPath(c.dir) + '\\Zal\0Kubok';
+    const r = await install(c, `2\n${chosen}\n`);
+    assertStopped(c, r, ASK + PATH_ASK, MKDIR + 'mkdir ' + chosen + '\\Veltor-dzyudo: ');
+    assert.deepEqual(fs.readdirSync(c.dir).sort(), ['home', 'log', 'temp']);
   });
 
   // Windows' own limits for a program that is not long-path aware: under 248

@@ -5,6 +5,7 @@
 #include "fake_console.h"
 #include "fake_os.h"
 #include "run.h"
+#include "shortcuts.h"
 
 namespace {
 
@@ -59,6 +60,9 @@ bool has(const std::vector<std::string>& v, const std::string& s) {
   return std::find(v.begin(), v.end(), s) != v.end();
 }
 
+// The folder column is the install folder as created, printed and scripted:
+// in full (the fake's working folder is C:\Installer), without a pair of
+// quotes around the typed path, without trailing dots and spaces.
 TEST(Run, FolderDialogue) {
   const std::string installed = "\n  1. Файл программы\n";
   const std::string cancelled = "\n  Установка отменена.\n" + kPause;
@@ -79,13 +83,27 @@ TEST(Run, FolderDialogue) {
       {"0", kAsk, ""},
       {"2\n\n1\n", kAsk + kPath + kAsk, kDefault},
       {"2\n \t\n0\n", kAsk + kPath + kAsk, ""},
-      {"2\nD:\n", kAsk + kPath, "D:Veltor-dzyudo"},
-      {"2\n\"D:\\Sorevnovaniya\"\n", kAsk + kPath, "\"D:\\Sorevnovaniya\"\\Veltor-dzyudo"},
-      {"2\nSorevnovaniya/2026\n", kAsk + kPath, "Sorevnovaniya\\2026\\Veltor-dzyudo"},
+      {"2\nD:\n", kAsk + kPath, "D:\\Veltor-dzyudo"},
+      {"2\nC:Zal 3\n", kAsk + kPath, "C:\\Installer\\Zal 3\\Veltor-dzyudo"},
+      {"2\nSorevnovaniya/2026\n", kAsk + kPath, "C:\\Installer\\Sorevnovaniya\\2026\\Veltor-dzyudo"},
+      {"2\n\\Turnir\n", kAsk + kPath, "C:\\Turnir\\Veltor-dzyudo"},
+      // Explorer's "Copy as path": one pair of quotes goes, nothing else.
+      {"2\n\"D:\\Sorevnovaniya\"\n", kAsk + kPath, "D:\\Sorevnovaniya\\Veltor-dzyudo"},
+      {"2\n \"D:\\Мои соревнования\" \r\n", kAsk + kPath, "D:\\Мои соревнования\\Veltor-dzyudo"},
+      {"2\n\"Zal 3\"\n", kAsk + kPath, "C:\\Installer\\Zal 3\\Veltor-dzyudo"},
+      {"2\n\"\"\n1\n", kAsk + kPath + kAsk, kDefault},
+      {"2\n\"D:\\x\n", kAsk + kPath, "C:\\Installer\\\"D:\\x\\Veltor-dzyudo"},
+      // Windows drops trailing dots and spaces from the folders it creates.
+      {"2\nD:\\Kubok.\n", kAsk + kPath, "D:\\Kubok\\Veltor-dzyudo"},
+      {"2\nD:\\Kubok. .\\Zal 3 \\.\n", kAsk + kPath, "D:\\Kubok\\Zal 3\\Veltor-dzyudo"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
     fake::System sys = withHome();
+    std::string script;
+    sys.onRun = [&](const fake::Run& r) {
+      if (r.program == "powershell") script = sys.files[r.args.back()];
+    };
     const Outcome o = run(sys, c.input);
     const std::string start = header(kDefault) + c.dialogue;
     ASSERT_EQ(o.out.substr(0, start.size()), start);
@@ -101,6 +119,8 @@ TEST(Run, FolderDialogue) {
       EXPECT_EQ(sys.madeDirs.front(), c.folder);
       EXPECT_NE(rest.find("\n     Записан: " + c.folder + "\\veltor-dzyudo.html\n"),
                 std::string::npos);
+      EXPECT_NE(script.find("\n$dir = " + psQuote(c.folder) + "\n"), std::string::npos);
+      EXPECT_EQ(sys.files.count(c.folder + "\\udalit.bat"), 1u);
     }
   }
 }
