@@ -104,4 +104,36 @@ std::string asCreated(const std::string& path) {
   return clean(out);
 }
 
+std::string fileUrl(const std::string& path) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string p = path;
+  for (char& c : p) {
+    if (c == '\\') c = '/';
+  }
+  std::string out = "file:";
+  size_t i = 0;
+  if (p.size() >= 2 && p[0] == '/' && p[1] == '/') {
+    out += "//";  // the host follows
+    i = 2;
+  } else {
+    out += "///";
+    if (p.size() >= 2 && p[1] == ':' && isLetter(p[0])) {
+      out.append(p, 0, 2);
+      i = 2;
+    }
+  }
+  for (; i < p.size(); i++) {
+    const unsigned char c = static_cast<unsigned char>(p[i]);
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+        c == '.' || c == '_' || c == '~' || c == '/') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
 }  // namespace paths

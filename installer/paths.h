@@ -37,4 +37,12 @@ std::string unquote(const std::string& typed);
 // installer does it itself.
 std::string asCreated(const std::string& path);
 
+// The file URL of a full path, as a browser writes it: backslashes become "/",
+// the text is taken as UTF-8 and every byte other than the unreserved
+// characters A-Z a-z 0-9 - . _ ~ and "/" is written as %XX (upper-case hex),
+// so the URL is pure ASCII and "#", "%", "?" and spaces in a folder name stay
+// part of the path. A drive path keeps its "C:" and gives "file:///C:/...";
+// a share "\\host\share\..." gives "file://host/share/...".
+std::string fileUrl(const std::string& path);
+
 }  // namespace paths

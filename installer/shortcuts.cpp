@@ -45,6 +45,9 @@ std::string psQuote(const std::string& value) { return "'" + psEscape(value) + "
 std::string shortcutScript(const std::string& title, const std::string& installDir,
                            const std::string& fileName) {
   // The line breaks belong to the fixed texts; each quoted value sits between them.
+  // The scoreboard's URL comes finished (paths::fileUrl, pure ASCII): the
+  // script writes the shortcut file in ASCII, which would turn any other
+  // character into "?".
   return R"PS($ErrorActionPreference='Stop'
 $w = New-Object -ComObject WScript.Shell
 $dsk = [Environment]::GetFolderPath('Desktop')
@@ -70,7 +73,7 @@ function mkurl($folder, $name, $url, $icon) {
   if (Test-Path -LiteralPath $ip) { $lines += @('IconFile=' + $ip, 'IconIndex=0') }
   Set-Content -LiteralPath $p -Value $lines -Encoding ASCII
 }
-$url = 'file:///' + ($app -replace '\\','/' -replace ' ','%20')
+$url = )PS" + psQuote(paths::fileUrl(paths::join({installDir, fileName}))) + R"PS(
 foreach ($f in @($dsk, $prg)) {
   mk $f )PS" + psQuote(title) + R"PS( $app 'Пульт и табло одним файлом' 'znachok-zapusk.ico'
   mkurl $f )PS" + psQuote(title + " — табло") + R"PS( ($url + '#tablo') 'znachok-zapusk.ico'

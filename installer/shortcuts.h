@@ -17,7 +17,8 @@ std::string psEscape(const std::string& value);
 std::string psQuote(const std::string& value);
 
 // The 31-line script that makes the four shortcuts on the desktop and in the
-// Start-menu folder named by `title`. LF line ends.
+// Start-menu folder named by `title`, for the page `fileName` in the full
+// folder `installDir`. LF line ends.
 std::string shortcutScript(const std::string& title, const std::string& installDir,
                            const std::string& fileName);
 

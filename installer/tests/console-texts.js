@@ -41,6 +41,19 @@ function stopped(defaultDir, answered, message, failed = true) {
     message, '', PAUSE];
 }
 
+// The scoreboard's file URL that the installer writes for the Windows path
+// `page`: UTF-8 bytes outside A-Z a-z 0-9 - . _ ~ and "/" as %XX, the drive's
+// ":" kept (installer/tests/paths_test.cpp pins the same rule).
+function fileUrl(page) {
+  const p = page.replace(/\\/g, '/');
+  const drive = /^[A-Za-z]:/.test(p) ? p.slice(0, 2) : '';
+  const rest = [...Buffer.from(p.slice(drive.length), 'utf8')].map(b => {
+    const c = String.fromCharCode(b);
+    return /[A-Za-z0-9\-._~\/]/.test(c) ? c : '%' + b.toString(16).toUpperCase().padStart(2, '0');
+  }).join('');
+  return 'file:///' + drive + rest;
+}
+
 // The stand-in powershell's record in the folder `log`: one list of arguments per call.
 function psCalls(log) {
   const file = path.join(log, 'powershell-calls.txt');
@@ -49,4 +62,6 @@ function psCalls(log) {
     .map(call => call.replace(/\n$/, '').split('\n'));
 }
 
-module.exports = { PAYLOAD, RULE, ASK, PATH_ASK, FINAL, PAUSE, CLOSING, header, installed, stopped, psCalls };
+module.exports = {
+  PAYLOAD, RULE, ASK, PATH_ASK, FINAL, PAUSE, CLOSING, header, installed, stopped, fileUrl, psCalls,
+};

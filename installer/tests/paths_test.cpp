@@ -88,4 +88,35 @@ TEST(Paths, AsCreated) {
   }
 }
 
+// What a browser makes of a page path: Chromium writes file URLs the same way
+// (installer/tests/robust.test.js opens such URLs in it).
+TEST(Paths, FileUrl) {
+  const struct {
+    const char* path;
+    const char* want;
+  } cases[] = {
+      {"C:\\Users\\Trener\\Veltor-dzyudo\\veltor-dzyudo.html",
+       "file:///C:/Users/Trener/Veltor-dzyudo/veltor-dzyudo.html"},
+      {"D:\\Moi dokumenty\\Veltor-dzyudo\\veltor-dzyudo.html",
+       "file:///D:/Moi%20dokumenty/Veltor-dzyudo/veltor-dzyudo.html"},
+      {"C:\\Users\\Иван\\p.html", "file:///C:/Users/%D0%98%D0%B2%D0%B0%D0%BD/p.html"},
+      {"D:\\Турнир #3\\p.html", "file:///D:/%D0%A2%D1%83%D1%80%D0%BD%D0%B8%D1%80%20%233/p.html"},
+      {"D:\\Itog 100%\\p.html", "file:///D:/Itog%20100%25/p.html"},
+      {"D:\\Skidka %25\\p.html", "file:///D:/Skidka%20%2525/p.html"},
+      {"D:\\Kubok'26\\p.html", "file:///D:/Kubok%2726/p.html"},
+      {"D:\\Sbory&calc\\p.html", "file:///D:/Sbory%26calc/p.html"},
+      {"D:\\Kubok \xE2\x80\x98Yunost\xE2\x80\x99 \xE2\x80\x9A" "26\xE2\x80\x9B\\p.html",
+       "file:///D:/Kubok%20%E2%80%98Yunost%E2%80%99%20%E2%80%9A26%E2%80%9B/p.html"},
+      {"D:\\a?b;c=d+e,f@g$h!i(j)k[l]m{n}o`p\\p.html",
+       "file:///D:/a%3Fb%3Bc%3Dd%2Be%2Cf%40g%24h%21i%28j%29k%5Bl%5Dm%7Bn%7Do%60p/p.html"},
+      {"D:\\A-Z_a.z~09\\p.html", "file:///D:/A-Z_a.z~09/p.html"},
+      {"\\\\server\\share\\Zal 3\\p.html", "file://server/share/Zal%203/p.html"},
+      {"c:\\p.html", "file:///c:/p.html"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(paths::fileUrl(c.path), c.want);
+  }
+}
+
 }  // namespace

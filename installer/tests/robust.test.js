@@ -8,6 +8,7 @@ const fs = require('fs');
 const path = require('path');
 const w = require('./wine');
 const t = require('./console-texts');
+const harness = require('../../app/tests/harness');
 const { PAYLOAD, ASK, PATH_ASK, header, installed, stopped } = t;
 const psCalls = c => t.psCalls(c.log);
 
@@ -58,16 +59,20 @@ const NAMES = [
   ['apostrophe', "Kubok'26"],
   ['typographic quotes', "Kubok ‘Yunost’ ‚26‛ o'’k"],
   ['ampersand without a space', 'Sbory&calc'],
+  ['ampersand and spaces', 'Zal & 3'],
   ['a variable between percent signs', '%PATH%'],
   ['a lone percent sign', 'Itog 100%'],
+  ['an encoded percent', 'Skidka %25'],
+  ['a number sign', 'Турнир #3'],
   ['caret', 'Kubok^2026'],
   ['Cyrillic', 'Соревнования 2026'],
+  ['a Cyrillic account name', 'Иван'],
   ['a trailing dot', 'Kubok.', 'Kubok'],
   ['trailing dots and spaces', 'Kubok. .', 'Kubok'],
 ];
 
 describe('installer under Wine in bad conditions', { concurrency: true, timeout: 180000 }, () => {
-  let wine, standins, scripts;
+  let wine, standins, scripts, browser;
 
   before(async () => {
     assert.ok(fs.existsSync(w.EXE), 'build the installer first (bash tools/build.sh)');
@@ -82,8 +87,12 @@ describe('installer under Wine in bad conditions', { concurrency: true, timeout:
     for (const name of ['powershell.bat', 'powershell.cmd', 'cmd.bat', 'cmd.cmd']) {
       fs.writeFileSync(path.join(scripts, name), '@echo ran > "%~dp0ran-%~nx0.txt"\r\n');
     }
+    browser = await harness.launch();
   });
-  after(() => wine && w.shutdown(wine));
+  after(async () => {
+    if (browser) await browser.close();
+    if (wine) w.shutdown(wine);
+  });
 
   async function install(c, input, cwd, pathFirst = [standins]) {
     const r = await w.runInstaller(wine, {
@@ -99,8 +108,8 @@ describe('installer under Wine in bad conditions', { concurrency: true, timeout:
   const cmd = () => w.winPath(path.join(standins, 'cmd.exe'));
 
   // A finished installation into `folder` (`target` on the Unix side): payload,
-  // one script run with the folder safely quoted in it, and (when `open`) one
-  // quoted launch of the page.
+  // one script run with the folder and the scoreboard's URL safely quoted in
+  // it, and (when `open`) one quoted launch of the page. Gives the URL.
   async function assertInstalled(c, r, { folder, target, open = true }) {
     assert.equal(r.status, 0);
     assert.deepEqual(r.started, open ? [exe(), ps(), cmd()] : [exe(), ps()]);
@@ -116,11 +125,17 @@ describe('installer under Wine in bad conditions', { concurrency: true, timeout:
     const script = fs.readFileSync(path.join(c.log, 'script.ps1')).subarray(3).toString('utf8').split('\n');
     assert.ok(script[5].startsWith("$dir = '"), script[5]);
     assert.deepEqual(psString(script[5], 7), { value: folder, end: script[5].length });
-    assert.deepEqual([...script.slice(0, 5), ...script.slice(6)], [...SCRIPT.slice(0, 5), ...SCRIPT.slice(6)]);
+    assert.ok(script[24].startsWith("$url = '"), script[24]);
+    const url = psString(script[24], 7);
+    assert.equal(url.end, script[24].length);
+    assert.match(url.value, /^[\x21-\x7e]+$/, 'the shortcut file is written in ASCII');
+    assert.equal(url.value, t.fileUrl(folder + '\\veltor-dzyudo.html'));
+    const same = lines => lines.filter((_, i) => i !== 5 && i !== 24);
+    assert.deepEqual(same(script), same(SCRIPT));
 
     if (!open) {
       assert.equal(fs.existsSync(c.record), false, 'the page was opened');
-      return;
+      return url.value;
     }
     const record = await w.waitForFile(c.record);
     assert.ok(record !== null, 'cmd left no record');
@@ -128,6 +143,24 @@ describe('installer under Wine in bad conditions', { concurrency: true, timeout:
     assert.equal(cwd.replace(/\\$/, ''), folder);
     assert.equal(cmdline, 'cmd /c start "" "veltor-dzyudo.html"');
     assert.doesNotMatch(outsideQuotes(cmdline), /[&|<>^]/);
+    return url.value;
+  }
+
+  // Opens the scoreboard's URL (Wine's Z: is the Unix root) in Chromium, with
+  // a page put in the place of the installed one that tells where it stands.
+  async function assertOpensScoreboard(url, target) {
+    fs.writeFileSync(path.join(target, 'veltor-dzyudo.html'), '<!doctype html><title>probe</title>');
+    assert.ok(url.startsWith('file:///Z:/'), url);
+    const ctx = await harness.newContext(browser);
+    try {
+      const page = await ctx.newPage();
+      await page.goto(url.replace('file:///Z:/', 'file:///') + '#tablo');
+      const seen = await page.evaluate(() => ({ title: document.title, hash: location.hash,
+        file: decodeURIComponent(location.pathname) }));
+      assert.deepEqual(seen, { title: 'probe', hash: '#tablo', file: path.join(target, 'veltor-dzyudo.html') });
+    } finally {
+      await ctx.close();
+    }
   }
 
   // A run that stopped on `prefix` + the error's text: exit 1, nothing started.
@@ -148,8 +181,9 @@ describe('installer under Wine in bad conditions', { concurrency: true, timeout:
       const folder = w.winPath(target);
       const r = await install(c, `2\n${w.winPath(path.join(c.dir, name))}\n`);
       assert.deepEqual(r.lines, installed(c.defaultDir, ASK + PATH_ASK, folder, true));
-      await assertInstalled(c, r, { folder, target });
+      const url = await assertInstalled(c, r, { folder, target });
       assert.deepEqual(fs.readdirSync(c.dir).sort(), [created, 'cmd.txt', 'home', 'log', 'temp'].sort());
+      await assertOpensScoreboard(url, target);
     });
   }
 

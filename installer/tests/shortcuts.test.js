@@ -54,7 +54,9 @@ function shortcutPart(out) {
 
 function buildScript(installDir) {
   const text = fs.readFileSync(path.join(FIXTURES, 'shortcuts-build.ps1'), 'utf8');
-  return text.replace("$dir = 'C:\\Users\\Trener\\Veltor-dzyudo'", `$dir = '${installDir}'`);
+  return text.replace("$dir = 'C:\\Users\\Trener\\Veltor-dzyudo'", `$dir = '${installDir}'`)
+    .replace("$url = 'file:///C:/Users/Trener/Veltor-dzyudo/veltor-dzyudo.html'",
+      `$url = '${t.fileUrl(installDir + '\\veltor-dzyudo.html')}'`);
 }
 
 describe('shortcuts and uninstaller under Wine', { concurrency: true }, () => {

@@ -46,11 +46,15 @@ TEST(ShortcutScript, QuotesInTitleAndFolderAreDoubled) {
   EXPECT_EQ(s, fixture("shortcuts-quotes.ps1"));
 }
 
-TEST(ShortcutScript, FolderWithSpacesIsInsertedAsTypedForTheUrlLine) {
-  const std::string s = shortcutScript("T", "D:\\Moi dokumenty\\Veltor-dzyudo", "p.html");
-  EXPECT_NE(s.find("\n$dir = 'D:\\Moi dokumenty\\Veltor-dzyudo'\n"), std::string::npos);
-  // The URL is made by the script: backslashes to "/", spaces to "%20".
-  EXPECT_NE(s.find("\n$url = 'file:///' + ($app -replace '\\\\','/' -replace ' ','%20')\n"),
+// The scoreboard's URL stands finished in the script, ASCII only.
+TEST(ShortcutScript, ScoreboardUrlIsWrittenEncoded) {
+  const std::string s =
+      shortcutScript("T", "C:\\Users\\Иван\\Турнир #3 (100%)\\Veltor-dzyudo", "p.html");
+  EXPECT_NE(s.find("\n$dir = 'C:\\Users\\Иван\\Турнир #3 (100%)\\Veltor-dzyudo'\n"),
+            std::string::npos);
+  EXPECT_NE(s.find("\n$url = 'file:///C:/Users/%D0%98%D0%B2%D0%B0%D0%BD/"
+                   "%D0%A2%D1%83%D1%80%D0%BD%D0%B8%D1%80%20%233%20%28100%25%29/"
+                   "Veltor-dzyudo/p.html'\n"),
             std::string::npos);
   EXPECT_NE(s.find("\n  mkurl $f 'T — табло' ($url + '#tablo') 'znachok-zapusk.ico'\n"),
             std::string::npos);
