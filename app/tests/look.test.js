@@ -465,3 +465,84 @@ test('scoreboard: past the floor a name is cut with an ellipsis; a resized windo
   assert.ok(m[0].k > FLOOR + 0.05 && !m[0].cut, 'fits the wider window at ' + m[0].k);
   await ctx.close();
 });
+
+test('a laptop (1366×650): the bout needs no scrolling; the time-out message covers none of the buttons it names', async () => {
+  const boxesOf = (page, sel) => page.$$eval(sel, els => els.map(e => {
+    const r = e.getBoundingClientRect();
+    return { t: e.textContent.trim(), x: r.left, y: r.top, r: r.right, b: r.bottom };
+  }));
+  // The clock, the main button, both sides' buttons, the tie or win line and the foot row.
+  const DESK = '.clockrow .clk, .clockrow button, .mainbtn, .pside button, .winline, .winline button, .foot button';
+  const inView = async (page, what, n) => {
+    const all = await boxesOf(page, DESK);
+    assert.equal(all.length, n, what + ': elements');
+    const out = all.filter(b => b.x < 0 || b.y < 0 || b.r > 1366 || b.b > 650);
+    assert.deepEqual(out, [], what + ': outside the window');
+    assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= innerWidth), what + ': no sideways scrolling');
+  };
+  const clear = async (page, names) => {
+    const t = await box(page, '#toast');
+    for (const b of (await boxesOf(page, '.desk button')).filter(b => names.includes(b.t))) {
+      assert.ok(t.r <= b.x || t.x >= b.r || t.b <= b.y || t.y >= b.b, 'the message covers "' + b.t + '"');
+    }
+    return names.length;
+  };
+  const long = { ath: [athlete('a1', 'Константинопольский Александр', 'Самбо-70', 32), athlete('a2', 'Ахмедов-Задунайский Рустам', 'Динамо', 34)] };
+  // 4 clock buttons + clock, main button, 2 × 11 side buttons, 4 foot buttons
+  const BASE = 5 + 1 + 22 + 4;
+
+  let { ctx, page } = await open('', state(Object.assign({}, MID, { hold: 'b', holdFrom: T0 - 7000 }), long), 1366, 650);
+  await inView(page, 'mid-bout', BASE);
+  await h.screenshot(page, 'pult-laptop-mid-bout');
+  await ctx.close();
+
+  // Level at the end of time: the tie line with "Продолжить".
+  ({ ctx, page } = await open('', state({ time: running(2000) }, long), 1366, 650));
+  await page.clock.runFor(2500);
+  assert.match(await page.textContent('#toast'), /^Время вышло, счёт равный/);
+  await inView(page, 'tie line', BASE + 2);
+  assert.equal(await clear(page, ['Продолжить', 'Завершить вручную', '+1', '+10']), 4);
+  await h.screenshot(page, 'pult-laptop-tie');
+  await ctx.close();
+
+  // Decided at the end of time: the win line asks for "Следующая схватка".
+  ({ ctx, page } = await open('', state({ sc: { a: counts({ wa: 1 }), b: counts() }, time: running(2000) }, long), 1366, 650));
+  await page.clock.runFor(2500);
+  assert.match(await page.textContent('#toast'), /^Время вышло\. Победа: Константинопольский/);
+  await inView(page, 'win line', BASE + 1);
+  await clear(page, ['Следующая схватка']);
+  await h.screenshot(page, 'pult-laptop-decided');
+  await ctx.close();
+});
+
+test('the page is one file under its size bound, draws in its own fonts and asks the network for nothing', async () => {
+  assert.ok(require('fs').statSync(h.PAGE_FILE).size < 190362, 'page size ' + require('fs').statSync(h.PAGE_FILE).size);
+  const asked = [];
+  for (const [hash, st] of [['', state(DECIDED)], ['tablo', state(MID)], ['nastroyki', state({})]]) {
+    const { ctx, page } = await open(hash, st, 1366, 768);
+    ctx.on('request', r => { if (!r.url().startsWith('file:')) asked.push(r.url()); });
+    await page.reload();
+    // A face loads once a letter of its range is drawn; these load the rest.
+    await page.evaluate(() => Promise.all(['16px "Golos Text"', '600 16px Oswald'].map(f => document.fonts.load(f, 'Ая Az'))));
+    const faces = await page.evaluate(() => [...document.fonts].map(f => f.family + ' ' + f.weight + ' ' + f.status));
+    assert.deepEqual(faces.sort(), ['Golos Text 400 900 loaded', 'Golos Text 400 900 loaded', 'Oswald 400 700 loaded', 'Oswald 400 700 loaded'], hash);
+    if (hash === '') {
+      // The printed note as the print button writes it: the same faces from the page's own rules.
+      const sheet = await ctx.newPage();
+      sheet.on('request', r => { if (!r.url().startsWith('file:') && !r.url().startsWith('data:')) asked.push(r.url()); });
+      await sheet.setContent(await page.evaluate(() => notePrintHtml()));
+      await sheet.evaluate(() => document.fonts.ready);
+      assert.equal(await sheet.evaluate(() => [...document.fonts].filter(f => f.status === 'loaded' && f.family === 'Golos Text').length), 2);
+      assert.match(await sheet.$eval('body', e => getComputedStyle(e).fontFamily), /^"Golos Text"/);
+    }
+    // Only the embedded Oswald gives this width (Liberation Sans Narrow 1075 px, the default face 1349 px).
+    const w = await page.evaluate(() => {
+      const c = document.createElement('canvas').getContext('2d');
+      c.font = '600 100px Oswald';
+      return c.measureText('АХМЕДОВ-ЗАДУНАЙСКИЙ').width;
+    });
+    near(w, 1058, hash + ' Oswald width');
+    await ctx.close();
+  }
+  assert.deepEqual(asked, []);
+});
