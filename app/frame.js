@@ -2,7 +2,9 @@
 // windows' saves, the choice of screen by the fragment and small shared helpers.
 const SPORT = 'judo';
 const KEY = 'veltor-' + SPORT;
-const TOAST_LOOK = 'position:fixed;bottom:22px;left:50%;transform:translateX(-50%);' +
+// At the top, over the header's tabs, which no message asks for: at the bottom it covered
+// the tie line's and the foot row's buttons that the time-out messages point to.
+const TOAST_LOOK = 'position:fixed;top:8px;left:50%;transform:translateX(-50%);' +
   'background:#16233a;color:#fff;padding:11px 18px;border-radius:8px;' +
   'font-size:15px;font-family:var(--body);z-index:99;max-width:92vw;text-align:center';
 // The text of a record whose last member is a whole-number "seq": only the record's own

@@ -19,7 +19,7 @@ function noteRowsCss(n) {
 
 const PRINTCSS = '@page{size:A4 landscape;margin:0}'
   + '*{box-sizing:border-box;-webkit-print-color-adjust:exact;print-color-adjust:exact}'
-  + 'body{margin:14mm;font:13px Arial,sans-serif;color:#000}'
+  + 'body{margin:14mm;font:13px "Golos Text",Arial,sans-serif;color:#000}'
   + 'h1{font-size:18px;text-align:center;margin:0 0 4px}'
   + '.h{text-align:center;margin:0 0 8px}'
   + 'table{width:100%;border-collapse:collapse;margin:10px 0;page-break-inside:avoid}'
@@ -142,12 +142,19 @@ function noteInput(value) {
   noteTimer = setTimeout(save, NOTE_SAVE_MS);
 }
 
+// The page's own font rules, copied at print time: the sheet prints in the page's
+// letters, and the page does not carry the font data twice.
+function printFonts() {
+  const el = document.getElementById('fonts');
+  return el ? el.textContent : '';
+}
+
 function notePrintHtml() {
   const b = S.bout;
   const base = b.gsInf ? (b.gsBase || S.dur * 1000) : ((b.time && b.time.dur) || 0);
   const note = String(b.note == null ? '' : b.note);
   return '<!doctype html><html lang="ru" data-sport="' + u(SPORT) + '"><head><meta charset="utf-8">'
-    + '<title>Судейская записка</title><style>' + PRINTCSS + '</style></head><body>'
+    + '<title>Судейская записка</title><style>' + printFonts() + PRINTCSS + '</style></head><body>'
     + '<h1>Судейская записка</h1>'
     + '<div class="h">' + u(tbCat()) + ' · ' + u(MATN) + ' · схватка №' + u(b.no || 1) + ' · время схватки ' + mmss(base)
     + (b.gsInf ? ' + Golden Score ' + mmss(gsUp()) : '') + '</div>'

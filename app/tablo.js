@@ -2,6 +2,17 @@
 // Redrawn whole from S; the tick patches the clock and the hold tag in place.
 const TABLO_WIN = 'veltor-tablo-' + SPORT;
 const FLO_MS = 3000;
+// Lettering wider than its box is drawn smaller down to this share of its size; past it
+// the styles' ellipsis cuts it. `prop` is the custom property the styles multiply by,
+// written on `on` (the element itself by default); the words of one name share a size.
+const FIT_FLOOR = 0.6;
+const FITS = [
+  { sel: '.trow .who h2 > span', prop: '--fit', group: el => el.parentNode },
+  { sel: '.trow .who p', prop: '--fit' },
+  { sel: '.winb b', prop: '--fit' },
+  { sel: '.winb span', prop: '--fit' },
+  { sel: '.heads .cn', prop: '--k', on: el => el.parentNode },
+];
 
 let floTimer = 0;
 
@@ -99,6 +110,47 @@ function renderTablo() {
   $('#app').innerHTML = '<main class="tb">' + tbHead() + tbBand('a', A, lead) + tbBand('b', B, -lead)
     + tbFoot() + tbWin(A, B) + tbFlo() + '</main>';
   sndWatch();
+  tbFit();
+}
+
+// Reads the drawn boxes, writes only the custom properties: text widths follow the font
+// size closely but not exactly, so a box still overflowing gets a second, smaller try.
+function tbFit() {
+  const items = [];
+  FITS.forEach(f => document.querySelectorAll(f.sel).forEach(el => {
+    items.push({ el, prop: f.prop, host: f.on ? f.on(el) : el, group: f.group ? f.group(el) : el, k: 1 });
+  }));
+  items.forEach(x => x.host.style.removeProperty(x.prop));
+  for (let round = 0; round < 4; round++) {
+    const over = items.filter(x => x.k > FIT_FLOOR && x.el.scrollWidth > x.el.clientWidth)
+      .map(x => ({ x, ratio: fitRoom(x.el) }));
+    if (!over.length) return;
+    const want = new Map();
+    over.forEach(({ x, ratio }) => {
+      const k = Math.max(FIT_FLOOR, Math.floor(x.k * Math.min(ratio, 0.995) * 100) / 100);
+      want.set(x.group, Math.min(k, want.has(x.group) ? want.get(x.group) : 1));
+    });
+    items.filter(x => want.has(x.group)).forEach(x => {
+      x.k = Math.min(x.k, want.get(x.group));
+      x.host.style.setProperty(x.prop, String(x.k));
+    });
+  }
+}
+
+// Room over need for the text alone: a plate's side padding does not scale with the text.
+function fitRoom(el) {
+  const cs = getComputedStyle(el);
+  const pad = (parseFloat(cs.paddingLeft) || 0) + (parseFloat(cs.paddingRight) || 0);
+  const need = el.scrollWidth - pad;
+  return need > 0 ? Math.max(0, el.clientWidth - pad) / need : 1;
+}
+
+// A window resized (a television's full screen) or fonts arriving change every width.
+// Neither comes more than once a frame, so the fit runs at once.
+function bindFit() {
+  const again = () => { if (isTablo()) tbFit(); };
+  window.addEventListener('resize', again);
+  if (document.fonts && document.fonts.addEventListener) document.fonts.addEventListener('loadingdone', again);
 }
 
 function floShow() {
@@ -112,6 +164,7 @@ function bindTablo() {
   ['pointermove', 'pointerdown', 'keydown'].forEach(ev => document.addEventListener(ev, wake, { passive: true }));
   // a press lets the browser start audio before an end signal is due
   document.addEventListener('pointerdown', () => { if (sndOn) audioCtx(); }, { passive: true });
+  bindFit();
 }
 
 function openTablo() {

@@ -5,6 +5,7 @@
 'use strict';
 const fs = require('fs');
 const path = require('path');
+const { fontFaces } = require('./page-fonts');
 
 const APP = path.join(__dirname, '..', 'app');
 const STYLES = ['base.css', 'pult.css', 'settings.css', 'note.css', 'tablo.css', 'narrow.css'];
@@ -26,8 +27,10 @@ function buildPage() {
   const css = readAll(APP, STYLES).join('\n');
   const js = readAll(APP, UNITS).join('\n');
   if (js.includes('</script')) throw new Error('build-page: a script unit contains "</script"');
+  if (!tpl.includes('/*FONTS*/')) throw new Error('build-page: page.html has no place for the fonts');
+  const fonts = fontFaces();
   // Function replacers: the sources may hold "$&" and the like.
-  return tpl.replace('/*STYLES*/', () => css).replace('/*SCRIPT*/', () => js);
+  return tpl.replace('/*FONTS*/', () => fonts).replace('/*STYLES*/', () => css).replace('/*SCRIPT*/', () => js);
 }
 
 function main() {

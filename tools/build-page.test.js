@@ -14,7 +14,8 @@ const ROOT = path.join(__dirname, '..');
 function copyTree(without) {
   const top = fs.mkdtempSync(path.join(os.tmpdir(), 'page-src-'));
   fs.mkdirSync(path.join(top, 'tools'));
-  fs.copyFileSync(path.join(__dirname, 'build-page.js'), path.join(top, 'tools', 'build-page.js'));
+  for (const f of ['build-page.js', 'page-fonts.js']) fs.copyFileSync(path.join(__dirname, f), path.join(top, 'tools', f));
+  fs.symlinkSync(path.join(ROOT, 'node_modules'), path.join(top, 'node_modules'));
   fs.cpSync(path.join(ROOT, 'app'), path.join(top, 'app'), { recursive: true });
   if (without) fs.rmSync(path.join(top, 'app', without));
   return top;
@@ -43,4 +44,42 @@ test('a missing style sheet, unit or template stops the build and names the file
     assert.match(r.err, new RegExp('missing .*' + name.replace('.', '\\.')), name);
     assert.equal(r.built, null, name + ': no page written');
   }
+});
+
+test('the page carries both families cut down to its characters, with their licence, and links nothing', () => {
+  const r = build(copyTree());
+  assert.equal(r.status, 0, r.err);
+  const faces = r.built.match(/@font-face\{[^}]*\}/g) || [];
+  assert.deepEqual(faces.map(f => /font-family:"([^"]+)"/.exec(f)[1]), ['Golos Text', 'Golos Text', 'Oswald', 'Oswald']);
+  const files = ['golos-text/files/golos-text-cyrillic', 'golos-text/files/golos-text-latin', 'oswald/files/oswald-cyrillic', 'oswald/files/oswald-latin'];
+  faces.forEach((f, i) => {
+    const m = /src:url\(data:font\/woff2;base64,([A-Za-z0-9+/=]+)\) format\("woff2"\);unicode-range:([^;}]+)/.exec(f);
+    assert.ok(m, f.slice(0, 120));
+    const data = Buffer.from(m[1], 'base64');
+    assert.equal(data.subarray(0, 4).toString('latin1'), 'wOF2');
+    const src = fs.statSync(path.join(ROOT, 'node_modules/@fontsource-variable', files[i] + '-wght-normal.woff2')).size;
+    assert.ok(data.length < src * 0.85, files[i] + ': ' + data.length + ' of ' + src + ' bytes');
+  });
+  // Cyrillic faces: А–я with Ё ё and №; Latin faces: printable ASCII and the dashes.
+  assert.match(faces[0], /unicode-range:U\+0401,.*U\+0410-044F,U\+0451,.*U\+2116\}/);
+  assert.match(faces[3], /unicode-range:U\+0020-007E,.*U\+2013-2014,/);
+  for (const line of ['Copyright 2019 The Golos Text Project Authors', 'Copyright 2016 The Oswald Project Authors',
+    'SIL OPEN FONT LICENSE Version 1.1']) assert.ok(r.built.includes(line), line);
+  assert.equal(r.built.split('SIL OPEN FONT LICENSE Version 1.1').length, 2, 'the licence text once');
+  assert.doesNotMatch(r.built, /<link|@import|url\((?!data:)/);
+});
+
+test('code point lists become compact unicode ranges and back', () => {
+  const { formatRange, parseRange } = require('./page-fonts');
+  const cases = [
+    [[0x20], 'U+0020'],
+    [[0x20, 0x21, 0x22, 0x7e], 'U+0020-0022,U+007E'],
+    [[0x401, 0x410, 0x411, 0x2116], 'U+0401,U+0410-0411,U+2116'],
+  ];
+  for (const [points, text] of cases) {
+    assert.equal(formatRange(points), text);
+    assert.deepEqual([...parseRange(text)], points);
+  }
+  assert.deepEqual([...parseRange('u+00a0-00A2, U+0401')], [0xa0, 0xa1, 0xa2, 0x401]);
+  assert.throws(() => parseRange('U+04G0'), /unreadable unicode range/);
 });

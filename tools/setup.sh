@@ -13,10 +13,13 @@ command -v chromium >/dev/null || need+=(chromium)
 command -v node >/dev/null || need+=(nodejs)
 command -v npm >/dev/null || need+=(npm)
 command -v file >/dev/null || need+=(file)
-# The page's layout checks measure text: with only DejaVu on the machine the
-# widths would follow whatever else happens to be installed. Liberation has the
-# metrics of the fallbacks the style sheets name (Arial, Arial Narrow).
+# The page draws in the fonts it carries; a sign outside them (⛶, an accented
+# Latin letter) falls back to Arial, whose metrics Liberation has, rather than to
+# whatever else happens to be installed.
 dpkg -s fonts-liberation >/dev/null 2>&1 || need+=(fonts-liberation)
+# The page build cuts its embedded fonts down with fonttools, whose WOFF2 output needs brotli.
+dpkg -s fonttools >/dev/null 2>&1 || need+=(fonttools)
+dpkg -s python3-brotli >/dev/null 2>&1 || need+=(python3-brotli)
 wine_ok=1
 command -v wine >/dev/null || wine_ok=0
 dpkg -s wine32:i386 >/dev/null 2>&1 || wine_ok=0

@@ -220,9 +220,9 @@ test('narrow windows rearrange scoreboard and panel', async () => {
   await ctx.close();
 });
 
-test('long texts: name and club cut with an ellipsis, a long category cut at the right without one', async () => {
+test('long texts: name and club too long even at the floor cut with an ellipsis, a long category cut at the right without one', async () => {
   const long = 'Константинопольский-Преображенский Александр';
-  const club = 'Спортивная школа олимпийского резерва имени братьев Знаменских';
+  const club = 'Спортивная школа олимпийского резерва имени братьев Знаменских при Московском городском физкультурно-спортивном объединении';
   const title = 'До 18 лет, Ж, св. 70 кг весовая категория открытого первенства области';
   const st = state({}, {
     ath: [athlete('a1', long, club, 80, 'Ж', 'x', title), ATH[1]],
@@ -377,4 +377,172 @@ test('tie line: the "Продолжить" button text stays readable on its whi
   assert.notEqual(c.fg, c.bg);
   assert.equal(c.fg, 'rgb(22, 35, 58)');
   await ctx.close();
+});
+
+// Every reason text a decision can carry.
+const REASONS = ['Ippon', 'Waza-ari', 'Yuko', 'Waza-ari awasete ippon', 'Hansoku-make (3 shido)', 'Waza-ari — Golden Score',
+  'Yuko — Golden Score', 'Shido — Golden Score', 'Ippon — победа', 'Hansoku-make', 'Решение судей'];
+const SIZES = [[1920, 1080], [1280, 720], [800, 600], [1080, 1920]];
+const FLOOR = 0.6;
+
+// Each fitted text, the category last: its size against the size the styles give it
+// (--fit and --k read as 1), and whether it is still cut.
+const fitted = page => page.evaluate(() => {
+  const read = (e, host, prop, box) => {
+    const now = parseFloat(getComputedStyle(e).fontSize);
+    const keep = host.style.cssText;
+    host.style.setProperty(prop, '1');
+    const given = parseFloat(getComputedStyle(e).fontSize);
+    host.style.cssText = keep;
+    return { text: e.textContent, k: now / given, cut: box.scrollWidth > box.clientWidth, ov: getComputedStyle(box).textOverflow };
+  };
+  const texts = [...document.querySelectorAll('.trow .who h2 > span, .trow .who p, .winb b, .winb span')].map(e => read(e, e, '--fit', e));
+  const cw = document.querySelector('.heads .cn .cw');
+  return cw ? texts.concat(read(cw, cw.closest('.heads'), '--k', cw.parentNode)) : texts;
+});
+
+test('scoreboard: long names, clubs and every reason fit their boxes, smaller down to the floor', async () => {
+  const st = state({}, { ath: [
+    athlete('a1', 'Константинопольский Александр', 'Спортивная школа олимпийского резерва имени братьев Знаменских', 32),
+    athlete('a2', 'Ахмедов-Задунайский Рустам', 'СДЮСШОР «Динамо» — Санкт-Петербург, отделение дзюдо № 2', 34)] });
+  for (const [w, hh] of SIZES) {
+    const at = w + '×' + hh + ': ';
+    const { ctx, page } = await open('tablo', st, w, hh);
+    await page.evaluate(() => document.fonts.ready);
+    let m = await fitted(page);
+    assert.deepEqual(m.map(x => x.text).slice(0, 6), ['Константинопольский', 'Александр', 'Спортивная школа олимпийского резерва имени братьев Знаменских',
+      'Ахмедов-Задунайский', 'Рустам', 'СДЮСШОР «Динамо» — Санкт-Петербург, отделение дзюдо № 2']);
+    // Cut only at the floor, with an ellipsis (the longer club on the small windows);
+    // the two long names fit everywhere.
+    for (const x of m) {
+      assert.ok(x.k > FLOOR - 0.005 && x.k <= 1, at + x.text + ': ' + x.k);
+      if (x.cut) assert.ok(x.k < FLOOR + 0.005 && x.ov === 'ellipsis', at + x.text + ' is cut at ' + x.k.toFixed(3));
+    }
+    m.forEach((x, i) => { if (x.cut) assert.equal(i, 2, at + x.text + ' is cut'); });
+    // The words of one name share one size; the long surnames were made smaller.
+    near(m[0].k * 100, m[1].k * 100, at + 'white name words');
+    near(m[3].k * 100, m[4].k * 100, at + 'blue name words');
+    assert.ok(m[0].k < 0.99 && m[3].k < 0.99, at + 'surnames smaller: ' + m[0].k + ', ' + m[3].k);
+    if (w === 1920) await h.screenshot(page, 'tablo-long-names');
+    for (const why of REASONS) {
+      await page.evaluate(r => { S.bout.win = 'b'; S.bout.winWhy = r; render(); }, why);
+      m = await fitted(page);
+      const [name, reason] = m.filter(x => x.ov === 'ellipsis').slice(-2);
+      assert.deepEqual([name.text, reason.text], ['Ахмедов-Задунайский Рустам', why]);
+      assert.ok(!reason.cut && reason.k === 1, at + 'reason "' + why + '" cut or smaller: ' + reason.k);
+      assert.ok(!name.cut, at + 'banner name cut beside "' + why + '" at ' + name.k.toFixed(3));
+      assert.ok(name.k > FLOOR - 0.005, at + 'banner name below the floor: ' + name.k);
+    }
+    if (w === 1920 || w === 800) await h.screenshot(page, 'tablo-banner-' + w);
+    await ctx.close();
+  }
+});
+
+test('scoreboard: past the floor a name is cut with an ellipsis; a resized window fits again', async () => {
+  const long = 'Константинопольский-Преображенский Александр';
+  const st = state({ win: 'a', winWhy: 'Waza-ari awasete ippon' }, { ath: [athlete('a1', long, 'Самбо-70', 32), ATH[1]] });
+  const { ctx, page } = await open('tablo', st, 1280, 720);
+  await page.evaluate(() => document.fonts.ready);
+  let m = await fitted(page);
+  assert.equal(m[0].text, 'Константинопольский-Преображенский');
+  near(m[0].k * 100, FLOOR * 100, 'surname at the floor');
+  assert.deepEqual([m[0].cut, m[0].ov], [true, 'ellipsis']);
+  near(m[1].k * 100, FLOOR * 100, 'the first name at the same size');
+  const banner = m.find(x => x.text === long);
+  assert.deepEqual([banner.cut, banner.ov], [true, 'ellipsis']);
+  near(banner.k * 100, FLOOR * 100, 'banner name at the floor');
+  const reason = m.find(x => x.text === 'Waza-ari awasete ippon');
+  assert.ok(!reason.cut && reason.k === 1, 'the reason keeps its size');
+  // A short name at the given size: nothing to fit.
+  assert.equal(m.find(x => x.text === 'Петров').k, 1);
+
+  // The same bout on a wider window: the fit is worked out again for the new boxes.
+  // (the fit's own resize listener came first, so it has run when this one runs)
+  const resized = page.evaluate(() => new Promise(r => addEventListener('resize', r, { once: true })));
+  await page.setViewportSize({ width: 1920, height: 720 });
+  await resized;
+  m = await fitted(page);
+  assert.ok(m[0].k > FLOOR + 0.05 && !m[0].cut, 'fits the wider window at ' + m[0].k);
+  await ctx.close();
+});
+
+test('a laptop (1366×650): the bout needs no scrolling; the time-out message covers none of the buttons it names', async () => {
+  const boxesOf = (page, sel) => page.$$eval(sel, els => els.map(e => {
+    const r = e.getBoundingClientRect();
+    return { t: e.textContent.trim(), x: r.left, y: r.top, r: r.right, b: r.bottom };
+  }));
+  // The clock, the main button, both sides' buttons, the tie or win line and the foot row.
+  const DESK = '.clockrow .clk, .clockrow button, .mainbtn, .pside button, .winline, .winline button, .foot button';
+  const inView = async (page, what, n) => {
+    const all = await boxesOf(page, DESK);
+    assert.equal(all.length, n, what + ': elements');
+    const out = all.filter(b => b.x < 0 || b.y < 0 || b.r > 1366 || b.b > 650);
+    assert.deepEqual(out, [], what + ': outside the window');
+    assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= innerWidth), what + ': no sideways scrolling');
+  };
+  const clear = async (page, names) => {
+    const t = await box(page, '#toast');
+    for (const b of (await boxesOf(page, '.desk button')).filter(b => names.includes(b.t))) {
+      assert.ok(t.r <= b.x || t.x >= b.r || t.b <= b.y || t.y >= b.b, 'the message covers "' + b.t + '"');
+    }
+    return names.length;
+  };
+  const long = { ath: [athlete('a1', 'Константинопольский Александр', 'Самбо-70', 32), athlete('a2', 'Ахмедов-Задунайский Рустам', 'Динамо', 34)] };
+  // 4 clock buttons + clock, main button, 2 × 11 side buttons, 4 foot buttons
+  const BASE = 5 + 1 + 22 + 4;
+
+  let { ctx, page } = await open('', state(Object.assign({}, MID, { hold: 'b', holdFrom: T0 - 7000 }), long), 1366, 650);
+  await inView(page, 'mid-bout', BASE);
+  await h.screenshot(page, 'pult-laptop-mid-bout');
+  await ctx.close();
+
+  // Level at the end of time: the tie line with "Продолжить".
+  ({ ctx, page } = await open('', state({ time: running(2000) }, long), 1366, 650));
+  await page.clock.runFor(2500);
+  assert.match(await page.textContent('#toast'), /^Время вышло, счёт равный/);
+  await inView(page, 'tie line', BASE + 2);
+  assert.equal(await clear(page, ['Продолжить', 'Завершить вручную', '+1', '+10']), 4);
+  await h.screenshot(page, 'pult-laptop-tie');
+  await ctx.close();
+
+  // Decided at the end of time: the win line asks for "Следующая схватка".
+  ({ ctx, page } = await open('', state({ sc: { a: counts({ wa: 1 }), b: counts() }, time: running(2000) }, long), 1366, 650));
+  await page.clock.runFor(2500);
+  assert.match(await page.textContent('#toast'), /^Время вышло\. Победа: Константинопольский/);
+  await inView(page, 'win line', BASE + 1);
+  await clear(page, ['Следующая схватка']);
+  await h.screenshot(page, 'pult-laptop-decided');
+  await ctx.close();
+});
+
+test('the page is one file under its size bound, draws in its own fonts and asks the network for nothing', async () => {
+  assert.ok(require('fs').statSync(h.PAGE_FILE).size < 190362, 'page size ' + require('fs').statSync(h.PAGE_FILE).size);
+  const asked = [];
+  for (const [hash, st] of [['', state(DECIDED)], ['tablo', state(MID)], ['nastroyki', state({})]]) {
+    const { ctx, page } = await open(hash, st, 1366, 768);
+    ctx.on('request', r => { if (!r.url().startsWith('file:')) asked.push(r.url()); });
+    await page.reload();
+    // A face loads once a letter of its range is drawn; these load the rest.
+    await page.evaluate(() => Promise.all(['16px "Golos Text"', '600 16px Oswald'].map(f => document.fonts.load(f, 'Ая Az'))));
+    const faces = await page.evaluate(() => [...document.fonts].map(f => f.family + ' ' + f.weight + ' ' + f.status));
+    assert.deepEqual(faces.sort(), ['Golos Text 400 900 loaded', 'Golos Text 400 900 loaded', 'Oswald 400 700 loaded', 'Oswald 400 700 loaded'], hash);
+    if (hash === '') {
+      // The printed note as the print button writes it: the same faces from the page's own rules.
+      const sheet = await ctx.newPage();
+      sheet.on('request', r => { if (!r.url().startsWith('file:') && !r.url().startsWith('data:')) asked.push(r.url()); });
+      await sheet.setContent(await page.evaluate(() => notePrintHtml()));
+      await sheet.evaluate(() => document.fonts.ready);
+      assert.equal(await sheet.evaluate(() => [...document.fonts].filter(f => f.status === 'loaded' && f.family === 'Golos Text').length), 2);
+      assert.match(await sheet.$eval('body', e => getComputedStyle(e).fontFamily), /^"Golos Text"/);
+    }
+    // Only the embedded Oswald gives this width (Liberation Sans Narrow 1075 px, the default face 1349 px).
+    const w = await page.evaluate(() => {
+      const c = document.createElement('canvas').getContext('2d');
+      c.font = '600 100px Oswald';
+      return c.measureText('АХМЕДОВ-ЗАДУНАЙСКИЙ').width;
+    });
+    near(w, 1058, hash + ' Oswald width');
+    await ctx.close();
+  }
+  assert.deepEqual(asked, []);
 });

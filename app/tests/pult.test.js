@@ -191,7 +191,7 @@ test('toast: one element outside the app, plain text, the newer one gets its who
     return { n: document.querySelectorAll('#toast').length, parent: t.parentNode === document.body, text: t.textContent, style: t.getAttribute('style') };
   });
   assert.deepEqual([el.n, el.parent, el.text], [1, true, 'второй']);
-  for (const part of ['position: fixed', 'bottom: 22px', 'left: 50%', 'translateX(-50%)', 'rgb(22, 35, 58)',
+  for (const part of ['position: fixed', 'top: 8px', 'left: 50%', 'translateX(-50%)', 'rgb(22, 35, 58)',
     'color: rgb(255, 255, 255)', 'padding: 11px 18px', 'border-radius: 8px', 'font-size: 15px',
     'var(--body)', 'z-index: 99', 'max-width: 92vw', 'text-align: center']) {
     assert.ok(el.style.includes(part), part);

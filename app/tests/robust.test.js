@@ -351,12 +351,13 @@ test('the stored text is the JSON text of S through a long bout, undo and adopti
   await ctx.close();
 });
 
-// At a club the network may be there without reaching the internet: the font request then
-// hangs instead of failing. The page must not wait for it to start or to be drawn.
-test('a web-font service that never answers holds back neither the start nor the first paint', async () => {
+// At a club the network may be there without reaching the internet: a request then hangs
+// instead of failing. The page carries its fonts and asks for nothing, so nothing can hold
+// back its start or its first paint.
+test('a network that never answers holds back neither the start nor the first paint', async () => {
   const ctx = await h.newContext(browser);
   let asked = 0;
-  await ctx.route(/fonts\.googleapis\.com/, () => { asked++; });
+  await ctx.route(/^(https?|wss?):/, () => { asked++; });
   const page = await ctx.newPage();
   await page.goto(h.PAGE_URL, { waitUntil: 'commit' });
   await page.waitForSelector('.clk', { timeout: 5000 });
@@ -367,15 +368,7 @@ test('a web-font service that never answers holds back neither the start nor the
     setTimeout(() => res(seen()), 4000);
   }));
   assert.equal(paint, true, 'the screen was painted');
-  assert.equal(asked, 1, 'the font style sheet was asked for');
+  assert.equal(asked, 0, 'nothing was asked of the network');
   assert.equal(await page.textContent('.clk'), '2:00');
   await ctx.close();
-
-  // Online, the style sheet applies to the screen once it has come.
-  const online = await h.newContext(browser);
-  await online.route(/fonts\.googleapis\.com/, route => route.fulfill({ contentType: 'text/css', body: 'html { --font-sheet: 1; }' }));
-  const p2 = await online.newPage();
-  await p2.goto(h.PAGE_URL);
-  await p2.waitForFunction(() => getComputedStyle(document.documentElement).getPropertyValue('--font-sheet').trim() === '1');
-  await online.close();
 });
