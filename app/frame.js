@@ -3,10 +3,11 @@
 const SPORT = 'judo';
 const KEY = 'veltor-' + SPORT;
 // At the top, over the header's tabs, which no message asks for: at the bottom it covered
-// the tie line's and the foot row's buttons that the time-out messages point to.
+// the tie line's and the foot row's buttons that the time-out messages point to. Clicks go
+// through it to whatever it covers.
 const TOAST_LOOK = 'position:fixed;top:8px;left:50%;transform:translateX(-50%);' +
   'background:#16233a;color:#fff;padding:11px 18px;border-radius:8px;' +
-  'font-size:15px;font-family:var(--body);z-index:99;max-width:92vw;text-align:center';
+  'font-size:15px;font-family:var(--body);z-index:99;max-width:92vw;text-align:center;pointer-events:none';
 // The text of a record whose last member is a whole-number "seq": only the record's own
 // counter can stand right before its closing brace (a nested one would be followed by two).
 const TAIL_SEQ = /"seq":(\d+)\}$/;
