@@ -72,10 +72,17 @@ const STORAGE_FAULTS = [
     configurable: true, get() { throw new DOMException('denied', 'SecurityError'); } })`],
 ];
 
+// A refused write was once silent, so the operator took the data for saved; now the panel
+// says so once, plainly, and goes on from memory.
 test('storage that throws: the page works from memory and the scoreboard follows by channel', async () => {
   for (const [name, init] of STORAGE_FAULTS) {
     const { ctx, pages } = await windows(init, ['', 'tablo']);
     const [panel, tablo] = pages;
+    await panel.evaluate(() => {
+      window.__toasts = [];
+      const real = toast;
+      toast = (msg, ms) => { window.__toasts.push(msg); real(msg, ms); };
+    });
     await score(panel, 'a', 'wa');
     await score(panel, 'b', 'yu');
     await score(panel, 'b', 'yu');
@@ -103,7 +110,9 @@ test('storage that throws: the page works from memory and the scoreboard follows
     await score(panel, 'a', 'yu');
     await follows(late, panel);
     await follows(tablo, panel);
-    for (const p of [panel, tablo, late]) assert.equal(await toastShown(p), null, name + ': no message');
+    assert.deepEqual(await panel.evaluate(() => window.__toasts.filter(t => t.startsWith('Не удалось сохранить'))),
+      ['Не удалось сохранить данные в браузере — при закрытии окна они пропадут'], name + ': told once');
+    for (const p of [tablo, late]) assert.equal(await toastShown(p), null, name + ': the windows that never saved say nothing');
     quiet([panel, tablo, late]);
     await ctx.close();
   }
@@ -222,12 +231,13 @@ test('storage events and channel messages whose state is not a record are droppe
   }
   await panel.evaluate(() => new BroadcastChannel('veltor-judo').postMessage({ seq: 98, S: [] }));
   // A record that is adopted afterwards proves the bad ones have been delivered and passed.
-  await panel.evaluate(() => new BroadcastChannel('veltor-judo').postMessage({ seq: 50, S: { dur: 60, bout: { no: 3, sc: { a: { yu: 2 } } } } }));
-  await tablo.waitForFunction(() => S.seq === undefined && S.dur === 60);
+  // It names the panel's Yuko as included, or the panel would give it again on top.
+  await panel.evaluate(() => new BroadcastChannel('veltor-judo').postMessage({ seq: 50, S: { dur: 60, bout: { no: 3, sc: { a: { yu: 2 } } }, acts: S.acts, seq: 50 } }));
+  await tablo.waitForFunction(() => S.seq === 50 && S.dur === 60);
   const s = await state(tablo);
   assert.notEqual(JSON.stringify(s), was);
   assert.deepEqual([s.bout.no, s.bout.sc.a.yu, Object.keys(s.bout.sc.a).sort(), Object.keys(s.bout.sc.b)], [3, 2, COUNTERS.slice().sort(), COUNTERS], 'an adopted bout is completed');
-  assert.deepEqual(Object.keys(s).sort(), ['bout', 'dur'], 'top level taken as it came');
+  assert.deepEqual(Object.keys(s).sort(), ['acts', 'bout', 'dur', 'seq'], 'top level taken as it came');
   assert.equal(await tablo.textContent('.trow.a .pts'), '002');
   assert.equal(await tablo.textContent('.clk'), '0:00');
   quiet(pages);
@@ -244,7 +254,8 @@ const P = {
   own: 'до <svg onload=__pwn=3>',
   one: "<b id=pwnb onclick='__pwn=4'>Один</b>",
   note: '</textarea><img src=x onerror=__pwn=5>\n<script>__pwn=6</script>',
-  answer: '<img src=x onerror=__pwn=7>',
+  // Begins with «с»: only an answer that names a side decides.
+  answer: 'с<img src=x onerror=__pwn=7>',
 };
 const ALIEN = '#app img, #app svg, #app iframe, #app script, #pwnf, #pwnb';
 

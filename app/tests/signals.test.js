@@ -51,7 +51,8 @@ test('the switch is read once at load: only a stored "0" silences the window', a
     await page.evaluate(v => { if (v === null) localStorage.removeItem('veltor-snd-judo'); else localStorage.setItem('veltor-snd-judo', v); }, stored);
     await page.reload();
     assert.equal(await page.evaluate(() => sndOn), on, String(stored));
-    assert.equal(await page.textContent('button[data-act="snd"]'), on ? '🔊' : '🔇');
+    // No click since the reload: a window whose signal is on shows that the browser holds it back.
+    assert.equal(await page.textContent('button[data-act="snd"]'), on ? '🔈 Щёлкните в окне, чтобы включить звук' : '🔇');
   }
   await ctx.close();
 });

@@ -34,7 +34,11 @@ test('a second window follows the control panel live', async () => {
   await ctx.close();
 });
 
-test('channel messages are adopted when their counter differs, lower ones included', async () => {
+// Adoption once took any state whose counter differed, a lower one included: a late copy
+// of an older save then took the window back. Now a state is adopted only when it comes
+// later in the order of saves: the counter, then an operator's save before a tick's, then
+// the saving window's id.
+test('channel messages are adopted only when they come later in the order of saves', async () => {
   const { ctx, page } = await k.fresh(browser, '', { dur: 120, seq: 10 });
   await page.evaluate(() => {
     window.adopted = [];
@@ -43,43 +47,51 @@ test('channel messages are adopted when their counter differs, lower ones includ
     window.feed = new BroadcastChannel('veltor-judo');
   });
   const post = (m) => page.evaluate(m => window.feed.postMessage(m), m);
-  const rec = (dur, seq) => ({ dur, seq, ath: [], cats: [], no: 1, bout: k.boutRec({}) });
-  await post({ seq: 10, S: rec(77, 10) });
-  await post({ seq: 11 });
-  await post({ seq: 9, S: rec(55, 9) });
-  await page.waitForFunction(() => S.dur === 55);
-  await post({ seq: 9, S: rec(44, 9) });
-  await post({ S: rec(33) });
-  await page.waitForFunction(() => S.dur === 33);
-  assert.deepEqual(await page.evaluate(() => window.adopted), [55, 33]);
+  const rec = (dur, seq, more) => Object.assign({ dur, ath: [], cats: [], no: 1, bout: k.boutRec({}) }, more, { seq });
+  await post({ seq: 10, S: rec(77, 10) });                                    // the same save
+  await post({ seq: 11 });                                                    // no state
+  await post({ seq: 9, S: rec(55, 9) });                                      // older
+  await post({ seq: 11, S: rec(44, 11, { from: 'wb', auto: false }) });       // later
+  await post({ seq: 11, S: rec(43, 11, { from: 'wa', auto: false }) });       // same counter, lower id
+  await post({ seq: 11, S: rec(42, 11, { from: 'wz', auto: true }) });        // a tick's, after an operator's
+  await post({ seq: 11, S: rec(66, 11, { from: 'wc', auto: false }) });       // same counter, higher id
+  await post({ S: rec(33) });                                                 // no counter: oldest
+  await page.waitForFunction(() => S.dur === 66);
+  await post({ seq: 12, S: rec(67, 12, { from: 'wa', auto: true }) });
+  await page.waitForFunction(() => S.dur === 67);
+  assert.deepEqual(await page.evaluate(() => window.adopted), [44, 66, 67]);
   assert.equal(await page.textContent('.clk'), '2:00', 'adoption redraws');
   assert.equal((await k.stored(page)).seq, 10, 'adoption saves nothing');
   await ctx.close();
 });
 
-test('storage events: only the page key with a new value and a differing counter', async () => {
+test('storage events: only the page key with a new value and a later save', async () => {
   const { ctx, page } = await k.fresh(browser, '', { dur: 120, seq: 4 });
   const fire = (key, newValue) => page.evaluate(([key, newValue]) =>
     window.dispatchEvent(new StorageEvent('storage', { key, newValue })), [key, newValue]);
   const text = (dur, seq) => JSON.stringify({ dur, seq, ath: [], cats: [], no: 1, bout: k.boutRec({}) });
-  await fire('veltor-snd-judo', text(61, 1));
+  await fire('veltor-snd-judo', text(61, 5));
   await fire('veltor-judo', null);
   await fire(null, null);
   await fire('veltor-judo', '{"dur":');
   await fire('veltor-judo', text(62, 4));
-  assert.equal((await k.state(page)).dur, 120);
   await fire('veltor-judo', text(63, 2));
-  assert.deepEqual(await page.evaluate(() => [S.dur, S.seq]), [63, 2]);
-  // The counter as the page writes it, last; and a record whose last member holds a "seq" of its own.
-  await fire('veltor-judo', JSON.stringify({ dur: 65, ath: [], cats: [], bout: k.boutRec({}), no: 1, seq: 2 }));
-  assert.equal((await k.state(page)).dur, 63);
+  assert.equal((await k.state(page)).dur, 120, 'the same counter, and a lower one, are not adopted');
+  await fire('veltor-judo', text(63, 6));
+  assert.deepEqual(await page.evaluate(() => [S.dur, S.seq]), [63, 6]);
+  // The place in the order as the page writes it, last; and a record whose last member holds a "seq" of its own.
+  const tail = (dur, seq, from, auto) => JSON.stringify({ dur, ath: [], cats: [], bout: k.boutRec({}), no: 1, from, auto, seq });
+  await fire('veltor-judo', tail(65, 6, 'wa', false));
+  assert.equal((await k.state(page)).dur, 65, 'the same counter from a window with an id comes after none');
+  await fire('veltor-judo', tail(64, 6, 'wz', true));
+  assert.equal((await k.state(page)).dur, 65, 'a tick\'s save from the same counter comes before an operator\'s');
   await fire('veltor-judo', JSON.stringify({ dur: 66, ath: [], cats: [], bout: k.boutRec({}), no: 1, seq: 7, x: { seq: 2 } }));
   assert.deepEqual(await page.evaluate(() => [S.dur, S.seq]), [66, 7]);
-  await fire('veltor-judo', '{"dur":67,"seq":"7"}');
-  assert.deepEqual(await page.evaluate(() => [S.dur, S.seq]), [67, '7'], 'a counter that is no number is read by the parse');
-  await fire('veltor-judo', JSON.stringify({ dur: 64, hs: null, bout: k.boutRec({ win: 'b' }) }));
+  await fire('veltor-judo', '{"dur":67,"seq":"8"}');
+  assert.deepEqual(await page.evaluate(() => [S.dur, S.seq]), [67, '8'], 'a counter that is no number is read by the parse');
+  await fire('veltor-judo', JSON.stringify({ dur: 64, hs: null, bout: k.boutRec({ win: 'b' }), seq: 9 }));
   const s = await k.state(page);
-  assert.deepEqual([s.dur, 'seq' in s, 'ath' in s], [64, false, false], 'replaced whole, not merged');
+  assert.deepEqual([s.dur, s.seq, 'ath' in s], [64, 9, false], 'replaced whole, not merged');
   assert.equal(await page.locator('.winline').count(), 1);
   assert.deepEqual(page.errors || [], []);
   await ctx.close();
@@ -171,12 +183,13 @@ test('a pending storage write is made on its own, settled on adopting, made on h
     const rec = JSON.parse(JSON.stringify(S));
     rec.seq = seq;
     rec.bout.sc.b.yu = yu;
-    syncOffer(rec.seq, rec);
+    syncOffer(rec);
     return [mine, JSON.parse(localStorage.getItem('veltor-judo')).seq, S.seq, writeDue];
   }, [seq, yu]);
   assert.deepEqual(await offer(40, 0), [4, 3, 40, false]);
-  assert.deepEqual(await offer(7, 5), [41, 41, 7, false]);
-  assert.deepEqual(await seqOf(), [7, 41], 'nothing more is written for the adopted states');
+  // An older state is not adopted at all (it once was, after the own write): the own write goes as usual.
+  assert.deepEqual(await offer(7, 5), [41, 3, 41, true]);
+  assert.deepEqual(await seqOf().then(async x => [x[0], (await h.stored(page)).seq]), [41, 41]);
 
   // Hiding the window, or leaving it, writes at once; a hidden window writes each save at once.
   const now = ev => page.evaluate(ev => {
@@ -196,7 +209,7 @@ test('a pending storage write is made on its own, settled on adopting, made on h
     document.querySelector('[data-act="sc"][data-s="b"][data-k="yu"][data-d="1"]').click();
     return [writeDue, JSON.parse(localStorage.getItem('veltor-judo')).seq === S.seq];
   }), [false, true], 'a hidden window writes with the save');
-  assert.deepEqual(await seqOf(), [10, 10]);
+  assert.deepEqual(await seqOf(), [44, 44]);
   assert.deepEqual([page.errors, other.errors], [undefined, undefined]);
   await ctx.close();
 });
