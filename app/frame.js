@@ -30,6 +30,8 @@ let storeFailed = false;
 let actN = 0;
 let curAct = null;
 let mine = [];
+let drawHeld = false;
+let keptOver = false;
 
 function freshCounts() {
   return { p4: 0, p2: 0, p1: 0, ip: 0, wa: 0, yu: 0, act: 0, pen: 0, hold: 0, pain: 0 };
@@ -109,7 +111,7 @@ function save() {
   delete S.auto;
   delete S.seq;
   S.from = WIN_ID;
-  S.auto = !curAct;
+  S.auto = !curAct && !keptOver;
   S.seq = seq;
   const queued = writeDue;
   writeDue = true;
@@ -197,32 +199,50 @@ function keyAfter(x, y) {
 // that order, so a late copy never takes a window back and all windows end on the same
 // state. This window's own actions that the new state does not include (two saves made
 // from one counter, or saves the storage event skipped) are applied to it again through
-// the same action path, when they still apply; refusals stay refusals.
+// the same action path, when they still apply; refusals stay refusals. A tick's save
+// that lacks them (the other window's time-out, say, made in two saves) does not win:
+// an action applied after it could be refused (a decided bout takes no score), while the
+// tick's event is found again by every window's tick on this state, saved past it.
 function syncOffer(rec) {
   if (!isRec(rec)) return;
   // Remarks still waiting for their save go first, as an action of their own.
   noteFlush();
   clockCheck();
   if (!keyAfter(saveKey(rec), saveKey(S))) return;
+  if (rec.auto === true && ownLost(rec).length) {
+    S.seq = Number(rec.seq) || 0;
+    keptOver = true;
+    try { save(); } finally { keptOver = false; }
+    return;
+  }
   // This window's last save may still wait for its storage write; the window that made
   // the later state writes that one, and the older write would only land over it.
   writeDue = false;
   adopt(rec);
 }
 
-function adopt(rec) {
+function ownLost(rec) {
   const have = isRec(rec.acts) ? Number(rec.acts[WIN_ID]) || 0 : 0;
-  const lost = mine.filter(a => a.n > have);
+  return mine.filter(a => a.n > have);
+}
+
+// Drawn once, when the own actions are in again: the fields are then drawn from what this
+// window had typed, not from the other window's state.
+function adopt(rec) {
+  const lost = ownLost(rec);
   S = rec;
   S.bout = wholeBout(S.bout);
   applyHold();
-  render();
   mine = [];
-  for (const a of lost) {
-    if (a.key !== actKey(a.name)) continue;
-    runAct(a, true);
-    if (a.saved) mine.push(a);
-  }
+  drawHeld = true;
+  try {
+    for (const a of lost) {
+      if (a.key !== actKey(a.name)) continue;
+      runAct(a, true);
+      if (a.saved) mine.push(a);
+    }
+  } finally { drawHeld = false; }
+  render();
 }
 
 // Every operator action (a click, Space, a changed list, remarks) runs here: what it reads
@@ -297,8 +317,11 @@ function bindSync() {
     // the save's place in the order, at the end of the text, tells so without parsing a
     // megabyte of JSON only to drop it.
     const end = e.newValue.slice(-80);
-    const tail = TAIL_KEY.exec(end);
-    if (tail && !keyAfter([Number(tail[3]), tail[2] === 'true' ? 0 : 1, tail[1]], saveKey(S))) return;
+    const tail = tailKey(end);
+    if (tail && !keyAfter(tail, saveKey(S))) {
+      if (keyAfter(saveKey(S), tail)) storeMend();
+      return;
+    }
     const old = tail ? null : TAIL_SEQ.exec(end);
     if (old && Number(old[1]) < (Number(S.seq) || 0)) return;
     let rec;
@@ -307,11 +330,30 @@ function bindSync() {
   });
 }
 
+function tailKey(text) {
+  const t = TAIL_KEY.exec(text);
+  return t ? [Number(t[3]), t[2] === 'true' ? 0 : 1, t[1]] : null;
+}
+
+// Another window wrote a state older than this one's: two saves from one counter write in
+// either order, and the one the order puts first may land last. When storage still holds
+// it, this window writes its own again, so a reload reads what the windows show.
+function storeMend() {
+  let held = null;
+  try { held = tailKey((localStorage.getItem(KEY) || '').slice(-80)); } catch (e) { return; }
+  if (held && !keyAfter(saveKey(S), held)) return;
+  const queued = writeDue;
+  writeDue = true;
+  if (document.hidden) writeStored();
+  else if (!queued) afterPaint(writeStored);
+}
+
 // A redraw replaces every element of the screen. The field that had the keyboard gets it
 // back with its caret, selection and scroll (else the next space typed would reach the
 // clock), and text typed into any field and not yet saved stays, while what the field
 // was drawn from has not changed.
 function render() {
+  if (drawHeld) return;
   const back = fieldsKept();
   if (isTablo()) renderTablo();
   else renderPult();

@@ -118,6 +118,57 @@ test('storage that throws: the page works from memory and the scoreboard follows
   }
 });
 
+// A list too big for the browser's storage (40,000 participants, over 6 MB of text) once
+// showed «Загружено: 40000» while nothing was stored, every later save failed silently,
+// and a reload found the list gone.
+test('a write the browser refuses is told once, the page goes on from memory and tries again on every save', async () => {
+  const COUNT = `(() => {
+    const set = Storage.prototype.setItem;
+    window.__writes = [];
+    Storage.prototype.setItem = function (k, v) {
+      if (k !== 'veltor-judo') return set.apply(this, arguments);
+      try { set.apply(this, arguments); window.__writes.push('ok ' + v.length); } catch (e) { window.__writes.push(e.name); throw e; }
+    };
+  })()`;
+  const { ctx, pages } = await windows(COUNT, ['nastroyki', 'tablo']);
+  const [panel, tablo] = pages;
+  const lines = [];
+  for (let i = 0; i < 40000; i++) lines.push(`Участник Номер${i}, ${2008 + i % 10}, ${i % 2 ? 'Ж' : 'М'}, ${30 + i % 40}, Спортивный клуб «Вельтор-${i % 50}»`);
+  await panel.$eval('#roster', (el, t) => { el.value = t; }, lines.join('\n'));
+  await act(panel, 'load');
+  await panel.waitForFunction(() => !writeDue);
+  const writes = () => panel.evaluate(() => window.__writes.slice());
+  assert.deepEqual(await writes(), ['QuotaExceededError'], 'the list does not fit');
+  assert.equal(await toastShown(panel), 'Не удалось сохранить данные в браузере — при закрытии окна они пропадут');
+  assert.equal(await panel.evaluate(() => localStorage.getItem('veltor-judo')), null);
+  await tablo.waitForFunction(() => S.ath.length === 40000);
+  assert.equal(await panel.evaluate(() => S.ath.length), 40000, 'the page goes on from memory');
+
+  // The next save tries again and is refused again, without a second message.
+  await panel.evaluate(() => toast('—'));
+  await tab(panel, 'pult');
+  await score(panel, 'a', 'yu');
+  await panel.waitForFunction(() => !writeDue);
+  assert.deepEqual(await writes(), ['QuotaExceededError', 'QuotaExceededError']);
+  assert.equal(await toastShown(panel), '—');
+  // A save that fits is stored, and a refusal after it is told again.
+  await tab(panel, 'nastroyki');
+  await act(panel, 'clearAll');
+  await panel.waitForFunction(() => !writeDue);
+  assert.match((await writes())[2], /^ok /);
+  assert.deepEqual((await h.stored(panel)).ath, []);
+  assert.deepEqual(panel.dialogs, ['confirm: Убрать всех участников?']);
+  panel.dialogs = [];
+  await panel.evaluate(() => { localStorage.setItem = () => { throw new DOMException('full', 'QuotaExceededError'); }; });
+  await tab(panel, 'pult');
+  await score(panel, 'b', 'yu');
+  await panel.waitForFunction(() => !writeDue);
+  assert.equal(await toastShown(panel), 'Не удалось сохранить данные в браузере — при закрытии окна они пропадут');
+  assert.equal(await toastShown(tablo), null, 'the scoreboard saved nothing');
+  quiet(pages);
+  await ctx.close();
+});
+
 test('without BroadcastChannel the storage event alone keeps the windows equal', async () => {
   const { ctx, pages } = await windows('delete window.BroadcastChannel', ['', 'pult', 'tablo']);
   const [one, two, tablo] = pages;

@@ -193,3 +193,42 @@ test('hostile names, clubs and own categories show as text on every screen', asy
   assert.equal(await page.locator('#app img, #app script, .mtbl b b').count(), 0);
   assert.deepEqual(page.errors || [], []);
 });
+
+// A redraw from another window once dropped whatever was typed on this screen and the
+// keyboard focus with it.
+test('text typed on the settings screen survives another window\'s save; what an action took is drawn as saved', async () => {
+  const ctx = await newContext(browser);
+  const page = await openPage(ctx, 'nastroyki', { time: T0 });
+  await page.waitForSelector('#roster');
+  const other = await openPage(ctx, '');
+  await other.waitForSelector('.mainbtn');
+  await page.fill('#roster', 'Иванов, 2014, 32\nПетров, 2014, 33');
+  await page.fill('#one_n', 'Сидоров');
+  await page.selectOption('#one_s', 'Ж');
+  await page.locator('#h2on').uncheck();
+  await page.fill('#mm', '1,5');
+  await page.click('#h1');
+  await page.keyboard.press('End');
+  await page.keyboard.type('5');                                   // 10 → 105, caret at the end
+  await other.click('[data-act="sc"][data-s="a"][data-k="yu"][data-d="1"]');
+  await page.waitForFunction(() => S.bout.sc.a.yu === 1);
+  const f = await page.evaluate(() => ({
+    roster: $('#roster').value, one: $('#one_n').value, sex: $('#one_s').value, h2on: $('#h2on').checked,
+    h2off: $('#h2').disabled, mm: $('#mm').value, h1: $('#h1').value, focus: document.activeElement.id,
+    caret: document.activeElement.selectionStart,
+  }));
+  assert.deepEqual(f, { roster: 'Иванов, 2014, 32\nПетров, 2014, 33', one: 'Сидоров', sex: 'Ж', h2on: false, h2off: true,
+    mm: '1,5', h1: '105', focus: 'h1', caret: null }, 'number fields have no caret to read');
+  await page.keyboard.type('0');
+  assert.equal(await page.inputValue('#h1'), '1050', 'the keyboard stayed in the field');
+  // What an action takes is drawn as stored; the rest stays as typed.
+  await page.click('[data-act=saveHold]');
+  assert.deepEqual(await page.evaluate(() => [$('#h1').value, $('#h2on').checked, $('#h2').disabled, $('#roster').value, $('#mm').value]),
+    ['90', false, true, 'Иванов, 2014, 32\nПетров, 2014, 33', '1,5']);
+  await page.click('[data-act=addOne]');
+  assert.deepEqual(await page.evaluate(() => [$('#one_n').value, $('#one_s').value, S.ath.map(a => a.sex)]), ['', 'М', ['Ж']]);
+  page.once('dialog', d => d.accept());                           // replaces the one added
+  await page.click('[data-act=load]');
+  assert.deepEqual([await page.inputValue('#roster'), (await bout(page)).sc.a.yu], ['', 1]);
+  await ctx.close();
+});

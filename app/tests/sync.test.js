@@ -213,3 +213,157 @@ test('a pending storage write is made on its own, settled on adopting, made on h
   assert.deepEqual([page.errors, other.errors], [undefined, undefined]);
   await ctx.close();
 });
+
+// ---------- two windows saving: the interleavings ----------
+
+// Holds back what reaches a window by channel and by storage event, so a test can deliver
+// the copies in a chosen order (the page's own listeners then get them as if late).
+const HOLD = `(() => {
+  const q = window.__held = [];
+  window.__holding = false;
+  addEventListener('storage', e => {
+    if (!window.__holding || e.key !== 'veltor-judo' || e.__again) return;
+    e.stopImmediatePropagation();
+    q.push(['storage', e.newValue, JSON.parse(e.newValue).seq]);
+  }, true);
+  window.__deliver = order => {
+    window.__holding = false;
+    const by = p => q.filter(x => x[0] === p);
+    const list = order === 'as held' ? q.slice() : order.map(([p, i]) => by(p)[i]);
+    for (const [p, v] of list) {
+      if (p === 'channel') syncChan.onmessage({ data: v });
+      else { const e = new StorageEvent('storage', { key: 'veltor-judo', newValue: v }); e.__again = true; dispatchEvent(e); }
+    }
+    q.length = 0;
+  };
+})()`;
+
+// The page's channel handler is set at start-up; it is wrapped once the page runs.
+async function holdOn(page) {
+  await page.evaluate(() => {
+    if (!window.__wrapped) {
+      const real = syncChan.onmessage;
+      syncChan.onmessage = e => {
+        if (window.__holding) window.__held.push(['channel', e.data, e.data.S.seq]);
+        else real(e);
+      };
+      window.__wrapped = true;
+      window.__adopted = [];
+      const adoptReal = adopt;
+      adopt = rec => { window.__adopted.push(rec.seq); adoptReal(rec); };
+    }
+    window.__holding = true;
+  });
+}
+
+const held = page => page.evaluate(() => window.__held.map(x => x[0] + ' ' + x[2]));
+const press = (page, sel) => page.evaluate(q => document.querySelector(q).click(), sel);
+const YU = s => `[data-act="sc"][data-s="${s}"][data-k="yu"][data-d="1"]`;
+
+// Both windows and storage end on one state, and it is what the row expects (`want`
+// takes the bout and runs in the page).
+async function agree(pages, want) {
+  const src = want.toString();
+  for (const p of pages) await p.waitForFunction(f => new Function('return (' + f + ')')()(S.bout), src, { timeout: 10000 });
+  await new Promise(r => setTimeout(r, 50));
+  const texts = [];
+  for (const p of pages) texts.push(await p.evaluate(() => JSON.stringify(S)));
+  assert.equal(texts[1], texts[0], 'the windows agree');
+  assert.deepEqual(await h.stored(pages[0]), JSON.parse(texts[0]), 'storage holds the same');
+}
+
+test('two windows saving: late copies, one counter, and the scoreboard\'s tick crossing a click', async () => {
+  const ROWS = [
+    // A save by channel, then the storage copy of an older save: once adopted, taking the window back.
+    ['channel before storage', async (panel, tablo) => {
+      await holdOn(tablo);
+      await press(panel, YU('a'));
+      await h.stored(panel);
+      await press(panel, '[data-act="sc"][data-s="a"][data-k="wa"][data-d="1"]');
+      await h.stored(panel);
+      await tablo.waitForFunction(() => window.__held.length === 4);
+      await tablo.evaluate(() => __deliver([['channel', 0], ['channel', 1], ['storage', 0], ['storage', 1]]));
+      assert.deepEqual(await tablo.evaluate(() => __adopted), [3, 4], 'no step back');
+      return b => b.sc.a.yu === 1 && b.sc.a.wa === 1;
+    }],
+    ['storage before channel', async (panel, tablo) => {
+      await holdOn(tablo);
+      await press(panel, YU('a'));
+      await h.stored(panel);
+      await press(panel, '[data-act="sc"][data-s="a"][data-k="wa"][data-d="1"]');
+      await h.stored(panel);
+      await tablo.waitForFunction(() => window.__held.length === 4);
+      await tablo.evaluate(() => __deliver([['storage', 0], ['storage', 1], ['channel', 0], ['channel', 1]]));
+      assert.deepEqual(await tablo.evaluate(() => __adopted), [3, 4], 'no step back');
+      return b => b.sc.a.yu === 1 && b.sc.a.wa === 1;
+    }],
+    // Two quick saves share one storage write: the older channel copy arriving last once stuck.
+    ['a storage copy that skipped a save, then the older channel copy', async (panel, tablo) => {
+      await holdOn(tablo);
+      await panel.evaluate(q => q.forEach(x => document.querySelector(x).click()),
+        [YU('a'), '[data-act="sc"][data-s="a"][data-k="wa"][data-d="1"]']);
+      await h.stored(panel);
+      await tablo.waitForFunction(() => window.__held.length === 3);
+      assert.deepEqual((await held(tablo)).sort(), ['channel 3', 'channel 4', 'storage 4']);
+      await tablo.evaluate(() => __deliver([['storage', 0], ['channel', 0], ['channel', 1]]));
+      assert.deepEqual(await tablo.evaluate(() => __adopted), [4]);
+      return b => b.sc.a.yu === 1 && b.sc.a.wa === 1;
+    }],
+    // Two control panels give Yuko at the same moment, twenty times: each save is made from
+    // the counter of the other's, and once nineteen of the twenty pairs lost one Yuko.
+    ['both windows at one counter, twenty times', async (panel, second) => {
+      for (let i = 1; i <= 20; i++) {
+        await holdOn(panel);
+        await holdOn(second);
+        await press(panel, YU('b'));
+        await press(second, YU('b'));
+        for (const p of [panel, second]) await p.waitForFunction(() => window.__held.length === 2);
+        await panel.evaluate(() => __deliver('as held'));
+        await second.evaluate(() => __deliver('as held'));
+        for (const p of [panel, second]) await p.waitForFunction(n => S.bout.sc.b.yu === n, 2 * i);
+      }
+      return b => b.sc.b.yu === 40;
+    }, 'pult'],
+    // The scoreboard's tick ends the regular time while the operator gives a Yuko that levels
+    // the bout: the click counts, and the end of the time is found again on it.
+    ['the scoreboard\'s time-out crossing a click', async (panel, tablo) => {
+      await panel.evaluate(() => { clearInterval(tickTimer); tickTimer = 0; });
+      await holdOn(panel);
+      await holdOn(tablo);
+      await panel.clock.runFor(1250);
+      await tablo.waitForFunction(() => !S.bout.time.run && S.bout.win === 'a');
+      await press(panel, YU('b'));
+      for (const p of [panel, tablo]) await p.waitForFunction(() => window.__held.length >= 1);
+      await panel.evaluate(() => { __deliver('as held'); startTick(); });
+      await tablo.evaluate(() => __deliver('as held'));
+      await panel.clock.runFor(250);
+      return b => !b.time.run && b.time.left === 0 && b.win === null && b.sc.a.yu === 1 && b.sc.b.yu === 1 &&
+        b.log.filter(e => e.side === 'b' && e.kind === 'yu').length === 1;
+    }, 'tablo', { sc: { a: { yu: 1 } }, time: { dur: 120000, left: 1000, run: true, at: k.T0 } }],
+    // The scoreboard's tick ends a hold at its top step while the operator gives a Shido.
+    ['the scoreboard\'s hold top step crossing a click', async (panel, tablo) => {
+      await panel.evaluate(() => { clearInterval(tickTimer); tickTimer = 0; });
+      await holdOn(panel);
+      await holdOn(tablo);
+      await panel.clock.runFor(1250);
+      await tablo.waitForFunction(() => S.bout.win === 'a');
+      await press(panel, '[data-act="sc"][data-s="b"][data-k="pen"][data-d="1"]');
+      for (const p of [panel, tablo]) await p.waitForFunction(() => window.__held.length >= 1);
+      await panel.evaluate(() => { __deliver('as held'); startTick(); });
+      await tablo.evaluate(() => __deliver('as held'));
+      await panel.clock.runFor(250);
+      return b => b.win === 'a' && b.winWhy === 'Ippon' && b.sc.b.pen === 1 && b.sc.a.ip === 1 && !b.hold;
+    }, 'tablo', { hold: 'a', holdFrom: k.T0 - 19000, time: { dur: 120000, left: 60000, run: true, at: k.T0 } }],
+  ];
+  for (const [row, play, second, over] of ROWS) {
+    const ctx = await h.newContext(browser);
+    await ctx.addInitScript(HOLD);
+    const seed = { dur: 120, seq: 2, ath: [], cats: [], no: 1, bout: k.boutRec(over || {}) };
+    const panel = await k.open(ctx, '', seed);
+    const other = await k.open(ctx, second || 'tablo', undefined, true);
+    const want = await play(panel, other);
+    await agree([panel, other], want).catch(e => { e.message = row + ': ' + e.message; throw e; });
+    assert.deepEqual([panel.errors, other.errors], [undefined, undefined], row);
+    await ctx.close();
+  }
+});
