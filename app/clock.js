@@ -11,8 +11,6 @@ let tickTimer = 0;
 // performance.now(), which no change of the system time moves. Instants stay epoch
 // milliseconds, the one frame that every window and the stored record share.
 let monoBase = Date.now() - performance.now();
-let inSync = Date.now();
-let lastJump = null;
 
 function now() {
   return Math.round(monoBase + performance.now());
@@ -20,25 +18,15 @@ function now() {
 
 // Run before anything reads or sets an instant: the tick, an operator's action, a state
 // from another window. A jump of the time of day moves this window's count onto the new
-// time, and the running instants of the bout with it, so the bout itself does not move.
-// The re-based state is stamped and saved once: a window that finds the same jump later
-// and has already adopted that state must not move it a second time.
+// time, and the running instants of the bout with it, so the bout itself does not move;
+// the re-based state is saved once, and the other windows adopt it. As a window checks
+// before it adopts, it has moved its own count already when a re-based state comes in,
+// and never moves that state a second time.
 function clockCheck() {
-  const tod = Date.now();
-  const j = tod - now();
-  if (Math.abs(j) <= JUMP_MS) { inSync = tod; return; }
+  const j = Date.now() - now();
+  if (Math.abs(j) <= JUMP_MS) return;
   monoBase += j;
-  lastJump = { j: j, since: inSync + j };
-  inSync = tod;
-  if (jumpSeen(S.tj)) return;
-  S.tj = { j: j, at: tod };
   if (rebase(S.bout, j)) save();
-}
-
-// The stamp of a re-base made for the jump this window has just found: about the same
-// size, and made after this window last saw the two clocks agree.
-function jumpSeen(st) {
-  return !!(lastJump && isRec(st) && Math.abs(st.j - lastJump.j) <= JUMP_MS && st.at >= lastJump.since - JUMP_MS);
 }
 
 // Moves every instant of the bout that a reading counts from: the running clock, the

@@ -207,21 +207,29 @@ test('a change of the system time moves neither the clock nor the hold, in any w
     await k.press(panel, 'hold', 'b');
     await tablo.waitForFunction(() => S.bout.hold === 'b');
     await panel.clock.runFor(3000);
+    // The scoreboard's tick is held across the jump: the first it sees of the new time is
+    // the panel's re-based state coming in, which it must not move a second time.
+    await tablo.evaluate(() => { clearInterval(tickTimer); tickTimer = 0; });
+    const seq = await panel.evaluate(() => S.seq);
     await panel.clock.setSystemTime(k.T0 + 23000 + jump);
     await panel.clock.runFor(1000);
+    await tablo.waitForFunction(n => S.seq > n, seq);
+    await tablo.evaluate(() => startTick());
+    await panel.clock.runFor(250);
     for (const p of [panel, tablo]) {
       assert.equal(await k.clockText(p), '1:36', what);
       assert.equal(await p.evaluate(() => holdSec()), 4, what);
     }
     assert.equal(await panel.textContent('.btns .os.on'), 'Osaekomi — 4 с', what);
     assert.equal(await tablo.textContent('.medtag.hold b'), '4', what);
+    assert.deepEqual(await tablo.evaluate(() => [S.bout.time.at, S.bout.holdFrom]), [k.T0 + jump, k.T0 + 20000 + jump], what);
     // The re-based state reached storage once; a window opened now, or reloaded, reads it alike.
     const st = await k.stored(panel);
     assert.deepEqual([st.bout.time.at, st.bout.holdFrom], [k.T0 + jump, k.T0 + 20000 + jump], what);
     await tablo.reload();
     await tablo.waitForSelector('.tb');
     assert.equal(await k.clockText(tablo), '1:36', what + ': after a reload');
-    await panel.clock.runFor(2000);
+    await panel.clock.runFor(1750);
     await k.press(panel, 'hold', 'b');
     let b = await k.bout(panel);
     assert.deepEqual([b.sc.b.yu, b.sc.b.ip, b.log.at(-1).sec], [1, 0, 6], what + ': a 6 s hold');
