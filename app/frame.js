@@ -100,7 +100,7 @@ function fillMissing(rec, defaults) {
 // nothing to draw and writes at once, as does a window being hidden or closed with a
 // write still to make. Adoption settles a waiting write first (syncOffer).
 function save() {
-  const seq = (S.seq || 0) + 1;
+  const seq = (Number(S.seq) || 0) + 1;
   if (curAct) {
     curAct.saved = true;
     S.acts = actsWith(S.acts, curAct.n);
