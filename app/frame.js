@@ -8,17 +8,33 @@ const KEY = 'veltor-' + SPORT;
 const TOAST_LOOK = 'position:fixed;top:8px;left:50%;transform:translateX(-50%);' +
   'background:#16233a;color:#fff;padding:11px 18px;border-radius:8px;' +
   'font-size:15px;font-family:var(--body);z-index:99;max-width:92vw;text-align:center;pointer-events:none';
-// The text of a record whose last member is a whole-number "seq": only the record's own
-// counter can stand right before its closing brace (a nested one would be followed by two).
+// The text of a record whose last members are the saving window, whether a tick made the
+// save, and a whole-number "seq": only the record's own counter can stand right before its
+// closing brace (a nested one would be followed by two). TAIL_SEQ reads an older page's text.
+const TAIL_KEY = /"from":"([0-9a-z]*)","auto":(true|false),"seq":(\d+)\}$/;
 const TAIL_SEQ = /"seq":(\d+)\}$/;
 const U_MARKS = /[&<>"]/;
 const U_ENT = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' };
+// This window among the others: breaks ties between saves made from one counter.
+const WIN_ID = 'w' + Math.random().toString(36).slice(2, 10);
+const MINE_MAX = 50;
+const ACTS_KEEP = 16;
+const STORE_FAIL = 'Не удалось сохранить данные в браузере — при закрытии окна они пропадут';
+const STORE_FAIL_MS = 10000;
 
 let S = stateDefaults();
 let syncChan = null;
 let toastTimer = 0;
 let undoJson = new Map();
 let writeDue = false;
+let storeFailed = false;
+// This window's operator actions: their count, the action running now, and those that
+// no other window's state has shown to include yet (applied again when one comes without).
+let actN = 0;
+let curAct = null;
+let mine = [];
+let drawHeld = false;
+let keptOver = false;
 
 function freshCounts() {
   return { p4: 0, p2: 0, p1: 0, ip: 0, wa: 0, yu: 0, act: 0, pen: 0, hold: 0, pain: 0 };
@@ -87,10 +103,18 @@ function fillMissing(rec, defaults) {
 // nothing to draw and writes at once, as does a window being hidden or closed with a
 // write still to make. Adoption settles a waiting write first (syncOffer).
 function save() {
-  const seq = (S.seq || 0) + 1;
-  // Kept the record's last member, where storage events look for it (TAIL_SEQ):
-  // a field added later (the hold settings, say) would otherwise follow it.
+  const seq = (Number(S.seq) || 0) + 1;
+  if (curAct) {
+    curAct.saved = true;
+    S.acts = actsWith(S.acts, curAct.n);
+  }
+  // Kept the record's last members, where storage events look for them (TAIL_KEY):
+  // a field added later (the hold settings, say) would otherwise follow them.
+  delete S.from;
+  delete S.auto;
   delete S.seq;
+  S.from = WIN_ID;
+  S.auto = !curAct && !keptOver;
   S.seq = seq;
   const queued = writeDue;
   writeDue = true;
@@ -101,10 +125,31 @@ function save() {
   }
 }
 
+// Per window, the count of its last action that this state includes; a few windows only,
+// the latest last (a window reloaded gets a new id).
+function actsWith(acts, n) {
+  const o = isRec(acts) ? acts : {};
+  delete o[WIN_ID];
+  o[WIN_ID] = n;
+  const ids = Object.keys(o);
+  for (let i = 0; i < ids.length - ACTS_KEEP; i++) delete o[ids[i]];
+  return o;
+}
+
+// A refused write (the list too big for the browser's storage, storage switched off) is
+// told once, after the action's own message, which would otherwise cover it; every later
+// save tries again, and a write that goes through ends the refusal.
 function writeStored() {
   if (!writeDue) return;
   writeDue = false;
-  try { localStorage.setItem(KEY, storedText()); } catch (e) { /* quota or no storage */ }
+  try {
+    localStorage.setItem(KEY, storedText());
+    storeFailed = false;
+  } catch (e) {
+    if (storeFailed) return;
+    storeFailed = true;
+    queueMicrotask(() => toast(STORE_FAIL, STORE_FAIL_MS));
+  }
 }
 
 // A task of its own: after an input the browser as a rule draws the new frame first.
@@ -141,26 +186,119 @@ function storedText() {
   return text.slice(0, at) + '[' + parts.join(',') + ']' + text.slice(at + slot.length);
 }
 
+// The order of saves, the same in every window: the counter first; from one counter an
+// operator's save before a tick's (any window's tick finds the end of the time or of a
+// hold again, an operator's click is made once); then the saving window's id.
+function saveKey(rec) {
+  return [Number(rec.seq) || 0, rec.auto === true ? 0 : 1, String(rec.from == null ? '' : rec.from)];
+}
+
+function keyAfter(x, y) {
+  for (let i = 0; i < x.length; i++) if (x[i] !== y[i]) return x[i] > y[i];
+  return false;
+}
+
+// Adoption: a state from another window replaces this one only when it comes later in
+// that order, so a late copy never takes a window back and all windows end on the same
+// state. This window's own actions that the new state does not include (two saves made
+// from one counter, or saves the storage event skipped) are applied to it again through
+// the same action path, when they still apply; refusals stay refusals. A tick's save
+// that lacks them (the other window's time-out, say, made in two saves) does not win:
+// an action applied after it could be refused (a decided bout takes no score), while the
+// tick's event is found again by every window's tick on this state, saved past it.
+function syncOffer(rec) {
+  if (!isRec(rec)) return;
+  // Remarks still waiting for their save go first, as an action of their own.
+  noteFlush();
+  clockCheck();
+  if (!keyAfter(saveKey(rec), saveKey(S))) return;
+  if (rec.auto === true && ownLost(rec).length) {
+    S.seq = Number(rec.seq) || 0;
+    keptOver = true;
+    try { save(); } finally { keptOver = false; }
+    return;
+  }
+  // This window's last save may still wait for its storage write; the window that made
+  // the later state writes that one, and the older write would only land over it.
+  writeDue = false;
+  adopt(rec);
+}
+
+function ownLost(rec) {
+  const have = isRec(rec.acts) ? Number(rec.acts[WIN_ID]) || 0 : 0;
+  return mine.filter(a => a.n > have);
+}
+
+// Drawn once, when the own actions are in again: the fields are then drawn from what this
+// window had typed, not from the other window's state.
 function adopt(rec) {
+  const lost = ownLost(rec);
   S = rec;
   S.bout = wholeBout(S.bout);
   applyHold();
+  mine = [];
+  drawHeld = true;
+  try {
+    for (const a of lost) {
+      if (a.key !== actKey(a.name)) continue;
+      runAct(a, true);
+      if (a.saved) mine.push(a);
+    }
+  } finally { drawHeld = false; }
   render();
 }
 
-// Inequality, not "newer": a window that went back (undo in another tab,
-// a reload from an older record) is followed too.
-function syncOffer(seq, rec) {
-  if (!isRec(rec)) return;
-  const theirs = seq || 0, mine = S.seq || 0;
-  if (theirs === mine) return;
-  // This window's last save may still wait for its storage write. A state with a higher
-  // counter was made after it, and the window that made it writes it: the older write
-  // would only overwrite it there. A state with a lower one is older: the own save
-  // goes to storage first, as it would have gone before that state came back.
-  if (theirs > mine) writeDue = false;
-  else writeStored();
-  adopt(rec);
+// Every operator action (a click, Space, a changed list, remarks) runs here: what it reads
+// from the screen or asks is kept with it (asked), and an action that saved is kept until
+// another window's state shows it included.
+function doAct(name, fn) {
+  clockCheck();
+  const a = { n: ++actN, name: name, fn: fn, key: actKey(name), tape: [], pos: 0, replay: false, saved: false };
+  runAct(a, false);
+  if (!a.saved) return;
+  mine.push(a);
+  if (mine.length > MINE_MAX) mine.shift();
+}
+
+function runAct(a, replay) {
+  a.replay = replay;
+  a.pos = 0;
+  a.saved = false;
+  const outer = curAct;
+  curAct = a;
+  try { a.fn(); } finally { curAct = outer; }
+}
+
+// An answer the running action takes from the screen or the operator: recorded the first
+// time, read back when the action is applied again (nothing recorded reads as no answer).
+function asked(fn) {
+  const a = curAct;
+  if (!a) return fn();
+  if (!a.replay) {
+    const v = fn();
+    a.tape.push(v);
+    return v;
+  }
+  return a.pos < a.tape.length ? a.tape[a.pos++] : null;
+}
+
+function confirmed(q) {
+  return !!asked(() => {
+    try { return window.confirm(q); } catch (e) { return false; }
+  });
+}
+
+// The fields whose text an action has taken are drawn again from the state, not kept
+// as typed (render keeps typed text).
+function fieldsReset(sels) {
+  if (curAct && curAct.replay) return;
+  for (const sel of sels) {
+    const el = $(sel);
+    if (!el) continue;
+    if (el.type === 'checkbox') el.checked = el.defaultChecked;
+    else if (el.tagName === 'SELECT') el.selectedIndex = Math.max(0, [...el.options].findIndex(o => o.defaultSelected));
+    else el.value = el.defaultValue;
+  }
 }
 
 function bindSync() {
@@ -169,28 +307,110 @@ function bindSync() {
       syncChan = new BroadcastChannel(KEY);
       syncChan.onmessage = e => {
         const m = e.data;
-        if (m && m.S) syncOffer(m.seq, m.S);
+        if (m && m.S) syncOffer(m.S);
       };
     } catch (e) { syncChan = null; }
   }
-  window.addEventListener('pagehide', writeStored);
-  document.addEventListener('visibilitychange', () => { if (document.hidden) writeStored(); });
+  const leave = () => { noteFlush(); writeStored(); };
+  window.addEventListener('pagehide', leave);
+  document.addEventListener('visibilitychange', () => { if (document.hidden) leave(); });
   window.addEventListener('storage', e => {
     if (e.key !== KEY || e.newValue == null) return;
     // The storage copy of a save as a rule follows its channel message, adopted already:
-    // the counter at the end of the text (where this page writes it) tells so without
-    // parsing a megabyte of JSON only to drop it.
-    const tail = TAIL_SEQ.exec(e.newValue.slice(-40));
-    if (tail && Number(tail[1]) === (S.seq || 0)) return;
+    // the save's place in the order, at the end of the text, tells so without parsing a
+    // megabyte of JSON only to drop it.
+    const end = e.newValue.slice(-80);
+    const tail = tailKey(end);
+    if (tail && !keyAfter(tail, saveKey(S))) {
+      if (keyAfter(saveKey(S), tail)) storeMend();
+      return;
+    }
+    const old = tail ? null : TAIL_SEQ.exec(end);
+    if (old && Number(old[1]) < (Number(S.seq) || 0)) return;
     let rec;
     try { rec = JSON.parse(e.newValue); } catch (err) { return; }
-    if (isRec(rec)) syncOffer(rec.seq, rec);
+    if (isRec(rec)) syncOffer(rec);
   });
 }
 
+function tailKey(text) {
+  const t = TAIL_KEY.exec(text);
+  return t ? [Number(t[3]), t[2] === 'true' ? 0 : 1, t[1]] : null;
+}
+
+// Another window wrote a state older than this one's: two saves from one counter write in
+// either order, and the one the order puts first may land last. When storage still holds
+// it, this window writes its own again, so a reload reads what the windows show.
+function storeMend() {
+  let held = null;
+  try { held = tailKey((localStorage.getItem(KEY) || '').slice(-80)); } catch (e) { return; }
+  if (held && !keyAfter(saveKey(S), held)) return;
+  const queued = writeDue;
+  writeDue = true;
+  if (document.hidden) writeStored();
+  else if (!queued) afterPaint(writeStored);
+}
+
+// A redraw replaces every element of the screen. The field that had the keyboard gets it
+// back with its caret, selection and scroll (else the next space typed would reach the
+// clock), and text typed into any field and not yet saved stays, while what the field
+// was drawn from has not changed.
 function render() {
+  if (drawHeld) return;
+  const back = fieldsKept();
   if (isTablo()) renderTablo();
   else renderPult();
+  back();
+}
+
+function fieldsKept() {
+  const app = $('#app');
+  if (!app) return () => {};
+  const typed = [];
+  for (const el of app.querySelectorAll('input[id], textarea[id], select[id]')) {
+    const f = fieldNow(el);
+    if (f.v !== f.base) typed.push({ id: el.id, v: f.v, base: f.base });
+  }
+  const act = document.activeElement;
+  let focus = null;
+  if (act && act.id && act !== app && app.contains(act)) {
+    focus = { id: act.id, top: act.scrollTop, left: act.scrollLeft, sel: null };
+    try {
+      if (typeof act.selectionStart === 'number') focus.sel = [act.selectionStart, act.selectionEnd, act.selectionDirection];
+    } catch (e) { /* a field without a caret */ }
+  }
+  if (!typed.length && !focus) return () => {};
+  return () => {
+    for (const t of typed) {
+      const el = document.getElementById(t.id);
+      if (!el || !app.contains(el) || fieldNow(el).base !== t.base) continue;
+      if (el.type === 'checkbox') {
+        el.checked = t.v;
+        if (el.matches('[data-chk="hon"]')) holdSwitch(el);
+      } else {
+        el.value = t.v;
+      }
+    }
+    const el = focus && document.getElementById(focus.id);
+    if (!el || !app.contains(el)) return;
+    if (document.activeElement !== el) el.focus({ preventScroll: true });
+    if (focus.sel) {
+      try { el.setSelectionRange(focus.sel[0], focus.sel[1], focus.sel[2]); } catch (e) { /* no caret here */ }
+    }
+    el.scrollTop = focus.top;
+    el.scrollLeft = focus.left;
+  };
+}
+
+// What a field holds now and what it was drawn with.
+function fieldNow(el) {
+  if (el.type === 'checkbox') return { v: el.checked, base: el.defaultChecked };
+  if (el.tagName === 'SELECT') {
+    const o = [...el.options];
+    const d = o.find(x => x.defaultSelected) || o[0];
+    return { v: el.value, base: d ? d.value : '' };
+  }
+  return { v: el.value, base: el.defaultValue };
 }
 
 function $(sel) {

@@ -53,7 +53,7 @@ function holdName(k) {
 function holdSec() {
   const b = S.bout;
   if (!b || !b.hold) return 0;
-  return Math.max(0, Math.floor((Date.now() - (Number(b.holdFrom) || 0)) / 1000));
+  return Math.max(0, Math.floor((now() - (Number(b.holdFrom) || 0)) / 1000));
 }
 
 function holdStepsText() {
@@ -64,12 +64,13 @@ function startHold(side) {
   const b = S.bout;
   if (side !== 'a' && side !== 'b') return;
   if (b.win) return;
-  if (!b.time.run) { toast('Удержание считается во время схватки'); return; }
-  if (b.hold === side) { stopHold(); return; }
+  if (b.hold === side && b.time.run) { stopHold(); return; }
+  // Past the bell a running hold may still end, but no new one begins.
+  if (!b.time.run || timeOver()) { toast('Удержание считается во время схватки'); return; }
   // A hold of the other side is dropped unscored: the new one counts from 0.
   remember();
   b.hold = side;
-  b.holdFrom = Date.now();
+  b.holdFrom = now();
   save();
   render();
 }
@@ -92,6 +93,8 @@ function stopHold() {
   }
   save();
   render();
+  // A hold that ran past the bell was all that kept the regular time from ending.
+  if (timeOver()) timeUp();
 }
 
 // The tick's part while a hold runs: patch the counters in place, end at the top step.
@@ -113,13 +116,13 @@ function saveHold() {
   const sec = [];
   const off = [];
   HOLD_ALL.forEach((st, i) => {
-    const f = document.getElementById('h' + i);
-    const box = document.getElementById('h' + i + 'on');
-    const txt = f ? String(f.value).trim() : '';
+    const txt = fieldVal('#h' + i).trim();
+    const on = asked(() => { const box = document.getElementById('h' + i + 'on'); return box ? box.checked : true; });
     const v = txt === '' ? 0 : Number(txt);
     sec.push(v && isFinite(v) ? holdClamp(v) : st.s);
-    off.push(box ? !box.checked : false);
+    off.push(on === false);
   });
+  fieldsReset(HOLD_ALL.flatMap((st, i) => ['#h' + i, '#h' + i + 'on']));
   S.hs = { sec: sec, off: off };
   applyHold();
   save();

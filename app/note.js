@@ -139,7 +139,17 @@ function noteCard() {
 function noteInput(value) {
   S.bout.note = String(value == null ? '' : value);
   clearTimeout(noteTimer);
-  noteTimer = setTimeout(save, NOTE_SAVE_MS);
+  noteTimer = setTimeout(noteFlush, NOTE_SAVE_MS);
+}
+
+// The save of remarks typed so far, as an action of the operator's: at the pause, and at
+// once when the window is hidden or closed or another window's state is about to come in.
+function noteFlush() {
+  if (!noteTimer) return;
+  clearTimeout(noteTimer);
+  noteTimer = 0;
+  const text = S.bout.note;
+  doAct('note', () => { S.bout.note = text; save(); });
 }
 
 // The page's own font rules, copied at print time: the sheet prints in the page's

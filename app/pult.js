@@ -146,6 +146,24 @@ const ACTS = {
   del: el => del(el.getAttribute('data-id'))
 };
 
+// Actions on the bout on the mat: applied again on another window's state only while that
+// state has the same bout, and the toggles only while what they toggle stands as it did.
+const BOUT_ACTS = new Set(['go', 't', 'gs', 'sc', 'clean', 'submit', 'undo', 'manual', 'change', 'next', 'hold',
+  'startBout', 'selCat', 'note']);
+
+// What must be the same for an action to apply again (doAct, adopt); settings and the
+// participants list apply to any state.
+function actKey(name) {
+  if (!BOUT_ACTS.has(name)) return '';
+  const b = S.bout;
+  const at = String(S.bid) + '|';
+  if (name === 'go') return at + b.time.run;
+  if (name === 'hold') return at + b.hold;
+  if (name === 'gs') return at + b.gsInf;
+  if (name === 'undo') return at + b.undo.length + '|' + b.undo[b.undo.length - 1];
+  return at;
+}
+
 function onClick(e) {
   const el = e.target && e.target.closest ? e.target.closest('[data-act],[data-go]') : null;
   if (!el) return;
@@ -157,7 +175,8 @@ function onClick(e) {
   const name = el.getAttribute('data-act');
   if (!Object.prototype.hasOwnProperty.call(ACTS, name)) return;
   const dv = el.getAttribute('data-d');
-  ACTS[name](el, el.getAttribute('data-s'), dv === null || dv === '' ? 1 : Number(dv));
+  const side = el.getAttribute('data-s'), d = dv === null || dv === '' ? 1 : Number(dv);
+  doAct(name, () => ACTS[name](el, side, d));
 }
 
 function onChange(e) {
@@ -167,7 +186,7 @@ function onChange(e) {
   else if (el.id === 'sndVol') sndVolChange(el.value);
   else if (el.id === 'sndLen') sndLenChange(el.value);
   else if (el.matches('input[data-chk="hon"]')) holdSwitch(el);
-  else if (el.id === 'selCat') selCatChange(el.value);
+  else if (el.id === 'selCat') { const v = el.value; doAct('selCat', () => selCatChange(v)); }
 }
 
 function onInput(e) {
@@ -181,7 +200,9 @@ function onKey(e) {
   if (tag === 'INPUT' || tag === 'TEXTAREA' || tag === 'SELECT') return;
   if (e.code === 'Space') {
     e.preventDefault();
-    toggleClock();
+    // A held space bar repeats its key: one press, one toggle.
+    if (e.repeat) return;
+    doAct('go', () => toggleClock());
   }
 }
 

@@ -145,11 +145,11 @@ function pickCard() {
   out.push('</select>');
   if (b.cat) {
     const list = (Array.isArray(S.ath) ? S.ath : []).filter(a => a && a.cat === b.cat);
-    out.push('<label class="mf red">Красный</label><select id="selA">', optAth(list, b.a, b.b), '</select>',
+    out.push('<label class="mf red">Белый</label><select id="selA">', optAth(list, b.a, b.b), '</select>',
       '<label class="mf blue">Синий</label><select id="selB">', optAth(list, b.b, b.a), '</select>',
       '<div style="margin-top:10px"><button class="btn pri" data-act="startBout" style="width:100%">Начать схватку</button></div>');
   } else {
-    out.push('<p class="muted" style="font-size:13px;margin:10px 0 0">Выберите категорию — в красном и синем появятся участники этого веса.</p>');
+    out.push('<p class="muted" style="font-size:13px;margin:10px 0 0">Выберите категорию — в белом и синем появятся участники этого веса.</p>');
   }
   out.push('</aside>');
   return out.join('');
@@ -163,9 +163,10 @@ function selCatChange(value) {
   render();
 }
 
+// Read through asked: an action applied again on another window's state reads the same.
 function fieldVal(sel) {
-  const el = $(sel);
-  return el ? String(el.value) : '';
+  const v = asked(() => { const el = $(sel); return el ? String(el.value) : ''; });
+  return v == null ? '' : v;
 }
 
 function startBout() {
@@ -173,6 +174,7 @@ function startBout() {
   const b = fieldVal('#selB');
   if (!a || !b) { toast('Выберите обоих участников'); return; }
   if (a === b) { toast('Это один и тот же участник'); return; }
+  if (boutKept('Начать новую')) return;
   const nb = blank();
   nb.cat = fieldVal('#selCat');
   nb.a = a;
@@ -180,7 +182,7 @@ function startBout() {
   nb.no = S.no || 1;
   nb.time.dur = S.dur * 1000;
   nb.time.left = S.dur * 1000;
-  S.bout = nb;
+  newBout(nb);
   save();
   render();
 }
@@ -188,8 +190,10 @@ function startBout() {
 function loadList(append) {
   const r = parseRoster(fieldVal('#roster'));
   if (!r.ok.length) { toast('Ничего не разобрал — проверьте строки'); return; }
-  const old = append && Array.isArray(S.ath) ? S.ath : [];
-  S.ath = old.concat(r.ok);
+  const had = Array.isArray(S.ath) ? S.ath : [];
+  if (!append && had.length && !confirmed('Заменить загруженных участников (' + had.length + ') новым списком?')) return;
+  S.ath = (append ? had : []).concat(r.ok);
+  fieldsReset(['#roster']);
   rebuildCats();
   save();
   render();
@@ -208,6 +212,7 @@ function addOne() {
   const r = parseRoster(line);
   if (!r.ok.length) { toast('Ничего не разобрал — проверьте строки'); return; }
   S.ath = (Array.isArray(S.ath) ? S.ath : []).concat(r.ok[0]);
+  fieldsReset(['#one_n', '#one_y', '#one_s', '#one_k', '#one_c']);
   rebuildCats();
   save();
   render();
@@ -222,15 +227,13 @@ function del(id) {
 }
 
 function clearAll() {
-  let yes = false;
-  try { yes = window.confirm('Убрать всех участников?'); } catch (e) { yes = false; }
-  if (!yes) return;
+  if (!confirmed('Убрать всех участников?')) return;
   S.ath = [];
   S.cats = [];
   const nb = blank();
   nb.time.dur = S.dur * 1000;
   nb.time.left = S.dur * 1000;
-  S.bout = nb;
+  newBout(nb);
   save();
   render();
 }

@@ -14,6 +14,10 @@ const RULES_BY_SPORT = {
 };
 const RULES = RULES_BY_SPORT[SPORT];
 const UNDO_MAX = 60;
+// The judges' answer: the Б key types "," in the Latin layout, the С key "c".
+const ANS_A = /^[бБbBкКkK,1]/;
+const ANS_B = /^[сСcCsS2]/;
+const LOSE_BOUT = '? Счёт этой схватки пропадёт.';
 
 function rivalOf(side) {
   return side === 'a' ? 'b' : 'a';
@@ -119,10 +123,31 @@ function manualWin() {
   const A = athOf(b.a), B = athOf(b.b);
   const q = 'Кто победил? «б» — белый (' + (A ? A.name : 'белый') + '), «с» — синий (' +
     (B ? B.name : 'синий') + ')';
-  const ans = prompt(q, 'б');
-  if (ans === null || ans === undefined || ans === '') return;
+  const got = asked(() => prompt(q, 'б'));
+  const ans = got == null ? '' : String(got).trim();
+  if (ans === '') return;
+  const side = ANS_A.test(ans) ? 'a' : ANS_B.test(ans) ? 'b' : null;
+  if (!side) {
+    toast('Ответ «' + ans + '» не понят: «б» — белый, «с» — синий. Решение не записано');
+    return;
+  }
   remember();
-  finish(/^[бБbBкКkK]/.test(ans) ? 'a' : 'b', 'Решение судей');
+  finish(side, 'Решение судей');
+}
+
+// A bout that has begun (its time has run or its log is not empty) and is not decided:
+// replacing it would throw its score away with no undo, so the operator is asked first.
+function boutKept(what) {
+  const b = S.bout, t = b.time;
+  if (b.win || !(b.log.length || t.run || t.left < t.dur)) return false;
+  return !confirmed('Схватка ещё не закончена. ' + what + LOSE_BOUT);
+}
+
+// The bout on the mat changes: a new id tells another window's action on the old one
+// that it no longer applies (actKey).
+function newBout(b) {
+  S.bout = b;
+  S.bid = Math.random().toString(36).slice(2, 10);
 }
 
 function nextBoutRecord(no) {
@@ -135,14 +160,16 @@ function nextBoutRecord(no) {
 }
 
 function changePair() {
-  S.bout = nextBoutRecord(S.no || 1);
+  if (boutKept('Сменить пару')) return;
+  newBout(nextBoutRecord(S.no || 1));
   save();
   render();
 }
 
 function nextBout() {
+  if (boutKept('Перейти к следующей')) return;
   S.no = (S.no || 1) + 1;
-  S.bout = nextBoutRecord(S.no);
+  newBout(nextBoutRecord(S.no));
   save();
   render();
 }

@@ -27,15 +27,26 @@ function setOpts(list, cur) {
 function setHelpCard() {
   return setCard('Как это работает', '<p class="muted" style="margin:0;font-size:14px">Поставьте время схватки и вставьте ' +
     'список участников — программа разложит их по весовым категориям по правилам вида. На пульте выберите категорию, ' +
-    'в красном и синем появятся борцы этого веса; выбираете пару и начинаете схватку. Табло открывается кнопкой ' +
+    'в белом и синем появятся борцы этого веса; выбираете пару и начинаете схватку. Табло открывается кнопкой ' +
     'вверху — отдельным окном, его можно вынести на второй экран или телевизор. Под пультом — судейская записка со ' +
     'шкалой времени, её можно распечатать. Пробел — пуск и остановка времени.</p>');
 }
 
+// Minutes as a Russian user writes them, with a decimal comma: 1,5. A number field
+// would take the comma for nothing (Chromium read "1,5" as 15); the saved value is shown
+// as saved, to a hundredth of a minute.
+function mmText(dur) {
+  const m = Math.max(1, Math.round((Number(dur) || 0) / 60 * 100) / 100);
+  return String(m).replace('.', ',');
+}
+
+function mmRead(txt) {
+  return Number(String(txt).trim().replace(',', '.'));
+}
+
 function setTimeCard() {
-  const mm = Math.max(1, Math.round((Number(S.dur) || 0) / 60));
   return setCard('Время схватки', '<div class="mrow">' +
-    setField('Минут', '<input id="mm" type="number" min="1" max="20" value="' + u(mm) + '">', '160px') +
+    setField('Минут', '<input id="mm" type="text" inputmode="decimal" value="' + u(mmText(S.dur)) + '">', '160px') +
     setBtn('btn pri', 'saveTime', 'Сохранить время') + '</div>' +
     '<p class="muted sm" style="margin:12px 0 0"><b>Golden Score.</b> Если схватка окончилась вничью, время идёт ' +
     'дальше без ограничения, пока не будет оценки: первая же оценка решает схватку. Отдельно задавать его не нужно.</p>');
@@ -128,8 +139,8 @@ function renderSettings() {
 }
 
 function saveTime() {
-  const el = $('#mm');
-  let m = Number(el ? String(el.value).trim() : '');
+  let m = mmRead(fieldVal('#mm'));
+  fieldsReset(['#mm']);
   if (!m) m = 2;
   m = Math.min(SET_MAX_MM, Math.max(SET_MIN_MM, m));
   S.dur = m * 60;

@@ -10,6 +10,9 @@ const SND_DEF = { type: 'gudok', vol: 0.8, len: 2.5 };
 let sndOn = true;
 let AC = null;
 let sndEnded = false;
+// The last press in this window found the audio held back: a press on the sound button
+// then lets the sound in instead of switching it off.
+let sndFreed = false;
 
 function sndRead() {
   try { sndOn = localStorage.getItem(SND_KEY) !== '0'; } catch (e) { sndOn = true; }
@@ -49,6 +52,7 @@ function audioCtx() {
       const C = window.AudioContext || window.webkitAudioContext;
       if (!C) return null;
       AC = new C();
+      AC.addEventListener('statechange', sndStateShow);
     } catch (e) { AC = null; return null; }
   }
   try {
@@ -108,6 +112,25 @@ function playSnd(over) {
   } catch (e) { /* what was scheduled still sounds */ }
 }
 
+// Until the first click in a window the browser keeps its audio suspended, and the end
+// signal would not sound. The scoreboard asks for its context at once, to show that.
+function sndBlocked() {
+  if (!sndOn) return false;
+  const ctx = audioCtx();
+  return !!ctx && ctx.state !== 'running' && ctx.state !== 'closed';
+}
+
+function sndStateShow() {
+  if (isTablo()) tbSndShow();
+}
+
+// A press anywhere lets the browser start the audio (see bindTablo).
+function sndPress() {
+  if (!sndOn) return;
+  sndFreed = sndBlocked();
+  audioCtx();
+}
+
 function gong() {
   if (sndOn) playSnd();
 }
@@ -116,7 +139,8 @@ function gong() {
 function sndWatch() {
   const b = S.bout;
   const t = b.time || {};
-  const ended = !!b.win || (!!t.dur && left() <= 0);
+  // A hold running past the bell keeps the bout going: the end comes with the hold's.
+  const ended = !!b.win || (!!t.dur && left() <= 0 && !(t.run && b.hold));
   if (ended && !sndEnded && isTablo()) gong();
   sndEnded = ended;
 }

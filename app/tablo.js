@@ -94,10 +94,31 @@ function tbWin(A, B) {
   return '<div class="winb ' + b.win + '"><b>' + u(tbName(b.win, b.win === 'a' ? A : B)) + '</b><span>' + u(b.winWhy) + '</span></div>';
 }
 
+// While the browser holds the audio back the sound button stays in sight and says that
+// one click in the window lets the end signal sound.
+const SND_HOLD = ['Браузер не даёт звук, пока в окне табло не щёлкнули: один щелчок — и сигнал зазвучит',
+  '🔈 Щёлкните в окне, чтобы включить звук'];
+
+function tbSnd() {
+  if (sndBlocked()) return ['fsbtn blk', SND_HOLD[0], SND_HOLD[1]];
+  return sndOn ? ['fsbtn', 'Звук окончания схватки включён', '🔊'] : ['fsbtn', 'Звук окончания схватки выключен', '🔇'];
+}
+
 function tbFlo() {
-  return '<div class="flo"><button class="fsbtn" data-act="snd" title="'
-    + (sndOn ? 'Звук окончания схватки включён">🔊' : 'Звук окончания схватки выключен">🔇') + '</button>'
-    + '<button class="fsbtn" data-act="full" title="Во весь экран">⛶</button></div>';
+  const [cls, title, sym] = tbSnd();
+  return '<div class="flo' + (cls === 'fsbtn' ? '' : ' blk') + '"><button class="' + cls + '" data-act="snd" title="' + title + '">'
+    + sym + '</button><button class="fsbtn" data-act="full" title="Во весь экран">⛶</button></div>';
+}
+
+// The audio's state changes on its own (the first click lets it in): only the button follows.
+function tbSndShow() {
+  const btn = $('.flo [data-act="snd"]');
+  if (!btn) return;
+  const [cls, title, sym] = tbSnd();
+  btn.className = cls;
+  btn.title = title;
+  btn.textContent = sym;
+  btn.parentNode.classList.toggle('blk', cls !== 'fsbtn');
 }
 
 function renderTablo() {
@@ -163,7 +184,7 @@ function bindTablo() {
   const wake = () => { if (isTablo()) floShow(); };
   ['pointermove', 'pointerdown', 'keydown'].forEach(ev => document.addEventListener(ev, wake, { passive: true }));
   // a press lets the browser start audio before an end signal is due
-  document.addEventListener('pointerdown', () => { if (sndOn) audioCtx(); }, { passive: true });
+  document.addEventListener('pointerdown', sndPress, { passive: true });
   bindFit();
 }
 
@@ -182,6 +203,13 @@ function openTablo() {
 }
 
 function sndToggle() {
+  // The press that let the held-back audio in turns the sound on, not off.
+  if (sndFreed) {
+    sndFreed = false;
+    playSnd();
+    tbSndShow();
+    return;
+  }
   sndOn = !sndOn;
   try { localStorage.setItem(SND_KEY, sndOn ? '1' : '0'); } catch (e) { /* applies to this window only */ }
   if (sndOn) { audioCtx(); playSnd(); }

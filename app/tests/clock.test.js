@@ -190,3 +190,64 @@ test('the main button on a decided bout changes nothing', async () => {
   assert.deepEqual(await k.state(page), before);
   await ctx.close();
 });
+
+// Both windows once read the bout from the time of day alone: the system time set back an
+// hour during a bout showed 61:29 (and stored 3,689,000 ms left), set forward two minutes
+// during a 3-second hold gave Ippon for a "123 s" hold. page.clock.setSystemTime moves the
+// time of day and nothing else, as a correction or a wake-up does.
+test('a change of the system time moves neither the clock nor the hold, in any window, nor after a reload', async () => {
+  const cases = [['set back an hour', -3600000], ['set forward two minutes', 120000], ['set forward 3 s', 3000]];
+  for (const [what, jump] of cases) {
+    const ctx = await h.newContext(browser);
+    const panel = await k.open(ctx, '');
+    const tablo = await k.open(ctx, 'tablo', undefined, true);
+    await k.press(panel, 'go');
+    await panel.clock.runFor(20000);
+    await k.sc(panel, 'a', 'yu');                       // an undo snapshot with the clock running
+    await k.press(panel, 'hold', 'b');
+    await tablo.waitForFunction(() => S.bout.hold === 'b');
+    await panel.clock.runFor(3000);
+    // The scoreboard's tick is held across the jump: the first it sees of the new time is
+    // the panel's re-based state coming in, which it must not move a second time.
+    await tablo.evaluate(() => { clearInterval(tickTimer); tickTimer = 0; });
+    const seq = await panel.evaluate(() => S.seq);
+    await panel.clock.setSystemTime(k.T0 + 23000 + jump);
+    await panel.clock.runFor(1000);
+    await tablo.waitForFunction(n => S.seq > n, seq);
+    await tablo.evaluate(() => startTick());
+    await panel.clock.runFor(250);
+    for (const p of [panel, tablo]) {
+      assert.equal(await k.clockText(p), '1:36', what);
+      assert.equal(await p.evaluate(() => holdSec()), 4, what);
+    }
+    assert.equal(await panel.textContent('.btns .os.on'), 'Osaekomi — 4 с', what);
+    assert.equal(await tablo.textContent('.medtag.hold b'), '4', what);
+    assert.deepEqual(await tablo.evaluate(() => [S.bout.time.at, S.bout.holdFrom]), [k.T0 + jump, k.T0 + 20000 + jump], what);
+    // The re-based state reached storage once; a window opened now, or reloaded, reads it alike.
+    const st = await k.stored(panel);
+    assert.deepEqual([st.bout.time.at, st.bout.holdFrom], [k.T0 + jump, k.T0 + 20000 + jump], what);
+    await tablo.reload();
+    await tablo.waitForSelector('.tb');
+    assert.equal(await k.clockText(tablo), '1:36', what + ': after a reload');
+    await panel.clock.runFor(1750);
+    await k.press(panel, 'hold', 'b');
+    let b = await k.bout(panel);
+    assert.deepEqual([b.sc.b.yu, b.sc.b.ip, b.log.at(-1).sec], [1, 0, 6], what + ': a 6 s hold');
+    await k.press(panel, 'go');
+    b = await k.bout(panel);
+    assert.equal(b.time.left, 120000 - 26000, what + ': the stopped clock stores the time as run');
+    await k.press(panel, 'undo');
+    await k.press(panel, 'undo');
+    assert.equal(await k.clockText(panel), '1:34', what + ': undo brings back the running clock of before the jump');
+    await tablo.waitForFunction(s => document.querySelector('.clk').textContent === s, '1:34');
+    assert.deepEqual([panel.errors, tablo.errors], [undefined, undefined]);
+    await ctx.close();
+  }
+});
+
+test('a time record whose instant lies ahead reads as not yet run', async () => {
+  const { ctx, page } = await k.fresh(browser, '', { seq: 1, bout: k.boutRec({
+    time: { dur: 120000, left: 30000, run: true, at: k.T0 + 60000 }, hold: 'a', holdFrom: k.T0 + 9000 }) });
+  assert.deepEqual(await page.evaluate(() => [left(), elapsed(), holdSec()]), [30000, 90000, 0]);
+  await ctx.close();
+});

@@ -155,14 +155,50 @@ test('the main button at 12 s stops the clock and scores Waza-ari', async () => 
   assert.deepEqual([b.time.run, b.hold, b.sc.a.wa], [false, null, 1]);
 });
 
-test('the regular time ending mid-hold scores the hold before the decision by time', async () => {
+// The bell does not end an osaekomi: it goes on until its top step or its release, and
+// only then is the end of the time dealt with. (This test once pinned the hold scored and
+// the bout decided by time at the bell.)
+test('a hold running at the bell goes on to its top step or its release; then the time decides', async () => {
+  const cases = [
+    // [what ends the hold, hold start (s of bout time), ms run after it, expected]
+    ['top step', 108, 20000, { ip: 1, win: 'b', why: 'Ippon', sec: 20, toast: 'Osaekomi 20 с — Ippon' }],
+    ['release by the button', 108, 15000, { wa: 1, win: 'b', why: 'Waza-ari', sec: 15, toast: 'Время вышло. Победа: синий' }],
+    ['release by the main button', 115, 7000, { yu: 1, win: 'b', why: 'Yuko', sec: 7, toast: 'Время вышло. Победа: синий' }],
+  ];
+  for (const [how, from, ms, want] of cases) {
+    const page = await panel();
+    await hajime(page);
+    await page.clock.runFor(from * 1000);
+    await osae(page, 'b');
+    await page.clock.runFor(120000 - from * 1000 + 1000);
+    let b = await bout(page);
+    assert.deepEqual([b.hold, b.win, b.time.run, await page.textContent('.clk')], ['b', null, true, '0:00'], how + ': past the bell');
+    assert.equal(await page.textContent('.btns .os.on'), 'Osaekomi — ' + (121 - from) + ' с', how);
+    await page.clock.runFor(ms - (121 - from) * 1000);
+    if (how === 'release by the button') await osae(page, 'b');
+    if (how === 'release by the main button') await hajime(page);
+    b = await bout(page);
+    const ev = b.log.filter(e => e.kind === 'hold');
+    assert.deepEqual([b.hold, b.time.run, b.time.left, b.win, b.winWhy], [null, false, 0, want.win, want.why], how);
+    assert.deepEqual(ev.map(e => [e.p, e.sec, e.at]), [[want.ip ? 'ip' : want.wa ? 'wa' : 'yu', want.sec, 120000]], how);
+    assert.equal(await toastText(page), want.toast, how);
+  }
+});
+
+test('past the bell no new hold begins, and a level hold that ends leaves the tie line', async () => {
   const page = await panel();
   await hajime(page);
-  await page.clock.runFor(108000);
+  await page.clock.runFor(117000);
+  await osae(page, 'a');
+  await page.clock.runFor(4000);
   await osae(page, 'b');
-  await page.clock.runFor(12500);
+  assert.equal(await toastText(page), 'Удержание считается во время схватки');
+  assert.equal((await bout(page)).hold, 'a');
+  await osae(page, 'a');
   const b = await bout(page);
-  assert.deepEqual([b.sc.b.wa, b.win, b.winWhy], [1, 'b', 'Waza-ari']);
+  assert.deepEqual([b.hold, b.win, b.time.run, b.sc.a.hold], [null, null, false, 4]);
+  assert.equal(await page.locator('.winline [data-act="gs"]').count(), 1);
+  assert.equal(await toastText(page), 'Время вышло, счёт равный — решение судей или добавьте время');
 });
 
 test('custom steps: order by seconds, the top step ends the hold', async () => {
@@ -251,7 +287,9 @@ test('the scoreboard patches the hold tag and its bar while the clock runs', asy
   await pult.waitForSelector('.mainbtn');
   await hajime(pult);
   await osae(pult, 'b');
-  const board = await openPage(ctx, 'tablo', { time: T0 });
+  // The context's clock is already installed: installing it again would set the time of
+  // day back under the panel, which the page takes for a clock correction.
+  const board = await openPage(ctx, 'tablo');
   await board.waitForSelector('.medtag.hold b');
   await board.clock.runFor(5100);
   assert.equal(await board.textContent('.medtag.hold b'), '5');

@@ -277,6 +277,10 @@ test('floating buttons and cursor: hidden while the mouse is still, shown for 3 
   }));
   const settle = page => page.waitForTimeout(400); // the fade runs on the compositor's clock
   const { ctx, page } = await open('tablo', state(MID), 1280, 720);
+  // Until a first click the browser holds the audio back and the sound button stays in sight.
+  await page.mouse.click(600, 300);
+  await page.waitForFunction(() => !document.querySelector('.flo.blk'));
+  await page.clock.runFor(3100);
   await settle(page);
   assert.deepEqual(await look(page), { on: false, opacity: '0', cursor: 'none', fade: '0.25s' });
 

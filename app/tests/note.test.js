@@ -308,3 +308,79 @@ test('hostile text stays text in the note card and on the printed page', async (
   assert.equal(await doc.evaluate(() => window.__pwn), undefined);
   await ctx.close();
 });
+
+// ---------- redraws while the operator types ----------
+
+// Every redraw once rebuilt the remarks field without the keyboard focus: the next space
+// went to the document and toggled the clock (type «Травма», the time runs out, type
+// « руки»: a new regular time started and «руки» was lost).
+test('a redraw keeps the remarks field focused, with caret, selection and scroll; the next space is typed', async () => {
+  const running = left => ({ dur: 120000, left, run: true, at: T0 });
+  const CAUSES = [
+    ['the end of the time', { time: running(3000) }, page => page.clock.runFor(3250)],
+    ['a hold\'s top step', { time: running(90000), hold: 'a', holdFrom: T0 - 19000 }, page => page.clock.runFor(1250)],
+    ['the other window\'s save', { time: running(90000) }, async (page, other) => {
+      await other.click('.pside.b [data-act="sc"][data-k="pen"][data-d="1"]');
+      await page.waitForFunction(() => S.bout.sc.b.pen === 1);
+    }],
+  ];
+  const LINES = 'строка 1\nстрока 2\nстрока 3\nстрока 4\nстрока 5\nТравма';
+  for (const [cause, over, redraw] of CAUSES) {
+    const ctx = await h.newContext(browser);
+    const seed = h.storedState({ dur: 120, seq: 1, ath: [], cats: [], no: 1, bout: bout(Object.assign({ log: [HAJIME] }, over)) });
+    const page = await h.openPage(ctx, '', Object.assign({ time: T0 }, seed));
+    const other = await h.openPage(ctx, 'pult');
+    await other.waitForSelector('.mainbtn');
+    await page.click('#secnote');
+    await page.keyboard.type(LINES);
+    await page.$eval('#secnote', el => { el.setSelectionRange(9, 17, 'backward'); el.scrollTop = 20; });
+    const before = await page.$eval('#secnote', el => [el.selectionStart, el.selectionEnd, el.selectionDirection, el.scrollTop]);
+    assert.ok(before[3] > 0, 'the remarks field scrolls');
+    await page.evaluate(() => { document.querySelector('#secnote').__old = true; });
+    await redraw(page, other);
+    const after = await page.evaluate(() => {
+      const el = document.activeElement;
+      return [el.id, !!el.__old, el.value, el.selectionStart, el.selectionEnd, el.selectionDirection, el.scrollTop];
+    });
+    assert.deepEqual(after, ['secnote', false, LINES].concat(before), cause + ': a new field, focused as the old one was');
+    const clock = await page.evaluate(() => [S.bout.time.run, S.bout.time.left, S.bout.log.length]);
+    await page.$eval('#secnote', el => el.setSelectionRange(el.value.length, el.value.length));
+    await page.keyboard.type(' руки');
+    assert.deepEqual(await page.evaluate(() => [S.bout.time.run, S.bout.time.left, S.bout.log.length]), clock, cause + ': the clock is left alone');
+    await page.clock.runFor(600);
+    assert.equal((await h.stored(page)).bout.note, LINES + ' руки', cause);
+    await other.waitForFunction(n => S.bout.note === n, LINES + ' руки');
+    assert.deepEqual([page.errors, other.errors], [undefined, undefined]);
+    await ctx.close();
+  }
+});
+
+// The last half-second of remarks was lost on a reload: the save waited for its pause.
+test('remarks still waiting for their save are saved when the window is closed or hidden, or another state comes in', async () => {
+  const seed = h.storedState({ dur: 120, seq: 1, ath: [], cats: [], no: 1, bout: bout({ log: [HAJIME] }) });
+  for (const how of ['reload', 'hidden', 'another window\'s save']) {
+    const ctx = await h.newContext(browser);
+    const page = await h.openPage(ctx, '', Object.assign({ time: T0 }, seed));
+    const other = await h.openPage(ctx, 'pult');
+    await other.waitForSelector('.mainbtn');
+    await page.click('#secnote');
+    await page.keyboard.type('вызов врача');
+    if (how === 'reload') {
+      await page.reload();
+      await page.waitForSelector('#secnote');
+      assert.equal(await page.inputValue('#secnote'), 'вызов врача', how);
+    } else if (how === 'hidden') {
+      await page.evaluate(() => {
+        Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
+        document.dispatchEvent(new Event('visibilitychange'));
+      });
+      assert.equal(await page.evaluate(() => JSON.parse(localStorage.getItem('veltor-judo')).bout.note), 'вызов врача', how);
+    } else {
+      await other.click('.pside.a [data-act="sc"][data-k="yu"][data-d="1"]');
+      for (const p of [page, other]) await p.waitForFunction(() => S.bout.sc.a.yu === 1 && S.bout.note === 'вызов врача');
+      assert.equal(await page.inputValue('#secnote'), 'вызов врача', how);
+    }
+    await other.waitForFunction(() => S.bout.note === 'вызов врача');
+    await ctx.close();
+  }
+});

@@ -132,8 +132,16 @@ test('Space toggles the clock except in fields and on the scoreboard', async () 
   const run = () => page.evaluate(() => S.bout.time.run);
   await page.keyboard.press('Space');
   assert.equal(await run(), true);
-  await page.evaluate(() => document.dispatchEvent(new KeyboardEvent('keydown', { code: 'Space', key: ' ', repeat: true })));
-  assert.equal(await run(), false, 'an auto-repeated key toggles too');
+  // A held space bar sends repeats: they once toggled the clock each, now they are ignored.
+  for (let i = 0; i < 4; i++) await page.keyboard.down('Space');
+  await page.keyboard.up('Space');
+  assert.equal(await run(), false, 'one long press, one toggle');
+  assert.equal(await page.evaluate(() => {
+    const ev = new KeyboardEvent('keydown', { code: 'Space', key: ' ', repeat: true, cancelable: true });
+    document.dispatchEvent(ev);
+    return ev.defaultPrevented;
+  }), true, 'a repeat does not scroll the page either');
+  assert.equal(await run(), false);
   await k.shift(page, 1);
   await page.keyboard.press('Space');
   assert.equal(await run(), true, 'after a mouse click Space toggles exactly once');

@@ -72,10 +72,17 @@ const STORAGE_FAULTS = [
     configurable: true, get() { throw new DOMException('denied', 'SecurityError'); } })`],
 ];
 
+// A refused write was once silent, so the operator took the data for saved; now the panel
+// says so once, plainly, and goes on from memory.
 test('storage that throws: the page works from memory and the scoreboard follows by channel', async () => {
   for (const [name, init] of STORAGE_FAULTS) {
     const { ctx, pages } = await windows(init, ['', 'tablo']);
     const [panel, tablo] = pages;
+    await panel.evaluate(() => {
+      window.__toasts = [];
+      const real = toast;
+      toast = (msg, ms) => { window.__toasts.push(msg); real(msg, ms); };
+    });
     await score(panel, 'a', 'wa');
     await score(panel, 'b', 'yu');
     await score(panel, 'b', 'yu');
@@ -103,10 +110,63 @@ test('storage that throws: the page works from memory and the scoreboard follows
     await score(panel, 'a', 'yu');
     await follows(late, panel);
     await follows(tablo, panel);
-    for (const p of [panel, tablo, late]) assert.equal(await toastShown(p), null, name + ': no message');
+    assert.deepEqual(await panel.evaluate(() => window.__toasts.filter(t => t.startsWith('Не удалось сохранить'))),
+      ['Не удалось сохранить данные в браузере — при закрытии окна они пропадут'], name + ': told once');
+    for (const p of [tablo, late]) assert.equal(await toastShown(p), null, name + ': the windows that never saved say nothing');
     quiet([panel, tablo, late]);
     await ctx.close();
   }
+});
+
+// A list too big for the browser's storage (40,000 participants, over 6 MB of text) once
+// showed «Загружено: 40000» while nothing was stored, every later save failed silently,
+// and a reload found the list gone.
+test('a write the browser refuses is told once, the page goes on from memory and tries again on every save', async () => {
+  const COUNT = `(() => {
+    const set = Storage.prototype.setItem;
+    window.__writes = [];
+    Storage.prototype.setItem = function (k, v) {
+      if (k !== 'veltor-judo') return set.apply(this, arguments);
+      try { set.apply(this, arguments); window.__writes.push('ok ' + v.length); } catch (e) { window.__writes.push(e.name); throw e; }
+    };
+  })()`;
+  const { ctx, pages } = await windows(COUNT, ['nastroyki', 'tablo']);
+  const [panel, tablo] = pages;
+  const lines = [];
+  for (let i = 0; i < 40000; i++) lines.push(`Участник Номер${i}, ${2008 + i % 10}, ${i % 2 ? 'Ж' : 'М'}, ${30 + i % 40}, Спортивный клуб «Вельтор-${i % 50}»`);
+  await panel.$eval('#roster', (el, t) => { el.value = t; }, lines.join('\n'));
+  await act(panel, 'load');
+  await panel.waitForFunction(() => !writeDue);
+  const writes = () => panel.evaluate(() => window.__writes.slice());
+  assert.deepEqual(await writes(), ['QuotaExceededError'], 'the list does not fit');
+  assert.equal(await toastShown(panel), 'Не удалось сохранить данные в браузере — при закрытии окна они пропадут');
+  assert.equal(await panel.evaluate(() => localStorage.getItem('veltor-judo')), null);
+  await tablo.waitForFunction(() => S.ath.length === 40000);
+  assert.equal(await panel.evaluate(() => S.ath.length), 40000, 'the page goes on from memory');
+
+  // The next save tries again and is refused again, without a second message.
+  await panel.evaluate(() => toast('—'));
+  await tab(panel, 'pult');
+  await score(panel, 'a', 'yu');
+  await panel.waitForFunction(() => !writeDue);
+  assert.deepEqual(await writes(), ['QuotaExceededError', 'QuotaExceededError']);
+  assert.equal(await toastShown(panel), '—');
+  // A save that fits is stored, and a refusal after it is told again.
+  await tab(panel, 'nastroyki');
+  await act(panel, 'clearAll');
+  await panel.waitForFunction(() => !writeDue);
+  assert.match((await writes())[2], /^ok /);
+  assert.deepEqual((await h.stored(panel)).ath, []);
+  assert.deepEqual(panel.dialogs, ['confirm: Убрать всех участников?']);
+  panel.dialogs = [];
+  await panel.evaluate(() => { localStorage.setItem = () => { throw new DOMException('full', 'QuotaExceededError'); }; });
+  await tab(panel, 'pult');
+  await score(panel, 'b', 'yu');
+  await panel.waitForFunction(() => !writeDue);
+  assert.equal(await toastShown(panel), 'Не удалось сохранить данные в браузере — при закрытии окна они пропадут');
+  assert.equal(await toastShown(tablo), null, 'the scoreboard saved nothing');
+  quiet(pages);
+  await ctx.close();
 });
 
 test('without BroadcastChannel the storage event alone keeps the windows equal', async () => {
@@ -222,12 +282,13 @@ test('storage events and channel messages whose state is not a record are droppe
   }
   await panel.evaluate(() => new BroadcastChannel('veltor-judo').postMessage({ seq: 98, S: [] }));
   // A record that is adopted afterwards proves the bad ones have been delivered and passed.
-  await panel.evaluate(() => new BroadcastChannel('veltor-judo').postMessage({ seq: 50, S: { dur: 60, bout: { no: 3, sc: { a: { yu: 2 } } } } }));
-  await tablo.waitForFunction(() => S.seq === undefined && S.dur === 60);
+  // It names the panel's Yuko as included, or the panel would give it again on top.
+  await panel.evaluate(() => new BroadcastChannel('veltor-judo').postMessage({ seq: 50, S: { dur: 60, bout: { no: 3, sc: { a: { yu: 2 } } }, acts: S.acts, seq: 50 } }));
+  await tablo.waitForFunction(() => S.seq === 50 && S.dur === 60);
   const s = await state(tablo);
   assert.notEqual(JSON.stringify(s), was);
   assert.deepEqual([s.bout.no, s.bout.sc.a.yu, Object.keys(s.bout.sc.a).sort(), Object.keys(s.bout.sc.b)], [3, 2, COUNTERS.slice().sort(), COUNTERS], 'an adopted bout is completed');
-  assert.deepEqual(Object.keys(s).sort(), ['bout', 'dur'], 'top level taken as it came');
+  assert.deepEqual(Object.keys(s).sort(), ['acts', 'bout', 'dur', 'seq'], 'top level taken as it came');
   assert.equal(await tablo.textContent('.trow.a .pts'), '002');
   assert.equal(await tablo.textContent('.clk'), '0:00');
   quiet(pages);
@@ -244,7 +305,8 @@ const P = {
   own: 'до <svg onload=__pwn=3>',
   one: "<b id=pwnb onclick='__pwn=4'>Один</b>",
   note: '</textarea><img src=x onerror=__pwn=5>\n<script>__pwn=6</script>',
-  answer: '<img src=x onerror=__pwn=7>',
+  // Begins with «с»: only an answer that names a side decides.
+  answer: 'с<img src=x onerror=__pwn=7>',
 };
 const ALIEN = '#app img, #app svg, #app iframe, #app script, #pwnf, #pwnb';
 

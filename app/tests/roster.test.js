@@ -167,8 +167,17 @@ test('load, add to the list, skipped lines, failures keep the text', async () =>
   assert.equal(s.cats[0].n, 2);
   assert.equal((await h.stored(page)).ath.length, 2);
 
+  // Replacing a loaded list asks first; declined, the list and the pasted text stay.
+  const asked = [];
+  page.once('dialog', d => { asked.push([d.type(), d.message()]); d.dismiss(); });
   await loadList(page, 'Козлов, 2000, 70');
+  assert.deepEqual(asked, [['confirm', 'Заменить загруженных участников (2) новым списком?']]);
+  assert.deepEqual((await state(page)).ath.map(a => a.name), ['Иванов', 'Сидоров']);
+  assert.equal(await page.inputValue('#roster'), 'Козлов, 2000, 70');
+  page.once('dialog', d => d.accept());
+  await page.click('[data-act=load]');
   assert.deepEqual((await state(page)).ath.map(a => a.name), ['Козлов']);
+  assert.equal(await page.inputValue('#roster'), '');
 });
 
 test('a 10,000-line spreadsheet paste with junk loads and draws', async () => {
@@ -194,14 +203,15 @@ test('pair card: choose a category and a pair, refusals, and the bout it starts'
   await page.waitForSelector('.pickcard');
   assert.equal(await page.locator('.op.one').count(), 0);
   assert.equal(await page.textContent('.pickcard p.muted'),
-    'Выберите категорию — в красном и синем появятся участники этого веса.');
+    'Выберите категорию — в белом и синем появятся участники этого веса.');
   assert.deepEqual(await page.locator('#selCat option').allTextContents(),
     ['— выберите —', 'До 13 лет, М, до 34 кг (3)', 'Мужчины и женщины, М, до 73 кг (1)']);
 
   await page.selectOption('#selCat', 'u13-М-34');
   assert.deepEqual(await page.locator('#selA option').allTextContents(),
     ['— выберите —', 'Иванов · Самбо · 32 кг', 'Петров · 33 кг', 'Сидоров · Динамо · 34 кг']);
-  assert.equal(await page.textContent('.pickcard label.mf.red'), 'Красный');
+  // Side a is white everywhere else: the card once called it «Красный».
+  assert.equal(await page.textContent('.pickcard label.mf.red'), 'Белый');
   assert.equal(await page.textContent('.pickcard label.mf.blue'), 'Синий');
 
   await page.click('[data-act=startBout]');

@@ -169,16 +169,23 @@ test('undo of a Golden Score entry restores time and log but leaves the Golden S
   await ctx.close();
 });
 
+// Only a clear answer decides: the answer is trimmed, and anything that names neither side
+// changes nothing and says so. (This table once had " б" deciding for blue, as every
+// answer not beginning with б, b, к or k did.)
 test('manual decision: prompt text and the answers that name each side', async () => {
   const { ctx, page } = await k.fresh(browser, '');
-  const answers = [['б', 'a'], ['Б', 'a'], ['b', 'a'], ['к', 'a'], ['K', 'a'], ['с', 'b'], ['c', 'b'],
-    ['2', 'b'], [' б', 'b'], [null, null], ['', null]];
-  for (const [ans, side] of answers) {
+  const HUH = a => 'Ответ «' + a + '» не понят: «б» — белый, «с» — синий. Решение не записано';
+  const answers = [['б', 'a'], ['Б', 'a'], ['b', 'a'], ['к', 'a'], ['K', 'a'], [',', 'a'], ['1', 'a'], [' б ', 'a'],
+    ['Белый', 'a'], ['с', 'b'], ['С', 'b'], ['c', 'b'], ['S', 'b'], ['2', 'b'], [' синий', 'b'],
+    ['x', null, HUH('x')], ['. б', null, HUH('. б')], ['<b>3</b>', null, HUH('<b>3</b>')],
+    ['   ', null], [null, null], ['', null]];
+  for (const [ans, side, why] of answers) {
     let msg, def;
     page.once('dialog', d => {
       msg = d.message(); def = d.defaultValue();
       return ans === null ? d.dismiss() : d.accept(ans);
     });
+    await page.evaluate(() => toast('—'));
     const seq = (await k.state(page)).seq;
     await k.press(page, 'manual');
     assert.equal(msg, 'Кто победил? «б» — белый (белый), «с» — синий (синий)');
@@ -186,8 +193,12 @@ test('manual decision: prompt text and the answers that name each side', async (
     const s = await k.state(page);
     assert.deepEqual([s.bout.win, s.bout.winWhy], [side, side ? 'Решение судей' : ''], JSON.stringify(ans));
     if (side) await k.press(page, 'undo');
-    else assert.equal(s.seq, seq, 'nothing saved');
+    else {
+      assert.equal(s.seq, seq, 'nothing saved');
+      assert.equal(await k.toastText(page), why || '—', JSON.stringify(ans));
+    }
   }
+  assert.equal(await page.locator('#toast b').count(), 0);
   await ctx.close();
 });
 
@@ -206,6 +217,7 @@ test('manual decision names the athletes and may replace an earlier decision', a
 
 test('"change" keeps the bout number, "next" raises it; both keep the category only', async () => {
   const { ctx, page } = await k.fresh(browser, '', k.paired({}, { dur: 90, no: 3 }));
+  page.on('dialog', d => d.accept());
   await k.press(page, 'go');
   await page.clock.runFor(5000);
   await k.sc(page, 'a', 'wa');
@@ -219,4 +231,39 @@ test('"change" keeps the bout number, "next" raises it; both keep the category o
   assert.deepEqual(s.bout, Object.assign({}, fresh, { no: 4 }));
   assert.equal(s.no, 4);
   await ctx.close();
+});
+
+// One click once threw a started bout away for good (undo then said «Отменять нечего»).
+test('a started, undecided bout is replaced only after the operator confirms', async () => {
+  const started = {
+    'by the clock': { time: { dur: 120000, left: 95000, run: false, at: 0 }, log: [{ e: 'hajime', at: 0 }] },
+    'running': { time: { dur: 120000, left: 95000, run: true, at: k.T0 }, log: [{ e: 'hajime', at: 0 }] },
+    'by a score': { sc: { a: { yu: 1 } }, log: [{ e: 'score', side: 'a', kind: 'yu', at: 0 }] },
+  };
+  const ACTS = [['next', 'Перейти к следующей'], ['change', 'Сменить пару'], ['startBout', 'Начать новую']];
+  for (const [act, what] of ACTS) {
+    for (const [how, over] of Object.entries(started)) {
+      const { ctx, page } = await k.fresh(browser, '', k.paired(over));
+      const asked = [];
+      page.once('dialog', d => { asked.push([d.type(), d.message()]); d.dismiss(); });
+      const before = await k.state(page);
+      await k.press(page, act);
+      assert.deepEqual(asked, [['confirm', 'Схватка ещё не закончена. ' + what + '? Счёт этой схватки пропадёт.']], act + ' ' + how);
+      assert.deepEqual(await k.state(page), before, act + ' ' + how + ': dismissed, nothing changes');
+      page.once('dialog', d => d.accept());
+      await k.press(page, act);
+      const b = await k.bout(page);
+      assert.deepEqual([b.log, b.sc.a.yu, b.time.run, b.time.left], [[], 0, false, 120000], act + ' ' + how + ': replaced');
+      await ctx.close();
+    }
+  }
+  // A fresh bout, and a decided one, go at once.
+  for (const over of [{}, { win: 'b', winWhy: 'Yuko', log: [{ e: 'end', side: 'b', why: 'Yuko', at: 5000 }] }]) {
+    const { ctx, page } = await k.fresh(browser, '', k.paired(over));
+    let asked = 0;
+    page.on('dialog', d => { asked++; d.dismiss(); });
+    await k.press(page, 'next');
+    assert.deepEqual([asked, (await k.state(page)).no], [0, 4]);
+    await ctx.close();
+  }
 });

@@ -37,7 +37,8 @@ test('the cards, their order and the fields as drawn from a fresh state', async 
   assert.deepEqual(await page.locator('.mwrap > .mcard > h2').allTextContents(), ['Как это работает',
     'Время схватки', 'Звук окончания схватки', 'Удержание', 'Загрузка участников', 'Добавить одного', 'Загружено: 0']);
   assert.equal(await page.inputValue('#mm'), '2');
-  assert.deepEqual(await page.$eval('#mm', el => [el.type, el.min, el.max]), ['number', '1', '20']);
+  // A text field: a number field in Chromium took "1,5" for 15.
+  assert.deepEqual(await page.$eval('#mm', el => [el.type, el.inputMode]), ['text', 'decimal']);
   assert.deepEqual(await page.locator('#sndType option').allTextContents(), ['Гудок', 'Гонг', 'Хоккейный гудок']);
   assert.deepEqual(await page.locator('#sndLen option').allTextContents(), ['1 с', '1,5 с', '2 с', '2,5 с', '3 с', '4 с', '5 с']);
   assert.deepEqual(await page.$$eval('#sndVol option', os => os.map(o => [o.value, o.textContent])),
@@ -64,17 +65,25 @@ test('stored sound settings select options within 0.05, or none', async () => {
   assert.deepEqual([await page.inputValue('#sndVol'), await page.inputValue('#sndLen')], ['0.3', '1']);
 });
 
-test('bout minutes: empty, zero and out of range values', async () => {
+// The minutes as typed, a decimal comma included, and shown after saving as saved, with a
+// decimal comma (the field once showed 2.5 minutes rounded to 3).
+test('bout minutes: decimal comma or point, empty, zero and out of range values', async () => {
   const page = await open('nastroyki');
-  const rows = [['0', 120, '2:00'], ['', 120, '2:00'], ['-3', 60, '1:00'], ['0.5', 60, '1:00'],
-    ['2.5', 150, '2:30'], ['25', 1200, '20:00'], ['3', 180, '3:00']];
-  for (const [typed, dur, time] of rows) {
+  const rows = [['0', 120, '2:00', '2'], ['', 120, '2:00', '2'], ['abc', 120, '2:00', '2'], ['-3', 60, '1:00', '1'],
+    ['0.5', 60, '1:00', '1'], ['2.5', 150, '2:30', '2,5'], ['1,5', 90, '1:30', '1,5'], [' 2,25 ', 135, '2:15', '2,25'],
+    ['25', 1200, '20:00', '20'], ['3', 180, '3:00', '3']];
+  for (const [typed, dur, time, shown] of rows) {
     assert.deepEqual(await saveMinutes(page, typed), [dur, 'Время схватки: ' + time], 'typed ' + JSON.stringify(typed));
     const b = await bout(page);
     assert.deepEqual([b.time.dur, b.time.left], [dur * 1000, dur * 1000], 'bout without a pair follows ' + typed);
+    assert.equal(await page.inputValue('#mm'), shown, 'shown after saving ' + JSON.stringify(typed));
   }
-  await saveMinutes(page, '2.5');
-  assert.equal(await page.inputValue('#mm'), '3');
+  await page.reload();
+  await page.waitForSelector('#mm');
+  await saveMinutes(page, '1,5');
+  await page.reload();
+  await page.waitForSelector('#mm');
+  assert.equal(await page.inputValue('#mm'), '1,5');
 });
 
 test('the current bout keeps its clock with a pair on the mat or a running clock', async () => {
@@ -106,6 +115,7 @@ test('the current bout keeps its clock with a pair on the mat or a running clock
   b = await bout(page);
   assert.deepEqual([b.time.dur, b.time.run], [240000, false]);
   await goTab(page, 'pult', '[data-act=next]');
+  page.once('dialog', d => d.accept());
   await page.click('[data-act=next]');
   b = await bout(page);
   assert.deepEqual([b.time.dur, b.time.left], [300000, 300000]);
@@ -122,6 +132,7 @@ test('a decided bout and unlimited Golden Score keep their clocks', async () => 
   assert.deepEqual([b.gsInf, b.time.dur, b.time.left], [true, 0, 0]);
 
   await goTab(page, 'pult', '.mainbtn');
+  page.once('dialog', d => d.accept());
   await page.click('[data-act=next]');
   await page.click('.mainbtn');
   await page.clock.runFor(10000);
@@ -181,4 +192,43 @@ test('hostile names, clubs and own categories show as text on every screen', asy
   assert.equal(await page.evaluate(() => window.__pwn), undefined);
   assert.equal(await page.locator('#app img, #app script, .mtbl b b').count(), 0);
   assert.deepEqual(page.errors || [], []);
+});
+
+// A redraw from another window once dropped whatever was typed on this screen and the
+// keyboard focus with it.
+test('text typed on the settings screen survives another window\'s save; what an action took is drawn as saved', async () => {
+  const ctx = await newContext(browser);
+  const page = await openPage(ctx, 'nastroyki', { time: T0 });
+  await page.waitForSelector('#roster');
+  const other = await openPage(ctx, '');
+  await other.waitForSelector('.mainbtn');
+  await page.fill('#roster', 'Иванов, 2014, 32\nПетров, 2014, 33');
+  await page.fill('#one_n', 'Сидоров');
+  await page.selectOption('#one_s', 'Ж');
+  await page.locator('#h2on').uncheck();
+  await page.fill('#mm', '1,5');
+  await page.click('#h1');
+  await page.keyboard.press('End');
+  await page.keyboard.type('5');                                   // 10 → 105, caret at the end
+  await other.click('[data-act="sc"][data-s="a"][data-k="yu"][data-d="1"]');
+  await page.waitForFunction(() => S.bout.sc.a.yu === 1);
+  const f = await page.evaluate(() => ({
+    roster: $('#roster').value, one: $('#one_n').value, sex: $('#one_s').value, h2on: $('#h2on').checked,
+    h2off: $('#h2').disabled, mm: $('#mm').value, h1: $('#h1').value, focus: document.activeElement.id,
+    caret: document.activeElement.selectionStart,
+  }));
+  assert.deepEqual(f, { roster: 'Иванов, 2014, 32\nПетров, 2014, 33', one: 'Сидоров', sex: 'Ж', h2on: false, h2off: true,
+    mm: '1,5', h1: '105', focus: 'h1', caret: null }, 'number fields have no caret to read');
+  await page.keyboard.type('0');
+  assert.equal(await page.inputValue('#h1'), '1050', 'the keyboard stayed in the field');
+  // What an action takes is drawn as stored; the rest stays as typed.
+  await page.click('[data-act=saveHold]');
+  assert.deepEqual(await page.evaluate(() => [$('#h1').value, $('#h2on').checked, $('#h2').disabled, $('#roster').value, $('#mm').value]),
+    ['90', false, true, 'Иванов, 2014, 32\nПетров, 2014, 33', '1,5']);
+  await page.click('[data-act=addOne]');
+  assert.deepEqual(await page.evaluate(() => [$('#one_n').value, $('#one_s').value, S.ath.map(a => a.sex)]), ['', 'М', ['Ж']]);
+  page.once('dialog', d => d.accept());                           // replaces the one added
+  await page.click('[data-act=load]');
+  assert.deepEqual([await page.inputValue('#roster'), (await bout(page)).sc.a.yu], ['', 1]);
+  await ctx.close();
 });

@@ -51,7 +51,8 @@ test('the switch is read once at load: only a stored "0" silences the window', a
     await page.evaluate(v => { if (v === null) localStorage.removeItem('veltor-snd-judo'); else localStorage.setItem('veltor-snd-judo', v); }, stored);
     await page.reload();
     assert.equal(await page.evaluate(() => sndOn), on, String(stored));
-    assert.equal(await page.textContent('button[data-act="snd"]'), on ? '🔊' : '🔇');
+    // No click since the reload: a window whose signal is on shows that the browser holds it back.
+    assert.equal(await page.textContent('button[data-act="snd"]'), on ? '🔈 Щёлкните в окне, чтобы включить звук' : '🔇');
   }
   await ctx.close();
 });
@@ -193,4 +194,33 @@ test('a bout whose duration is 0 ends only by a winner, whatever the clock shows
   assert.equal(await ended({ sc: { a: counts({ ip: 1 }), b: counts({}) }, win: 'a', time: { dur: 120000, left: 30000, run: false, at: T0 } }), true);
   assert.equal(await plays(page), 1, 'still the same end: no new signal');
   await ctx.close();
+});
+
+// With a hold running at the bell the bout is not over yet: the signal once sounded at 0:00
+// (counted as the end by time), while the hold was still scoring.
+test('a hold running past the bell: the end signal sounds once, when the hold ends the bout', async () => {
+  for (const end of ['top step', 'release']) {
+    const ctx = await h.newContext(browser);
+    const seed = h.storedState({ dur: 120, seq: 1, ath: [], cats: [], no: 1,
+      bout: bout({ time: { dur: 5000, left: 5000, run: false, at: 0 } }) });
+    const pult = await h.openPage(ctx, '', { time: T0, init: seed.init });
+    const tablo = await h.openPage(ctx, 'tablo', { init: AUDIO_SPY + seed.init });
+    await pult.click('button.mainbtn');
+    await pult.clock.runFor(3000);
+    await pult.click('.pside.b button[data-act="hold"]');
+    await pult.clock.runFor(2500);                        // the bell: 0:00, the hold at 2 s
+    await pult.click('.pside.a button[data-act="sc"][data-k="pen"][data-d="1"]');
+    await tablo.waitForFunction(() => S.bout.sc.a.pen === 1);
+    await pult.clock.runFor(6000);
+    assert.deepEqual(await tablo.evaluate(() => [S.bout.hold, S.bout.win, document.querySelector('.clk').textContent]), ['b', null, '0:00'], end);
+    assert.equal(await plays(tablo), 0, end + ': no signal while the hold goes on');
+    if (end === 'release') await pult.click('.pside.b button[data-act="hold"]');
+    else await pult.clock.runFor(12000);
+    await tablo.waitForFunction(() => S.bout.win === 'b');
+    assert.equal(await tablo.textContent('.winb span'), end === 'release' ? 'Yuko' : 'Ippon');
+    await pult.click('button[data-act="t"][data-d="1"]');  // a later redraw of the decided bout
+    await tablo.waitForFunction(() => document.querySelector('.clk').textContent === '0:01');
+    assert.equal(await plays(tablo), 1, end + ': one signal, at the end');
+    await ctx.close();
+  }
 });

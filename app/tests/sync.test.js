@@ -34,7 +34,11 @@ test('a second window follows the control panel live', async () => {
   await ctx.close();
 });
 
-test('channel messages are adopted when their counter differs, lower ones included', async () => {
+// Adoption once took any state whose counter differed, a lower one included: a late copy
+// of an older save then took the window back. Now a state is adopted only when it comes
+// later in the order of saves: the counter, then an operator's save before a tick's, then
+// the saving window's id.
+test('channel messages are adopted only when they come later in the order of saves', async () => {
   const { ctx, page } = await k.fresh(browser, '', { dur: 120, seq: 10 });
   await page.evaluate(() => {
     window.adopted = [];
@@ -43,43 +47,51 @@ test('channel messages are adopted when their counter differs, lower ones includ
     window.feed = new BroadcastChannel('veltor-judo');
   });
   const post = (m) => page.evaluate(m => window.feed.postMessage(m), m);
-  const rec = (dur, seq) => ({ dur, seq, ath: [], cats: [], no: 1, bout: k.boutRec({}) });
-  await post({ seq: 10, S: rec(77, 10) });
-  await post({ seq: 11 });
-  await post({ seq: 9, S: rec(55, 9) });
-  await page.waitForFunction(() => S.dur === 55);
-  await post({ seq: 9, S: rec(44, 9) });
-  await post({ S: rec(33) });
-  await page.waitForFunction(() => S.dur === 33);
-  assert.deepEqual(await page.evaluate(() => window.adopted), [55, 33]);
+  const rec = (dur, seq, more) => Object.assign({ dur, ath: [], cats: [], no: 1, bout: k.boutRec({}) }, more, { seq });
+  await post({ seq: 10, S: rec(77, 10) });                                    // the same save
+  await post({ seq: 11 });                                                    // no state
+  await post({ seq: 9, S: rec(55, 9) });                                      // older
+  await post({ seq: 11, S: rec(44, 11, { from: 'wb', auto: false }) });       // later
+  await post({ seq: 11, S: rec(43, 11, { from: 'wa', auto: false }) });       // same counter, lower id
+  await post({ seq: 11, S: rec(42, 11, { from: 'wz', auto: true }) });        // a tick's, after an operator's
+  await post({ seq: 11, S: rec(66, 11, { from: 'wc', auto: false }) });       // same counter, higher id
+  await post({ S: rec(33) });                                                 // no counter: oldest
+  await page.waitForFunction(() => S.dur === 66);
+  await post({ seq: 12, S: rec(67, 12, { from: 'wa', auto: true }) });
+  await page.waitForFunction(() => S.dur === 67);
+  assert.deepEqual(await page.evaluate(() => window.adopted), [44, 66, 67]);
   assert.equal(await page.textContent('.clk'), '2:00', 'adoption redraws');
   assert.equal((await k.stored(page)).seq, 10, 'adoption saves nothing');
   await ctx.close();
 });
 
-test('storage events: only the page key with a new value and a differing counter', async () => {
+test('storage events: only the page key with a new value and a later save', async () => {
   const { ctx, page } = await k.fresh(browser, '', { dur: 120, seq: 4 });
   const fire = (key, newValue) => page.evaluate(([key, newValue]) =>
     window.dispatchEvent(new StorageEvent('storage', { key, newValue })), [key, newValue]);
   const text = (dur, seq) => JSON.stringify({ dur, seq, ath: [], cats: [], no: 1, bout: k.boutRec({}) });
-  await fire('veltor-snd-judo', text(61, 1));
+  await fire('veltor-snd-judo', text(61, 5));
   await fire('veltor-judo', null);
   await fire(null, null);
   await fire('veltor-judo', '{"dur":');
   await fire('veltor-judo', text(62, 4));
-  assert.equal((await k.state(page)).dur, 120);
   await fire('veltor-judo', text(63, 2));
-  assert.deepEqual(await page.evaluate(() => [S.dur, S.seq]), [63, 2]);
-  // The counter as the page writes it, last; and a record whose last member holds a "seq" of its own.
-  await fire('veltor-judo', JSON.stringify({ dur: 65, ath: [], cats: [], bout: k.boutRec({}), no: 1, seq: 2 }));
-  assert.equal((await k.state(page)).dur, 63);
+  assert.equal((await k.state(page)).dur, 120, 'the same counter, and a lower one, are not adopted');
+  await fire('veltor-judo', text(63, 6));
+  assert.deepEqual(await page.evaluate(() => [S.dur, S.seq]), [63, 6]);
+  // The place in the order as the page writes it, last; and a record whose last member holds a "seq" of its own.
+  const tail = (dur, seq, from, auto) => JSON.stringify({ dur, ath: [], cats: [], bout: k.boutRec({}), no: 1, from, auto, seq });
+  await fire('veltor-judo', tail(65, 6, 'wa', false));
+  assert.equal((await k.state(page)).dur, 65, 'the same counter from a window with an id comes after none');
+  await fire('veltor-judo', tail(64, 6, 'wz', true));
+  assert.equal((await k.state(page)).dur, 65, 'a tick\'s save from the same counter comes before an operator\'s');
   await fire('veltor-judo', JSON.stringify({ dur: 66, ath: [], cats: [], bout: k.boutRec({}), no: 1, seq: 7, x: { seq: 2 } }));
   assert.deepEqual(await page.evaluate(() => [S.dur, S.seq]), [66, 7]);
-  await fire('veltor-judo', '{"dur":67,"seq":"7"}');
-  assert.deepEqual(await page.evaluate(() => [S.dur, S.seq]), [67, '7'], 'a counter that is no number is read by the parse');
-  await fire('veltor-judo', JSON.stringify({ dur: 64, hs: null, bout: k.boutRec({ win: 'b' }) }));
+  await fire('veltor-judo', '{"dur":67,"seq":"8"}');
+  assert.deepEqual(await page.evaluate(() => [S.dur, S.seq]), [67, '8'], 'a counter that is no number is read by the parse');
+  await fire('veltor-judo', JSON.stringify({ dur: 64, hs: null, bout: k.boutRec({ win: 'b' }), seq: 9 }));
   const s = await k.state(page);
-  assert.deepEqual([s.dur, 'seq' in s, 'ath' in s], [64, false, false], 'replaced whole, not merged');
+  assert.deepEqual([s.dur, s.seq, 'ath' in s], [64, 9, false], 'replaced whole, not merged');
   assert.equal(await page.locator('.winline').count(), 1);
   assert.deepEqual(page.errors || [], []);
   await ctx.close();
@@ -171,12 +183,13 @@ test('a pending storage write is made on its own, settled on adopting, made on h
     const rec = JSON.parse(JSON.stringify(S));
     rec.seq = seq;
     rec.bout.sc.b.yu = yu;
-    syncOffer(rec.seq, rec);
+    syncOffer(rec);
     return [mine, JSON.parse(localStorage.getItem('veltor-judo')).seq, S.seq, writeDue];
   }, [seq, yu]);
   assert.deepEqual(await offer(40, 0), [4, 3, 40, false]);
-  assert.deepEqual(await offer(7, 5), [41, 41, 7, false]);
-  assert.deepEqual(await seqOf(), [7, 41], 'nothing more is written for the adopted states');
+  // An older state is not adopted at all (it once was, after the own write): the own write goes as usual.
+  assert.deepEqual(await offer(7, 5), [41, 3, 41, true]);
+  assert.deepEqual(await seqOf().then(async x => [x[0], (await h.stored(page)).seq]), [41, 41]);
 
   // Hiding the window, or leaving it, writes at once; a hidden window writes each save at once.
   const now = ev => page.evaluate(ev => {
@@ -196,7 +209,161 @@ test('a pending storage write is made on its own, settled on adopting, made on h
     document.querySelector('[data-act="sc"][data-s="b"][data-k="yu"][data-d="1"]').click();
     return [writeDue, JSON.parse(localStorage.getItem('veltor-judo')).seq === S.seq];
   }), [false, true], 'a hidden window writes with the save');
-  assert.deepEqual(await seqOf(), [10, 10]);
+  assert.deepEqual(await seqOf(), [44, 44]);
   assert.deepEqual([page.errors, other.errors], [undefined, undefined]);
   await ctx.close();
+});
+
+// ---------- two windows saving: the interleavings ----------
+
+// Holds back what reaches a window by channel and by storage event, so a test can deliver
+// the copies in a chosen order (the page's own listeners then get them as if late).
+const HOLD = `(() => {
+  const q = window.__held = [];
+  window.__holding = false;
+  addEventListener('storage', e => {
+    if (!window.__holding || e.key !== 'veltor-judo' || e.__again) return;
+    e.stopImmediatePropagation();
+    q.push(['storage', e.newValue, JSON.parse(e.newValue).seq]);
+  }, true);
+  window.__deliver = order => {
+    window.__holding = false;
+    const by = p => q.filter(x => x[0] === p);
+    const list = order === 'as held' ? q.slice() : order.map(([p, i]) => by(p)[i]);
+    for (const [p, v] of list) {
+      if (p === 'channel') syncChan.onmessage({ data: v });
+      else { const e = new StorageEvent('storage', { key: 'veltor-judo', newValue: v }); e.__again = true; dispatchEvent(e); }
+    }
+    q.length = 0;
+  };
+})()`;
+
+// The page's channel handler is set at start-up; it is wrapped once the page runs.
+async function holdOn(page) {
+  await page.evaluate(() => {
+    if (!window.__wrapped) {
+      const real = syncChan.onmessage;
+      syncChan.onmessage = e => {
+        if (window.__holding) window.__held.push(['channel', e.data, e.data.S.seq]);
+        else real(e);
+      };
+      window.__wrapped = true;
+      window.__adopted = [];
+      const adoptReal = adopt;
+      adopt = rec => { window.__adopted.push(rec.seq); adoptReal(rec); };
+    }
+    window.__holding = true;
+  });
+}
+
+const held = page => page.evaluate(() => window.__held.map(x => x[0] + ' ' + x[2]));
+const press = (page, sel) => page.evaluate(q => document.querySelector(q).click(), sel);
+const YU = s => `[data-act="sc"][data-s="${s}"][data-k="yu"][data-d="1"]`;
+
+// Both windows and storage end on one state, and it is what the row expects (`want`
+// takes the bout and runs in the page).
+async function agree(pages, want) {
+  const src = want.toString();
+  for (const p of pages) await p.waitForFunction(f => new Function('return (' + f + ')')()(S.bout), src, { timeout: 10000 });
+  await new Promise(r => setTimeout(r, 50));
+  const texts = [];
+  for (const p of pages) texts.push(await p.evaluate(() => JSON.stringify(S)));
+  assert.equal(texts[1], texts[0], 'the windows agree');
+  assert.deepEqual(await h.stored(pages[0]), JSON.parse(texts[0]), 'storage holds the same');
+}
+
+test('two windows saving: late copies, one counter, and the scoreboard\'s tick crossing a click', async () => {
+  const ROWS = [
+    // A save by channel, then the storage copy of an older save: once adopted, taking the window back.
+    ['channel before storage', async (panel, tablo) => {
+      await holdOn(tablo);
+      await press(panel, YU('a'));
+      await h.stored(panel);
+      await press(panel, '[data-act="sc"][data-s="a"][data-k="wa"][data-d="1"]');
+      await h.stored(panel);
+      await tablo.waitForFunction(() => window.__held.length === 4);
+      await tablo.evaluate(() => __deliver([['channel', 0], ['channel', 1], ['storage', 0], ['storage', 1]]));
+      assert.deepEqual(await tablo.evaluate(() => __adopted), [3, 4], 'no step back');
+      return b => b.sc.a.yu === 1 && b.sc.a.wa === 1;
+    }],
+    ['storage before channel', async (panel, tablo) => {
+      await holdOn(tablo);
+      await press(panel, YU('a'));
+      await h.stored(panel);
+      await press(panel, '[data-act="sc"][data-s="a"][data-k="wa"][data-d="1"]');
+      await h.stored(panel);
+      await tablo.waitForFunction(() => window.__held.length === 4);
+      await tablo.evaluate(() => __deliver([['storage', 0], ['storage', 1], ['channel', 0], ['channel', 1]]));
+      assert.deepEqual(await tablo.evaluate(() => __adopted), [3, 4], 'no step back');
+      return b => b.sc.a.yu === 1 && b.sc.a.wa === 1;
+    }],
+    // Two quick saves share one storage write: the older channel copy arriving last once stuck.
+    ['a storage copy that skipped a save, then the older channel copy', async (panel, tablo) => {
+      await holdOn(tablo);
+      await panel.evaluate(q => q.forEach(x => document.querySelector(x).click()),
+        [YU('a'), '[data-act="sc"][data-s="a"][data-k="wa"][data-d="1"]']);
+      await h.stored(panel);
+      await tablo.waitForFunction(() => window.__held.length === 3);
+      assert.deepEqual((await held(tablo)).sort(), ['channel 3', 'channel 4', 'storage 4']);
+      await tablo.evaluate(() => __deliver([['storage', 0], ['channel', 0], ['channel', 1]]));
+      assert.deepEqual(await tablo.evaluate(() => __adopted), [4]);
+      return b => b.sc.a.yu === 1 && b.sc.a.wa === 1;
+    }],
+    // Two control panels give Yuko at the same moment, twenty times: each save is made from
+    // the counter of the other's, and once nineteen of the twenty pairs lost one Yuko.
+    ['both windows at one counter, twenty times', async (panel, second) => {
+      for (let i = 1; i <= 20; i++) {
+        await holdOn(panel);
+        await holdOn(second);
+        await press(panel, YU('b'));
+        await press(second, YU('b'));
+        for (const p of [panel, second]) await p.waitForFunction(() => window.__held.length === 2);
+        await panel.evaluate(() => __deliver('as held'));
+        await second.evaluate(() => __deliver('as held'));
+        for (const p of [panel, second]) await p.waitForFunction(n => S.bout.sc.b.yu === n, 2 * i);
+      }
+      return b => b.sc.b.yu === 40;
+    }, 'pult'],
+    // The scoreboard's tick ends the regular time while the operator gives a Yuko that levels
+    // the bout: the click counts, and the end of the time is found again on it.
+    ['the scoreboard\'s time-out crossing a click', async (panel, tablo) => {
+      await panel.evaluate(() => { clearInterval(tickTimer); tickTimer = 0; });
+      await holdOn(panel);
+      await holdOn(tablo);
+      await panel.clock.runFor(1250);
+      await tablo.waitForFunction(() => !S.bout.time.run && S.bout.win === 'a');
+      await press(panel, YU('b'));
+      for (const p of [panel, tablo]) await p.waitForFunction(() => window.__held.length >= 1);
+      await panel.evaluate(() => { __deliver('as held'); startTick(); });
+      await tablo.evaluate(() => __deliver('as held'));
+      await panel.clock.runFor(250);
+      return b => !b.time.run && b.time.left === 0 && b.win === null && b.sc.a.yu === 1 && b.sc.b.yu === 1 &&
+        b.log.filter(e => e.side === 'b' && e.kind === 'yu').length === 1;
+    }, 'tablo', { sc: { a: { yu: 1 } }, time: { dur: 120000, left: 1000, run: true, at: k.T0 } }],
+    // The scoreboard's tick ends a hold at its top step while the operator gives a Shido.
+    ['the scoreboard\'s hold top step crossing a click', async (panel, tablo) => {
+      await panel.evaluate(() => { clearInterval(tickTimer); tickTimer = 0; });
+      await holdOn(panel);
+      await holdOn(tablo);
+      await panel.clock.runFor(1250);
+      await tablo.waitForFunction(() => S.bout.win === 'a');
+      await press(panel, '[data-act="sc"][data-s="b"][data-k="pen"][data-d="1"]');
+      for (const p of [panel, tablo]) await p.waitForFunction(() => window.__held.length >= 1);
+      await panel.evaluate(() => { __deliver('as held'); startTick(); });
+      await tablo.evaluate(() => __deliver('as held'));
+      await panel.clock.runFor(250);
+      return b => b.win === 'a' && b.winWhy === 'Ippon' && b.sc.b.pen === 1 && b.sc.a.ip === 1 && !b.hold;
+    }, 'tablo', { hold: 'a', holdFrom: k.T0 - 19000, time: { dur: 120000, left: 60000, run: true, at: k.T0 } }],
+  ];
+  for (const [row, play, second, over] of ROWS) {
+    const ctx = await h.newContext(browser);
+    await ctx.addInitScript(HOLD);
+    const seed = { dur: 120, seq: 2, ath: [], cats: [], no: 1, bout: k.boutRec(over || {}) };
+    const panel = await k.open(ctx, '', seed);
+    const other = await k.open(ctx, second || 'tablo', undefined, true);
+    const want = await play(panel, other);
+    await agree([panel, other], want).catch(e => { e.message = row + ': ' + e.message; throw e; });
+    assert.deepEqual([panel.errors, other.errors], [undefined, undefined], row);
+    await ctx.close();
+  }
 });

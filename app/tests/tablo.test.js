@@ -51,6 +51,9 @@ function read(page) {
   });
 }
 
+const SND_HELD = 'snd:Браузер не даёт звук, пока в окне табло не щёлкнули: один щелчок — и сигнал зазвучит:' +
+  '🔈 Щёлкните в окне, чтобы включить звук';
+
 async function scoreboard() {
   const ctx = await h.newContext(browser);
   const page = await h.openPage(ctx, 'tablo', { time: T0 });
@@ -70,7 +73,11 @@ test('an empty bout: colour names, bare head row, stopped clock, no tags', async
   assert.equal(r.clock.cls, 'tclock pause');
   assert.equal(r.clock.text, '2:00');
   assert.equal(r.osbox, '<div class="osbox" id="osbox"></div>');
-  assert.deepEqual(r.flo, ['snd:Звук окончания схватки включён:🔊', 'full:Во весь экран:⛶']);
+  // No click in the window yet: the browser holds the audio back, and the button says so.
+  assert.deepEqual(r.flo, [SND_HELD, 'full:Во весь экран:⛶']);
+  await page.mouse.click(600, 300);
+  await page.waitForFunction(() => !document.querySelector('.flo.blk'));
+  assert.deepEqual((await read(page)).flo, ['snd:Звук окончания схватки включён:🔊', 'full:Во весь экран:⛶']);
   assert.deepEqual(page.errors, undefined);
   await ctx.close();
 });
@@ -343,6 +350,9 @@ test('the sound button switches the signal, keeps the choice and plays when swit
     const b = document.querySelector('button[data-act="snd"]');
     return [b.textContent, b.title, localStorage.getItem('veltor-snd-judo'), window.__voices().length];
   });
+  // The first press in the window lets the audio in (below); the button switches after that.
+  await page.mouse.click(600, 300);
+  await page.waitForFunction(() => AC.state === 'running');
   await page.click('button[data-act="snd"]');
   assert.deepEqual(await snd(), ['🔇', 'Звук окончания схватки выключен', '0', 0]);
   await page.reload();
@@ -351,6 +361,43 @@ test('the sound button switches the signal, keeps the choice and plays when swit
   const [sym, title, stored, voices] = await snd();
   assert.deepEqual([sym, title, stored], ['🔊', 'Звук окончания схватки включён', '1']);
   assert.equal(voices, 2, 'the default signal has two voices');
+  await ctx.close();
+});
+
+// The browser keeps a window's audio suspended until its first click; the button once
+// said "on" all the same, and the end signal stayed silent.
+test('audio held back by the browser: the sound button says so until one click lets it in', async () => {
+  const look = page => page.evaluate(() => {
+    const b = document.querySelector('button[data-act="snd"]');
+    return { cls: b.className, flo: b.parentNode.className, opacity: getComputedStyle(b.parentNode).opacity,
+      text: b.textContent, state: AC && AC.state, on: sndOn, stored: localStorage.getItem('veltor-snd-judo') };
+  });
+  const HELD = { cls: 'fsbtn blk', flo: 'flo blk', opacity: '1', text: '🔈 Щёлкните в окне, чтобы включить звук',
+    state: 'suspended', on: true, stored: null };
+  const FREE = { cls: 'fsbtn', flo: 'flo', opacity: '0', text: '🔊', state: 'running', on: true, stored: null };
+  for (const where of ['on the button', 'anywhere in the window']) {
+    const ctx = await h.newContext(browser);
+    const page = await h.openPage(ctx, 'tablo', { time: T0, init: AUDIO_SPY });
+    await page.waitForSelector('.flo');
+    await page.waitForTimeout(300); // the fade of the buttons
+    assert.deepEqual(await look(page), HELD, where + ': shown while the mouse is still');
+    if (where === 'on the button') await page.click('button[data-act="snd"]');
+    else await page.mouse.click(700, 400);
+    await page.waitForFunction(() => AC.state === 'running');
+    await page.clock.runFor(3100);
+    await page.waitForTimeout(300);
+    // A clicked button keeps the focus, and with it the buttons stay in sight.
+    assert.deepEqual(await look(page), Object.assign({}, FREE, where === 'on the button' ? { opacity: '1' } : {}),
+      where + ': the press turned the sound on, not off');
+    const plays = (await page.evaluate(() => window.__voices().length)) / 2;
+    assert.equal(plays, where === 'on the button' ? 1 : 0, where + ': a press on the button plays the signal once');
+    await ctx.close();
+  }
+  // With the signal switched off there is nothing to let in.
+  const ctx = await h.newContext(browser);
+  const page = await h.openPage(ctx, 'tablo', { init: "localStorage.setItem('veltor-snd-judo', '0');" });
+  await page.waitForSelector('.flo');
+  assert.deepEqual(await page.evaluate(() => [document.querySelector('[data-act="snd"]').className, AC]), ['fsbtn', null]);
   await ctx.close();
 });
 
