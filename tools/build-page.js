@@ -22,10 +22,32 @@ function readAll(dir, names) {
   return names.map(n => fs.readFileSync(path.join(dir, n), 'utf8'));
 }
 
+// The page travels as one file with a size bound, and its sources explain themselves
+// in comments: the page gets the sources without the lines that are only a comment,
+// without indentation and blank lines. Code lines stay as written, so a "//" inside a
+// string is safe; the lines of a template literal that spans lines stay untouched.
+function compactJs(src) {
+  const out = [];
+  let inTemplate = false;
+  for (const line of src.split('\n')) {
+    const t = line.trim();
+    if (!inTemplate && (!t || t.startsWith('//'))) continue;
+    const ticks = (line.match(/(^|[^\\])`/g) || []).length;
+    out.push(inTemplate || ticks % 2 ? line : t);
+    if (ticks % 2) inTemplate = !inTemplate;
+  }
+  return out.join('\n');
+}
+
+// Style sheets: comments, indentation and blank lines go.
+function compactCss(src) {
+  return src.replace(/\/\*[\s\S]*?\*\//g, '').split('\n').map(l => l.trim()).filter(Boolean).join('\n');
+}
+
 function buildPage() {
   const [tpl] = readAll(APP, ['page.html']);
-  const css = readAll(APP, STYLES).join('\n');
-  const js = readAll(APP, UNITS).join('\n');
+  const css = compactCss(readAll(APP, STYLES).join('\n'));
+  const js = compactJs(readAll(APP, UNITS).join('\n'));
   if (js.includes('</script')) throw new Error('build-page: a script unit contains "</script"');
   if (!tpl.includes('/*FONTS*/')) throw new Error('build-page: page.html has no place for the fonts');
   const fonts = fontFaces();
@@ -50,4 +72,4 @@ function main() {
 }
 
 if (require.main === module) main();
-module.exports = { buildPage, STYLES, UNITS };
+module.exports = { buildPage, compactJs, compactCss, STYLES, UNITS };

@@ -7,7 +7,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { spawnSync } = require('child_process');
-const { STYLES, UNITS } = require('./build-page');
+const { STYLES, UNITS, compactJs, compactCss } = require('./build-page');
 
 const ROOT = path.join(__dirname, '..');
 
@@ -27,14 +27,37 @@ function build(top) {
   return { status: r.status, err: r.stderr, built: fs.existsSync(out) ? fs.readFileSync(out, 'utf8') : null };
 }
 
-test('every style sheet and script unit ends up in the page', () => {
+test('every style sheet and script unit ends up in the page, in order, without its comment lines', () => {
   const r = build(copyTree());
   assert.equal(r.status, 0, r.err);
+  let at = 0;
   for (const name of [...STYLES, ...UNITS]) {
     const src = fs.readFileSync(path.join(ROOT, 'app', name), 'utf8');
-    assert.ok(r.built.includes(src), name + ' is not in the page whole');
+    const want = name.endsWith('.css') ? compactCss(src) : compactJs(src);
+    const found = r.built.indexOf(want, at);
+    assert.ok(found >= at, name + ' is not in the page whole, after the one before it');
+    at = found + want.length;
   }
   assert.ok(!r.built.includes('/*STYLES*/') && !r.built.includes('/*SCRIPT*/'));
+});
+
+// Only lines that are nothing but a comment go, and indentation; code, strings holding
+// "//" and the lines of a template literal that spans lines are kept as they are.
+test('compacting the sources keeps every code line', () => {
+  const js = [
+    ['  // a note\n  const a = 1;\n\n', 'const a = 1;'],
+    ['x(); // said after code\n', 'x(); // said after code'],
+    ["const u = 'file://x'; // 2\n  //y", "const u = 'file://x'; // 2"],
+    ['const t = `a\n  // in the text\n\n  b`;\n  z();', 'const t = `a\n  // in the text\n\n  b`;\nz();'],
+    ['  // a `tick` in a comment\n  // and `one\n  q();', 'q();'],
+    ['const s = `one line`;\n  w();', 'const s = `one line`;\nw();'],
+  ];
+  for (const [src, want] of js) assert.equal(compactJs(src), want, JSON.stringify(src));
+  const css = [
+    ['/* why */\n.a { color: red; }\n\n  .b { x: 1; } /* tail */', '.a { color: red; }\n.b { x: 1; }'],
+    ['.c {\n  /* two\n lines */\n  y: 2;\n}', '.c {\ny: 2;\n}'],
+  ];
+  for (const [src, want] of css) assert.equal(compactCss(src), want, JSON.stringify(src));
 });
 
 test('a missing style sheet, unit or template stops the build and names the file', () => {
