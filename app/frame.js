@@ -21,6 +21,12 @@ const MINE_MAX = 50;
 const ACTS_KEEP = 16;
 const STORE_FAIL = 'Не удалось сохранить данные в браузере — при закрытии окна они пропадут';
 const STORE_FAIL_MS = 10000;
+// Any local page shares the file:// origin, so stored text and channel messages can be
+// crafted: these keys would reach an object's prototype where a record is copied field
+// by field, and are dropped from every record that is loaded or adopted.
+const UNSAFE_KEYS = ['__proto__', 'constructor', 'prototype'];
+const DAMAGED = 'Сохранённые в браузере данные повреждены — экран не удалось нарисовать. ' +
+  'Они не будут перезаписаны, пока вы ничего не сделаете';
 
 let S = stateDefaults();
 let syncChan = null;
@@ -35,6 +41,9 @@ let curAct = null;
 let mine = [];
 let drawHeld = false;
 let keptOver = false;
+// A screen that could not be drawn from the state: until the operator acts, nothing is
+// saved over the stored text (a tick's time-out would otherwise write the damage back).
+let damaged = false;
 
 function freshCounts() {
   return { p4: 0, p2: 0, p1: 0, ip: 0, wa: 0, yu: 0, act: 0, pen: 0, hold: 0, pain: 0 };
@@ -61,7 +70,7 @@ function loadState() {
   try {
     const text = localStorage.getItem(KEY);
     if (text) {
-      const rec = JSON.parse(text);
+      const rec = dropUnsafe(JSON.parse(text));
       if (isRec(rec)) for (const k of Object.keys(rec)) S[k] = rec[k];
     }
   } catch (e) { /* storage refused or not JSON: keep what S holds */ }
@@ -70,6 +79,18 @@ function loadState() {
 
 function isRec(v) {
   return v !== null && typeof v === 'object' && !Array.isArray(v);
+}
+
+// Removes UNSAFE_KEYS from the record and every record and list inside it.
+function dropUnsafe(v) {
+  const todo = v !== null && typeof v === 'object' ? [v] : [];
+  while (todo.length) {
+    const o = todo.pop();
+    const keys = Array.isArray(o) ? null : Object.keys(o);
+    if (keys) for (const k of UNSAFE_KEYS) if (Object.prototype.hasOwnProperty.call(o, k)) delete o[k];
+    for (const x of keys ? keys.map(k => o[k]) : o) if (x !== null && typeof x === 'object') todo.push(x);
+  }
+  return v;
 }
 
 // The page writes only whole bouts, but one from an older page or a damaged store
@@ -103,7 +124,8 @@ function fillMissing(rec, defaults) {
 // nothing to draw and writes at once, as does a window being hidden or closed with a
 // write still to make. Adoption settles a waiting write first (syncOffer).
 function save() {
-  const seq = (Number(S.seq) || 0) + 1;
+  if (damaged) return;
+  const seq = num(S.seq) + 1;
   if (curAct) {
     curAct.saved = true;
     S.acts = actsWith(S.acts, curAct.n);
@@ -190,7 +212,7 @@ function storedText() {
 // operator's save before a tick's (any window's tick finds the end of the time or of a
 // hold again, an operator's click is made once); then the saving window's id.
 function saveKey(rec) {
-  return [Number(rec.seq) || 0, rec.auto === true ? 0 : 1, String(rec.from == null ? '' : rec.from)];
+  return [num(rec.seq), rec.auto === true ? 0 : 1, txt(rec.from)];
 }
 
 function keyAfter(x, y) {
@@ -213,7 +235,7 @@ function syncOffer(rec) {
   clockCheck();
   if (!keyAfter(saveKey(rec), saveKey(S))) return;
   if (rec.auto === true && ownLost(rec).length) {
-    S.seq = Number(rec.seq) || 0;
+    S.seq = num(rec.seq);
     keptOver = true;
     try { save(); } finally { keptOver = false; }
     return;
@@ -225,14 +247,14 @@ function syncOffer(rec) {
 }
 
 function ownLost(rec) {
-  const have = isRec(rec.acts) ? Number(rec.acts[WIN_ID]) || 0 : 0;
+  const have = isRec(rec.acts) ? num(rec.acts[WIN_ID]) : 0;
   return mine.filter(a => a.n > have);
 }
 
 // Drawn once, when the own actions are in again: the fields are then drawn from what this
 // window had typed, not from the other window's state.
 function adopt(rec) {
-  const lost = ownLost(rec);
+  const lost = ownLost(dropUnsafe(rec));
   S = rec;
   S.bout = wholeBout(S.bout);
   applyHold();
@@ -252,6 +274,8 @@ function adopt(rec) {
 // from the screen or asks is kept with it (asked), and an action that saved is kept until
 // another window's state shows it included.
 function doAct(name, fn) {
+  // The operator acts: from here on the state is saved again, damaged or not.
+  damaged = false;
   clockCheck();
   const a = { n: ++actN, name: name, fn: fn, key: actKey(name), tape: [], pos: 0, replay: false, saved: false };
   runAct(a, false);
@@ -326,7 +350,7 @@ function bindSync() {
       return;
     }
     const old = tail ? null : TAIL_SEQ.exec(end);
-    if (old && Number(old[1]) < (Number(S.seq) || 0)) return;
+    if (old && Number(old[1]) < num(S.seq)) return;
     let rec;
     try { rec = JSON.parse(e.newValue); } catch (err) { return; }
     if (isRec(rec)) syncOffer(rec);
@@ -358,9 +382,26 @@ function storeMend() {
 function render() {
   if (drawHeld) return;
   const back = fieldsKept();
-  if (isTablo()) renderTablo();
-  else renderPult();
+  try {
+    if (isTablo()) renderTablo();
+    else renderPult();
+  } catch (e) {
+    drawDamaged();
+    return;
+  }
   back();
+}
+
+// A state the screens cannot be drawn from (crafted or damaged): the window says so
+// instead of staying blank, keeps the header's tabs, and saves nothing until an action.
+function drawDamaged() {
+  const app = $('#app');
+  if (app) {
+    app.innerHTML = (isTablo() ? '' : headHtml(tabName())) + '<div class="mwrap"><div class="mcard"><p>' +
+      u(DAMAGED) + '.</p></div></div>';
+  }
+  if (!damaged) toast(DAMAGED, STORE_FAIL_MS);
+  damaged = true;
 }
 
 function fieldsKept() {
@@ -419,9 +460,20 @@ function $(sel) {
 
 // Called for every cell of a 10,000-row list: most texts need no change at all.
 function u(v) {
-  if (v === null || v === undefined) return '';
-  const s = String(v);
+  const s = txt(v);
   return U_MARKS.test(s) ? s.replace(/[&<>"]/g, c => U_ENT[c]) : s;
+}
+
+// A value of the state as text, never throwing: a text as it is, a number in its text
+// form, anything else (null, a record, a list) empty.
+function txt(v) {
+  return typeof v === 'string' ? v : typeof v === 'number' ? String(v) : '';
+}
+
+// A counter of the state as a number: a number or a text of digits, anything else 0.
+function num(v) {
+  const n = typeof v === 'number' ? v : typeof v === 'string' ? Number(v) : 0;
+  return isFinite(n) ? n : 0;
 }
 
 function toast(msg, ms) {

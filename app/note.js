@@ -162,7 +162,7 @@ function printFonts() {
 function notePrintHtml() {
   const b = S.bout;
   const base = b.gsInf ? (b.gsBase || S.dur * 1000) : ((b.time && b.time.dur) || 0);
-  const note = String(b.note == null ? '' : b.note);
+  const note = txt(b.note);
   return '<!doctype html><html lang="ru" data-sport="' + u(SPORT) + '"><head><meta charset="utf-8">'
     + '<title>Судейская записка</title><style>' + printFonts() + PRINTCSS + '</style></head><body>'
     + '<h1>Судейская записка</h1>'

@@ -105,7 +105,7 @@ function rebuildCats() {
     if (!a || typeof a !== 'object') continue;
     let c = byId.get(a.cat);
     if (!c) {
-      c = { id: a.cat, title: String(a.catTitle == null ? '' : a.catTitle), n: 0 };
+      c = { id: a.cat, title: txt(a.catTitle), n: 0 };
       byId.set(a.cat, c);
       list.push(c);
     }

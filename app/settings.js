@@ -117,7 +117,7 @@ function setListCard() {
   const out = ['<div style="margin-bottom:10px">'];
   for (const c of Array.isArray(S.cats) ? S.cats : []) {
     if (!c) continue;
-    const t = String(c.title == null ? '' : c.title);
+    const t = txt(c.title);
     out.push('<span class="mpill ' + (/,\s*Ж,/.test(t) ? 'f' : 'm') + '">' + u(t) + ' — ' + u(c.n) + '</span>');
   }
   out.push('</div><table class="mtbl"><thead><tr><th>Фамилия и имя</th><th>Год</th><th>Пол</th><th>Вес</th>' +

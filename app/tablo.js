@@ -18,11 +18,11 @@ let floTimer = 0;
 
 function tbCat() {
   const c = (S.cats || []).find(x => x && x.id === S.bout.cat);
-  return c ? String(c.title == null ? '' : c.title) : '';
+  return c ? txt(c.title) : '';
 }
 
 function tbName(s, ath) {
-  return ath ? String(ath.name == null ? '' : ath.name) : (s === 'a' ? 'Белый' : 'Синий');
+  return ath ? txt(ath.name) : (s === 'a' ? 'Белый' : 'Синий');
 }
 
 // Only sex and weight class: the age group is left to the control panel.

@@ -215,10 +215,13 @@ test('toast: one element outside the app, plain text, the newer one gets its who
   await ctx.close();
 });
 
-test('u escapes for markup and attributes and nothing more', async () => {
+// Anything but a text or a number shows as empty (a value from crafted storage with no
+// text form, { toString: null }, used to make it throw and blank the screen).
+test('u escapes for markup and attributes and nothing more, and never throws', async () => {
   const { ctx, page } = await k.fresh(browser, '');
-  const got = await page.evaluate(() => [u(null), u(undefined), u(0), u(false), u(`a"b'c<&>`)]);
-  assert.deepEqual(got, ['', '', '0', 'false', 'a&quot;b\'c&lt;&amp;&gt;']);
+  const got = await page.evaluate(() => [u(null), u(undefined), u(0), u(12.5), u(false), u(`a"b'c<&>`),
+    u({ toString: null }), u(Object.create(null)), u([1, 2]), u(Symbol('s'))]);
+  assert.deepEqual(got, ['', '', '0', '12.5', '', 'a&quot;b\'c&lt;&amp;&gt;', '', '', '', '']);
   await ctx.close();
 });
 

@@ -5,6 +5,7 @@ const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const h = require('./harness');
 const { openStub } = require('./spies');
+const { boutRec } = require('./core-kit');
 
 const T0 = Date.UTC(2026, 11, 15, 9, 0, 0);
 const COUNTERS = ['p4', 'p2', 'p1', 'ip', 'wa', 'yu', 'act', 'pen', 'hold', 'pain'];
@@ -292,6 +293,79 @@ test('storage events and channel messages whose state is not a record are droppe
   assert.equal(await tablo.textContent('.trow.a .pts'), '002');
   assert.equal(await tablo.textContent('.clk'), '0:00');
   quiet(pages);
+  await ctx.close();
+});
+
+// Any local page shares the file:// origin, so stored text and channel messages can be
+// crafted. A value with no text form used to make the escaping throw and the screen stay
+// blank, and a top-level "__proto__" replaced the prototype of the state.
+const NO_TEXT = { toString: null };
+const CRAFTED = [
+  ['a log entry whose count has no text form', '', st => {
+    st.bout.log = [{ e: 'hajime', at: 0 }, { e: 'score', side: 'a', kind: 'pen', n: NO_TEXT, at: 1000 }];
+    st.bout.sc.a.pen = 1;
+  }, '.secnote'],
+  ['an athlete whose name and club have no text form', 'nastroyki', st => {
+    st.ath = [{ id: 'a1', name: NO_TEXT, year: 2012, kg: 40, sex: 'М', club: NO_TEXT, cat: 'c', catTitle: NO_TEXT, sort: 0 }];
+    st.cats = [{ id: 'c', title: NO_TEXT, n: 1 }];
+  }, '.mtbl'],
+  ['the same athlete paired on the scoreboard', 'tablo', st => {
+    st.ath = [{ id: 'a1', name: NO_TEXT, club: NO_TEXT, cat: 'c' }, { id: 'a2', name: 'Петров', cat: 'c' }];
+    st.cats = [{ id: 'c', title: NO_TEXT, n: 2 }];
+    Object.assign(st.bout, { cat: 'c', a: 'a1', b: 'a2' });
+  }, '.trow.b h2'],
+];
+
+test('crafted stored text and messages: the prototype stays, no value breaks a screen', async () => {
+  const base = () => ({ dur: 120, ath: [], cats: [], no: 1, seq: 3, bout: boutRec() });
+  for (const [label, hash, craft, drawn] of CRAFTED) {
+    const st = base();
+    craft(st);
+    const text = JSON.stringify(st).replace('{', '{"__proto__":{"dur":5,"polluted":true},"constructor":{"x":1},');
+    const ctx = await h.newContext(browser);
+    await ctx.addInitScript(h.storedState(text).init);
+    const page = await openWin(ctx, hash, T0);
+    assert.ok(await page.$(drawn), label + ': the screen is drawn from the stored text');
+    assert.deepEqual(await page.evaluate(() => [Object.getPrototypeOf(S) === Object.prototype, S.polluted, S.dur,
+      Object.prototype.hasOwnProperty.call(S, 'constructor')]), [true, undefined, 120, false], label + ': loaded');
+    // The same record by the channel, at a later counter.
+    const other = await openWin(ctx, hash === 'tablo' ? '' : 'tablo');
+    await other.evaluate(t => {
+      const rec = JSON.parse(t);
+      rec.seq = 40;
+      new BroadcastChannel('veltor-judo').postMessage({ seq: 40, S: rec });
+    }, text);
+    await page.waitForFunction(() => S.seq === 40);
+    assert.ok(await page.$(drawn), label + ': drawn from the adopted record');
+    assert.deepEqual(await page.evaluate(() => [Object.getPrototypeOf(S) === Object.prototype, Object.keys(S).includes('__proto__')]),
+      [true, false], label + ': adopted');
+    assert.deepEqual([page.errors || [], await toastShown(page)], [[], null], label);
+    await ctx.close();
+  }
+});
+
+// Should drawing still fail, the window says why instead of staying blank, and writes
+// nothing over the stored text until the operator does something.
+test('a state no screen can be drawn from: a message, the tabs, and no save before an action', async () => {
+  // A bout-time position with no number form: the referee note cannot place it. The
+  // clock runs out in a second, and the tick's decision would be saved.
+  const st = { dur: 120, ath: [], cats: [], no: 1, seq: 3, bout: boutRec({
+    log: [{ e: 'hajime', at: NO_TEXT }], time: { dur: 120000, left: 1000, run: true, at: T0 } }) };
+  const text = JSON.stringify(st);
+  const ctx = await h.newContext(browser);
+  await ctx.addInitScript(h.storedState(text).init);
+  const page = await openWin(ctx, '', T0);
+  assert.match(await toastShown(page), /данные повреждены/);
+  assert.match(await page.textContent('#app'), /не будут перезаписаны/);
+  assert.equal(await page.locator('[data-go="nastroyki"]').count(), 1, 'the tabs are there');
+  await page.clock.runFor(3000);
+  assert.equal(await page.evaluate(() => localStorage.getItem('veltor-judo')), text, 'nothing written by the tick');
+  await tab(page, 'nastroyki');
+  await page.waitForSelector('#mm');
+  await act(page, 'saveTime');
+  const after = await h.stored(page);
+  assert.ok(after.seq > 3, 'the operator\'s action is saved');
+  assert.deepEqual(page.errors || [], []);
   await ctx.close();
 });
 
