@@ -9,7 +9,7 @@ const { fontFaces } = require('./page-fonts');
 
 const APP = path.join(__dirname, '..', 'app');
 const STYLES = ['base.css', 'pult.css', 'settings.css', 'note.css', 'tablo.css', 'narrow.css'];
-const UNITS = ['frame.js', 'clock.js', 'rules.js', 'hold.js', 'roster.js', 'pult.js',
+const UNITS = ['state.js', 'sync.js', 'render.js', 'clock.js', 'rules.js', 'hold.js', 'roster.js', 'pult.js',
   'settings.js', 'tablo.js', 'note.js', 'signals.js', 'main.js'];
 
 // Every listed file must be there: a page without one of its sheets or units still
