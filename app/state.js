@@ -112,9 +112,7 @@ function save() {
   writeDue = true;
   if (document.hidden) writeStored();
   else if (!queued) afterPaint(writeStored);
-  if (syncChan) {
-    try { syncChan.postMessage({ seq: S.seq, S: S }); } catch (e) { /* closed channel */ }
-  }
+  postState();
 }
 
 // A refused write (the list too big for the browser's storage, storage switched off) is

@@ -10,6 +10,8 @@ const TAIL_SEQ = /"seq":(\d+)\}$/;
 const WIN_ID = 'w' + Math.random().toString(36).slice(2, 10);
 const MINE_MAX = 50;
 const ACTS_KEEP = 16;
+// The fields a bout's message carries; every other field a window takes from its own state.
+const BOUT_SENT = ['bout', 'acts', 'from', 'auto', 'seq'];
 
 let syncChan = null;
 // This window's operator actions: their count, the action running now, and those that
@@ -19,6 +21,10 @@ let curAct = null;
 let mine = [];
 let drawHeld = false;
 let keptOver = false;
+// The state this window last posted: its place in the order and what stood beside its bout.
+let lastPost = null;
+// The own place in the order from which the whole state was last asked for.
+let needFrom = null;
 
 // Per window, the count of its last action that this state includes; a few windows only,
 // the latest last (a window reloaded gets a new id).
@@ -29,6 +35,82 @@ function actsWith(acts, n) {
   const ids = Object.keys(o);
   for (let i = 0; i < ids.length - ACTS_KEEP; i++) delete o[ids[i]];
   return o;
+}
+
+// The state message. Most saves change the bout alone (a score, the clock): the message
+// then carries the bout with the place in the order of the state it was made on (prev),
+// and a window that holds exactly that state takes every other field from its own; the
+// whole list of a tournament is not copied on every click. Any other change (the list, a
+// setting, a new bout's id), the first save, and the first after an adoption post the
+// whole state. A top-level field is changed by giving it a new value, as every action does.
+function postState() {
+  if (!syncChan) return;
+  const top = topOf(S);
+  const m = lastPost && sameTop(lastPost.top, top) ? { seq: S.seq, prev: lastPost.key, keys: Object.keys(S),
+    bout: S.bout, acts: S.acts, from: S.from, auto: S.auto } : { seq: S.seq, S: S };
+  lastPost = { key: saveKey(S), top: top };
+  post(m);
+}
+
+function post(m) {
+  try { syncChan.postMessage(m); } catch (e) { /* closed channel */ }
+}
+
+// What stands beside the bout: each field's value, and a list's length too.
+function topOf(rec) {
+  const out = [];
+  for (const k of Object.keys(rec)) {
+    if (BOUT_SENT.includes(k)) continue;
+    const v = rec[k];
+    out.push(k, v, Array.isArray(v) ? v.length : -1);
+  }
+  return out;
+}
+
+function sameTop(x, y) {
+  if (x.length !== y.length) return false;
+  for (let i = 0; i < x.length; i++) if (x[i] !== y[i]) return false;
+  return true;
+}
+
+function keySame(x, y) {
+  return Array.isArray(x) && x.length === y.length && !keyAfter(x, y) && !keyAfter(y, x);
+}
+
+// A bout's message is placed as a whole state would be; it applies only on the state it was
+// made on, and a window holding another asks for the whole state instead.
+function boutOffer(m) {
+  noteFlush();
+  clockCheck();
+  if (!keyAfter(saveKey(m), saveKey(S))) return;
+  const rec = keySame(m.prev, saveKey(S)) ? onOwn(m) : null;
+  if (rec) {
+    syncOffer(rec, true);
+    return;
+  }
+  const own = saveKey(S);
+  if (needFrom && keySame(needFrom, own)) return;
+  needFrom = own;
+  post({ need: own });
+}
+
+// The whole state as the sender holds it, its fields in the sender's order.
+function onOwn(m) {
+  if (!Array.isArray(m.keys) || !isRec(m.bout)) return null;
+  const own = Object.keys(S).filter(k => !BOUT_SENT.includes(k));
+  const rec = {};
+  let n = 0;
+  for (const k of m.keys) {
+    if (typeof k !== 'string' || k in rec) return null;
+    if (BOUT_SENT.includes(k)) {
+      rec[k] = dropUnsafe(m[k]);
+    } else {
+      if (!Object.prototype.hasOwnProperty.call(S, k)) return null;
+      rec[k] = S[k];
+      n++;
+    }
+  }
+  return n === own.length ? rec : null;
 }
 
 // The order of saves, the same in every window: the counter first; from one counter an
@@ -51,7 +133,7 @@ function keyAfter(x, y) {
 // that lacks them (the other window's time-out, say, made in two saves) does not win:
 // an action applied after it could be refused (a decided bout takes no score), while the
 // tick's event is found again by every window's tick on this state, saved past it.
-function syncOffer(rec) {
+function syncOffer(rec, checked) {
   if (!isRec(rec)) return;
   // Remarks still waiting for their save go first, as an action of their own.
   noteFlush();
@@ -60,13 +142,14 @@ function syncOffer(rec) {
   if (rec.auto === true && ownLost(rec).length) {
     S.seq = num(rec.seq);
     keptOver = true;
+    lastPost = null;
     try { save(); } finally { keptOver = false; }
     return;
   }
   // This window's last save may still wait for its storage write; the window that made
   // the later state writes that one, and the older write would only land over it.
   writeDue = false;
-  adopt(rec);
+  adopt(rec, checked);
 }
 
 function ownLost(rec) {
@@ -76,9 +159,11 @@ function ownLost(rec) {
 
 // Drawn once, when the own actions are in again: the fields are then drawn from what this
 // window had typed, not from the other window's state.
-function adopt(rec) {
-  const lost = ownLost(dropUnsafe(rec));
+function adopt(rec, checked) {
+  const lost = ownLost(checked ? rec : dropUnsafe(rec));
   S = rec;
+  lastPost = null;
+  needFrom = null;
   S.bout = wholeBout(S.bout);
   applyHold();
   mine = [];
@@ -141,7 +226,10 @@ function bindSync() {
       syncChan = new BroadcastChannel(KEY);
       syncChan.onmessage = e => {
         const m = e.data;
-        if (m && m.S) syncOffer(m.S);
+        if (!isRec(m)) return;
+        if (m.S) syncOffer(m.S);
+        else if (m.bout) boutOffer(m);
+        else if (Array.isArray(m.need) && keyAfter(saveKey(S), m.need)) post({ seq: S.seq, S: S });
       };
     } catch (e) { syncChan = null; }
   }

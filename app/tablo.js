@@ -1,5 +1,5 @@
 // Audience scoreboard: the same page in a second window with "#tablo".
-// Redrawn whole from S; the tick patches the clock and the hold tag in place.
+// Drawn from S by sections; the tick patches the clock and the hold tag in place.
 const TABLO_WIN = 'veltor-tablo-' + SPORT;
 const FLO_MS = 3000;
 // Lettering wider than its box is drawn smaller down to this share of its size; past it
@@ -115,6 +115,7 @@ function tbSndShow() {
   const btn = $('.flo [data-act="snd"]');
   if (!btn) return;
   const [cls, title, sym] = tbSnd();
+  patched(btn);
   btn.className = cls;
   btn.title = title;
   btn.textContent = sym;
@@ -128,10 +129,11 @@ function renderTablo() {
   const A = athOf(b.a), B = athOf(b.b);
   const sc = b.sc || {};
   const lead = tbPts(sc.a) - tbPts(sc.b);
-  $('#app').innerHTML = '<main class="tb">' + tbHead() + tbBand('a', A, lead) + tbBand('b', B, -lead)
-    + tbFoot() + tbWin(A, B) + tbFlo() + '</main>';
+  const drew = drawScreen($('#app'), ['<main class="tb">', sec('head', tbHead()), sec('a', tbBand('a', A, lead)),
+    sec('b', tbBand('b', B, -lead)), sec('foot', tbFoot()), sec('win', tbWin(A, B)), sec('flo', tbFlo()), '</main>']);
   sndWatch();
-  tbFit();
+  // Only the lettering drawn again needs fitting: the rest keeps its fit until a resize.
+  if (drew === true || drew.some(n => n !== 'foot' && n !== 'flo')) tbFit();
 }
 
 // Reads the drawn boxes, writes only the custom properties: text widths follow the font

@@ -244,7 +244,7 @@ async function holdOn(page) {
     if (!window.__wrapped) {
       const real = syncChan.onmessage;
       syncChan.onmessage = e => {
-        if (window.__holding) window.__held.push(['channel', e.data, e.data.S.seq]);
+        if (window.__holding) window.__held.push(['channel', e.data, e.data.seq]);
         else real(e);
       };
       window.__wrapped = true;
