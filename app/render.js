@@ -275,8 +275,9 @@ function fieldsKept() {
 function fieldNow(el) {
   if (el.type === 'checkbox') return { v: el.checked, base: el.defaultChecked };
   if (el.tagName === 'SELECT') {
-    const o = [...el.options];
-    const d = o.find(x => x.defaultSelected) || o[0];
+    const o = el.options;
+    let d = o[0];
+    for (let i = 0; i < o.length; i++) if (o[i].defaultSelected) { d = o[i]; break; }
     return { v: el.value, base: d ? d.value : '' };
   }
   return { v: el.value, base: el.defaultValue };

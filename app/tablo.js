@@ -14,6 +14,9 @@ const FITS = [
   { sel: '.heads .cn', prop: '--k', on: el => el.parentNode },
 ];
 
+// The sections of the scoreboard that hold fitted lettering.
+const TB_FIT_IN = { head: '.heads', a: '.trow.a', b: '.trow.b', win: '.winb' };
+
 let floTimer = 0;
 
 function tbCat() {
@@ -133,14 +136,17 @@ function renderTablo() {
     sec('b', tbBand('b', B, -lead)), sec('foot', tbFoot()), sec('win', tbWin(A, B)), sec('flo', tbFlo()), '</main>']);
   sndWatch();
   // Only the lettering drawn again needs fitting: the rest keeps its fit until a resize.
-  if (drew === true || drew.some(n => n !== 'foot' && n !== 'flo')) tbFit();
+  if (drew === true) tbFit();
+  else if (drew.length) tbFit(drew.map(n => TB_FIT_IN[n]).filter(Boolean).map(sel => $(sel)));
 }
 
 // Reads the drawn boxes, writes only the custom properties: text widths follow the font
 // size closely but not exactly, so a box still overflowing gets a second, smaller try.
-function tbFit() {
+// `within`: only the lettering inside these elements (the sections drawn again).
+function tbFit(within) {
   const items = [];
   FITS.forEach(f => document.querySelectorAll(f.sel).forEach(el => {
+    if (within && !within.some(w => w && w.contains(el))) return;
     items.push({ el, prop: f.prop, host: f.on ? f.on(el) : el, group: f.group ? f.group(el) : el, k: 1 });
   }));
   items.forEach(x => x.host.style.removeProperty(x.prop));
