@@ -1,9 +1,11 @@
 // The redraw: the screen the fragment names, drawn from S section by section, with the
 // fields the operator is typing into kept; the damaged-state screen; markup escaping and
 // the toast.
+
 // At the top, over the header's tabs, which no message asks for: at the bottom it covered
 // the tie line's and the foot row's buttons that the time-out messages point to. Clicks go
 // through it to whatever it covers.
+
 const TOAST_LOOK = 'position:fixed;top:8px;left:50%;transform:translateX(-50%);' +
   'background:#16233a;color:#fff;padding:11px 18px;border-radius:8px;' +
   'font-size:15px;font-family:var(--body);z-index:99;max-width:92vw;text-align:center;pointer-events:none';

@@ -7,7 +7,7 @@ const SET_MAX_MM = 20;
 // The list comes in bodies of this many rows, each laid out only near the window; a body
 // off screen takes the height of its rows as drawn (SET_ROW_PX each until it was).
 const SET_BLOCK = 200;
-const SET_ROW_PX = 34;
+const SET_ROW_PX = 42;
 
 function setField(label, control, width) {
   return '<div' + (width ? ' style="max-width:' + width + '"' : '') + '><label class="mf">' + label +

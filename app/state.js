@@ -1,6 +1,7 @@
 // The state record S: its defaults, loading it from storage, and the stored form
 // under KEY (the JSON text of S, written in the task after a save), with the small
 // helpers that read its values safely.
+
 const SPORT = 'judo';
 const KEY = 'veltor-' + SPORT;
 const STORE_FAIL = 'Не удалось сохранить данные в браузере — при закрытии окна они пропадут';

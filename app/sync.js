@@ -1,9 +1,11 @@
 // Sync between windows: the order of saves, the state message each save posts on the
 // channel, adoption of a later state from the channel or a storage event, and the action
 // path that applies this window's own actions again on an adopted state.
+
 // The text of a record whose last members are the saving window, whether a tick made the
 // save, and a whole-number "seq": only the record's own counter can stand right before its
 // closing brace (a nested one would be followed by two). TAIL_SEQ reads an older page's text.
+
 const TAIL_KEY = /"from":"([0-9a-z]*)","auto":(true|false),"seq":(\d+)\}$/;
 const TAIL_SEQ = /"seq":(\d+)\}$/;
 // This window among the others: breaks ties between saves made from one counter.
