@@ -63,7 +63,7 @@ function keyCap(key) {
   return key.split('+').map(p => KEY_CAPS[p] || p.replace(/^Key/, '')).join('+');
 }
 
-// The legend: the sided keys as a table under their buttons' names, the rest in a line.
+// The legend: the sided keys as a table under their buttons' names, the rest in lines.
 function keysHtml() {
   const sided = KEYS.filter(r => r[3]);
   const tr = (head, cells) => '<tr><th>' + head + '</th><td>' + cells.join('</td><td>') + '</td></tr>';
