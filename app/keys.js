@@ -22,7 +22,9 @@ const KEY_CAPS = { Slash: '/', Period: '.' };
 // Fields, lists and dialogs keep their keys.
 const KEY_OWN = 'input,textarea,select,dialog';
 
-// The key with its modifiers, as the table writes it, → the button's selector.
+// The key with its modifiers, as the table writes it, → the button's selector. A key that
+// acts only with Shift does nothing without it, and is kept from the browser all the same:
+// Firefox opens its quick find on "/", which would then take every key that follows.
 const KEY_SEL = (() => {
   const m = new Map();
   for (const [sel, , a, b, back] of KEYS) {
@@ -32,6 +34,7 @@ const KEY_SEL = (() => {
       if (back) m.set('Shift+' + key, at + '[data-d="-1"]');
     }
   }
+  for (const key of [...m.keys()]) if (!m.has(key.replace('Shift+', ''))) m.set(key.replace('Shift+', ''), '');
   return m;
 })();
 
@@ -52,9 +55,9 @@ function keyDown(e) {
     return;
   }
   const sel = KEY_SEL.get(keyName(e));
-  if (!sel) return;
+  if (sel === undefined) return;
   e.preventDefault();
-  if (e.repeat) return;
+  if (e.repeat || !sel) return;
   const el = $('#app ' + sel);
   if (el) actOn(el);
 }

@@ -124,6 +124,13 @@ test('held keys, fields, lists, dialogs, the settings tab and the scoreboard tak
   await key(cdp, 'KeyE', 0, 'у', true);
   await key(cdp, 'KeyE', 0, 'у', true);
   assert.deepEqual(await yu(), [1, 0], 'a held key: one Yuko');
+  // Kept from the browser: the repeats, and a decision key without its Shift ("/" opens
+  // Firefox's quick find); a key of no action is left alone.
+  assert.deepEqual(await page.evaluate(() => [['KeyE', true], ['Slash', false], ['KeyS', false]].map(([code, repeat]) => {
+    const ev = new KeyboardEvent('keydown', { code, repeat, cancelable: true, bubbles: true });
+    document.body.dispatchEvent(ev);
+    return ev.defaultPrevented;
+  })), [true, true, false]);
   await page.click('#secnote');
   await key(cdp, 'KeyI', 0, 'ш');
   assert.equal(await page.inputValue('#secnote'), 'ш');
