@@ -93,7 +93,7 @@ function deskHtml() {
     '<button class="btn" data-act="manual">Завершить вручную</button>' +
     (cats ? '<button class="btn" data-act="change">Сменить пару</button>' : '') +
     '<button class="btn pri" data-act="next">Следующая схватка</button>' +
-    '</div><span class="muted">Пробел — пуск и остановка</span></div>';
+    '</div><span class="muted">Пробел — пуск и остановка</span></div>' + keysHtml();
   h += noteCard();
   return h;
 }
@@ -166,7 +166,11 @@ function actKey(name) {
 
 function onClick(e) {
   const el = e.target && e.target.closest ? e.target.closest('[data-act],[data-go]') : null;
-  if (!el) return;
+  if (el) actOn(el);
+}
+
+// A click and a key (keys.js) run an element's action the same way.
+function actOn(el) {
   if (el.hasAttribute('data-go')) {
     location.hash = el.getAttribute('data-go');
     render();
@@ -195,15 +199,7 @@ function onInput(e) {
 }
 
 function onKey(e) {
-  if (isTablo()) return;
-  const tag = e.target && e.target.tagName;
-  if (tag === 'INPUT' || tag === 'TEXTAREA' || tag === 'SELECT') return;
-  if (e.code === 'Space') {
-    e.preventDefault();
-    // A held space bar repeats its key: one press, one toggle.
-    if (e.repeat) return;
-    doAct('go', () => toggleClock());
-  }
+  keyDown(e);
 }
 
 function bindInput() {

@@ -154,8 +154,8 @@ function nextBoutRecord(no) {
   const b = blank();
   b.cat = S.bout.cat;
   b.no = no;
-  b.time.dur = S.dur * 1000;
-  b.time.left = S.dur * 1000;
+  b.time.dur = catDur(b.cat) * 1000;
+  b.time.left = b.time.dur;
   return b;
 }
 
