@@ -14,7 +14,8 @@ const CSV_QUOTED = /[;"\r\n]/;
 // The note's sheet on an upright page whose margins every page keeps; a long table
 // breaks between its rows.
 const PROT_CSS = PRINTCSS + '@page{size:A4;margin:12mm}body{margin:0;font-size:12px}'
-  + 'table{margin:0;page-break-inside:auto}tr{page-break-inside:avoid}th,td{padding:4px 6px}'
+  + 'table{margin:0;page-break-inside:auto;table-layout:fixed}tr{page-break-inside:avoid}th,td{padding:4px 6px}'
+  + 'th:first-child{width:7%}th:nth-child(5),th:nth-child(6){width:15%}th:last-child{width:9%}'
   + 'h3{font-size:14px;margin:14px 0 4px;page-break-after:avoid}';
 
 function protList() {
