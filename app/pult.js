@@ -10,6 +10,7 @@ function headHtml(tab) {
   return '<div class="pulthead"><div class="pulthead-l"><div class="row tabs">' +
     '<button class="tab' + (tab === 'pult' ? ' on' : '') + '" data-go="pult">Пульт ' + MATR + '</button>' +
     '<button class="tab' + (tab === 'nastroyki' ? ' on' : '') + '" data-go="nastroyki">Участники и время</button>' +
+    '<button class="tab' + (tab === PROT_TAB ? ' on' : '') + '" data-go="' + PROT_TAB + '">Протокол</button>' +
     '<span class="btn tabspacer"></span>' +
     '<button class="btn" data-act="openTablo">Табло в новом окне</button>' +
     '<button class="btn fsbtn" data-act="full">⛶ На весь экран</button>' +
@@ -105,6 +106,10 @@ function renderPult() {
     renderSettings();
     return;
   }
+  if (tab === PROT_TAB) {
+    renderProtocol();
+    return;
+  }
   const one = !(S.cats && S.cats.length);
   $('#app').innerHTML = headHtml(tab) + '<div class="mwrap"><div class="op' + (one ? ' one' : '') + '">' +
     (one ? '' : pickCard()) + '<div class="desk">' + deskHtml() + '</div></div></div>';
@@ -143,7 +148,12 @@ const ACTS = {
   loadAdd: () => loadAdd(),
   clearAll: () => clearAll(),
   addOne: () => addOne(),
-  del: el => del(el.getAttribute('data-id'))
+  del: el => del(el.getAttribute('data-id')),
+  protPrint: () => protPrint(),
+  protCsv: () => protCsv(),
+  protClear: () => protClear(),
+  backupSave: () => backupSave(),
+  backupLoad: () => backupLoad()
 };
 
 // Actions on the bout on the mat: applied again on another window's state only while that
@@ -191,6 +201,7 @@ function onChange(e) {
   else if (el.id === 'sndLen') sndLenChange(el.value);
   else if (el.matches('input[data-chk="hon"]')) holdSwitch(el);
   else if (el.id === 'selCat') { const v = el.value; doAct('selCat', () => selCatChange(v)); }
+  else if (el.id === 'backupFile') backupChosen(el);
 }
 
 function onInput(e) {

@@ -194,6 +194,7 @@ function startBout() {
   if (!a || !b) { toast('Выберите обоих участников'); return; }
   if (a === b) { toast('Это один и тот же участник'); return; }
   if (boutKept('Начать новую')) return;
+  protKeep();
   const nb = blank();
   nb.cat = fieldVal('#selCat');
   nb.a = a;
@@ -247,6 +248,7 @@ function del(id) {
 
 function clearAll() {
   if (!confirmed('Убрать всех участников?')) return;
+  protKeep();
   S.ath = [];
   S.cats = [];
   const nb = blank();

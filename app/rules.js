@@ -84,7 +84,8 @@ function finish(side, why) {
   t.left = clockReading();
   t.run = false;
   b.hold = null;
-  b.log.push({ e: 'end', side: side, why: b.winWhy, at: elapsed() });
+  // With the time of day, for the protocol: an undo of the decision takes both back.
+  b.log.push({ e: 'end', side: side, why: b.winWhy, at: elapsed(), tod: Date.now() });
   save();
   render();
 }
@@ -161,6 +162,7 @@ function nextBoutRecord(no) {
 
 function changePair() {
   if (boutKept('Сменить пару')) return;
+  protKeep();
   newBout(nextBoutRecord(S.no || 1));
   save();
   render();
@@ -168,6 +170,7 @@ function changePair() {
 
 function nextBout() {
   if (boutKept('Перейти к следующей')) return;
+  protKeep();
   S.no = (S.no || 1) + 1;
   newBout(nextBoutRecord(S.no));
   save();

@@ -147,7 +147,7 @@ function setListCard() {
 function renderSettings() {
   document.body.className = 'veltor';
   $('#app').innerHTML = headHtml('nastroyki') + '<div class="mwrap">' + setHelpCard() + setTimeCard() + setSoundCard() +
-    setHoldCard() + setLoadCard() + setOneCard() + setListCard() + '</div>';
+    setHoldCard() + backupCard() + setLoadCard() + setOneCard() + setListCard() + '</div>';
 }
 
 function saveTime() {
