@@ -10,6 +10,7 @@ function headHtml(tab) {
   return '<div class="pulthead"><div class="pulthead-l"><div class="row tabs">' +
     '<button class="tab' + (tab === 'pult' ? ' on' : '') + '" data-go="pult">Пульт ' + MATR + '</button>' +
     '<button class="tab' + (tab === 'nastroyki' ? ' on' : '') + '" data-go="nastroyki">Участники и время</button>' +
+    '<button class="tab' + (tab === PROT_TAB ? ' on' : '') + '" data-go="' + PROT_TAB + '">Протокол</button>' +
     '<span class="btn tabspacer"></span>' +
     '<button class="btn" data-act="openTablo">Табло в новом окне</button>' +
     '<button class="btn fsbtn" data-act="full">⛶ На весь экран</button>' +
@@ -99,7 +100,7 @@ function deskParts() {
     '<button class="btn" data-act="manual">Завершить вручную</button>' +
     (cats ? '<button class="btn" data-act="change">Сменить пару</button>' : '') +
     '<button class="btn pri" data-act="next">Следующая схватка</button>' +
-    '</div><span class="muted">Пробел — пуск и остановка</span></div>';
+    '</div><span class="muted">Пробел — пуск и остановка</span></div>' + keysHtml();
   return [sec('ophead', head), sec('clock', h), '<div class="sides">', sec('a', sideHtml('a')), sec('b', sideHtml('b')),
     '</div>', sec('line', line), sec('foot', foot)].concat(noteParts());
 }
@@ -109,6 +110,10 @@ function renderPult() {
   const tab = tabName();
   if (tab === 'nastroyki') {
     renderSettings();
+    return;
+  }
+  if (tab === PROT_TAB) {
+    renderProtocol();
     return;
   }
   const one = !(S.cats && S.cats.length);
@@ -149,7 +154,12 @@ const ACTS = {
   loadAdd: () => loadAdd(),
   clearAll: () => clearAll(),
   addOne: () => addOne(),
-  del: el => del(el.getAttribute('data-id'))
+  del: el => del(el.getAttribute('data-id')),
+  protPrint: () => protPrint(),
+  protCsv: () => protCsv(),
+  protClear: () => protClear(),
+  backupSave: () => backupSave(),
+  backupLoad: () => backupLoad()
 };
 
 // Actions on the bout on the mat: applied again on another window's state only while that
@@ -172,7 +182,11 @@ function actKey(name) {
 
 function onClick(e) {
   const el = e.target && e.target.closest ? e.target.closest('[data-act],[data-go]') : null;
-  if (!el) return;
+  if (el) actOn(el);
+}
+
+// A click and a key (keys.js) run an element's action the same way.
+function actOn(el) {
   if (el.hasAttribute('data-go')) {
     location.hash = el.getAttribute('data-go');
     render();
@@ -193,6 +207,7 @@ function onChange(e) {
   else if (el.id === 'sndLen') sndLenChange(el.value);
   else if (el.matches('input[data-chk="hon"]')) holdSwitch(el);
   else if (el.id === 'selCat') { const v = el.value; doAct('selCat', () => selCatChange(v)); }
+  else if (el.id === 'backupFile') backupChosen(el);
 }
 
 function onInput(e) {
@@ -201,15 +216,7 @@ function onInput(e) {
 }
 
 function onKey(e) {
-  if (isTablo()) return;
-  const tag = e.target && e.target.tagName;
-  if (tag === 'INPUT' || tag === 'TEXTAREA' || tag === 'SELECT') return;
-  if (e.code === 'Space') {
-    e.preventDefault();
-    // A held space bar repeats its key: one press, one toggle.
-    if (e.repeat) return;
-    doAct('go', () => toggleClock());
-  }
+  keyDown(e);
 }
 
 function bindInput() {

@@ -51,6 +51,25 @@ function catFor(row, sex, kg) {
   return { id: row.id + '-' + sex + '-plus', title: row.name + ', ' + sex + ', св. ' + n + ' кг', sort: n + 0.5 };
 }
 
+// The age group of a limit or open category; an own category has none.
+function catAge(cat) {
+  const id = String(cat == null ? '' : cat);
+  return AGES.find(g => id.startsWith(g.id + '-')) || null;
+}
+
+// An age group's own bout time in seconds (S.ageDur: age-group id → seconds), 0 for none.
+function ageOwn(id) {
+  const v = S.ageDur && typeof S.ageDur === 'object' ? Number(S.ageDur[id]) : 0;
+  return v > 0 ? v : 0;
+}
+
+// The bout time, in seconds, of a new bout in this category: its age group's own, else
+// the default.
+function catDur(cat) {
+  const g = catAge(cat);
+  return (g && ageOwn(g.id)) || S.dur;
+}
+
 function newId() {
   return 'a' + Math.random().toString(36).slice(2, 9);
 }
@@ -175,13 +194,14 @@ function startBout() {
   if (!a || !b) { toast('Выберите обоих участников'); return; }
   if (a === b) { toast('Это один и тот же участник'); return; }
   if (boutKept('Начать новую')) return;
+  protKeep();
   const nb = blank();
   nb.cat = fieldVal('#selCat');
   nb.a = a;
   nb.b = b;
   nb.no = S.no || 1;
-  nb.time.dur = S.dur * 1000;
-  nb.time.left = S.dur * 1000;
+  nb.time.dur = catDur(nb.cat) * 1000;
+  nb.time.left = nb.time.dur;
   newBout(nb);
   save();
   render();
@@ -228,11 +248,12 @@ function del(id) {
 
 function clearAll() {
   if (!confirmed('Убрать всех участников?')) return;
+  protKeep();
   S.ath = [];
   S.cats = [];
   const nb = blank();
-  nb.time.dur = S.dur * 1000;
-  nb.time.left = S.dur * 1000;
+  nb.time.dur = catDur('') * 1000;
+  nb.time.left = nb.time.dur;
   newBout(nb);
   save();
   render();

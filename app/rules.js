@@ -99,7 +99,8 @@ function finish(side, why) {
   t.left = clockReading();
   t.run = false;
   b.hold = null;
-  b.log.push({ e: 'end', side: side, why: b.winWhy, at: elapsed() });
+  // With the time of day, for the protocol: an undo of the decision takes both back.
+  b.log.push({ e: 'end', side: side, why: b.winWhy, at: elapsed(), tod: Date.now() });
   save();
   render();
 }
@@ -169,13 +170,14 @@ function nextBoutRecord(no) {
   const b = blank();
   b.cat = S.bout.cat;
   b.no = no;
-  b.time.dur = S.dur * 1000;
-  b.time.left = S.dur * 1000;
+  b.time.dur = catDur(b.cat) * 1000;
+  b.time.left = b.time.dur;
   return b;
 }
 
 function changePair() {
   if (boutKept('Сменить пару')) return;
+  protKeep();
   newBout(nextBoutRecord(S.no || 1));
   save();
   render();
@@ -183,6 +185,7 @@ function changePair() {
 
 function nextBout() {
   if (boutKept('Перейти к следующей')) return;
+  protKeep();
   S.no = (S.no || 1) + 1;
   newBout(nextBoutRecord(S.no));
   save();

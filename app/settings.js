@@ -33,7 +33,7 @@ function setHelpCard() {
     'список участников — программа разложит их по весовым категориям по правилам вида. На пульте выберите категорию, ' +
     'в белом и синем появятся борцы этого веса; выбираете пару и начинаете схватку. Табло открывается кнопкой ' +
     'вверху — отдельным окном, его можно вынести на второй экран или телевизор. Под пультом — судейская записка со ' +
-    'шкалой времени, её можно распечатать. Пробел — пуск и остановка времени.</p>');
+    'шкалой времени, её можно распечатать. Пробел — пуск и остановка времени.</p>' + keysHtml());
 }
 
 // Minutes as a Russian user writes them, with a decimal comma: 1,5. A number field
@@ -51,9 +51,21 @@ function mmRead(txt) {
 function setTimeCard() {
   return setCard('Время схватки', '<div class="mrow">' +
     setField('Минут', '<input id="mm" type="text" inputmode="decimal" value="' + u(mmText(S.dur)) + '">', '160px') +
-    setBtn('btn pri', 'saveTime', 'Сохранить время') + '</div>' +
+    setBtn('btn pri', 'saveTime', 'Сохранить время') + '</div>' + setAgeRows() +
     '<p class="muted sm" style="margin:12px 0 0"><b>Golden Score.</b> Если схватка окончилась вничью, время идёт ' +
     'дальше без ограничения, пока не будет оценки: первая же оценка решает схватку. Отдельно задавать его не нужно.</p>');
+}
+
+// The age groups that have participants, each with its own minutes or none (the default).
+function setAgeRows() {
+  const cats = Array.isArray(S.cats) ? S.cats : [];
+  const groups = AGES.filter(g => cats.some(c => c && catAge(c.id) === g));
+  if (!groups.length) return '';
+  const def = u(mmText(S.dur));
+  return '<p class="muted sm" style="margin:12px 0 6px">По возрастным группам, минут; пустое поле — как в поле ' +
+    '«Минут».</p>' + groups.map(g => '<div class="mrow agerow">' + setField(u(g.name), '<input id="mm_' + g.id +
+    '" type="text" inputmode="decimal" placeholder="' + def + '" value="' + (ageOwn(g.id) ? u(mmText(ageOwn(g.id))) : '') +
+    '">') + '</div>').join('');
 }
 
 function setSoundCard() {
@@ -145,24 +157,41 @@ function setListCard() {
 function renderSettings() {
   document.body.className = 'veltor';
   drawScreen($('#app'), [sec('head', headHtml('nastroyki')), '<div class="mwrap">', sec('help', setHelpCard()),
-    sec('time', setTimeCard()), sec('snd', setSoundCard()), sec('hold', setHoldCard()), sec('load', setLoadCard()),
+    sec('time', setTimeCard()), sec('snd', setSoundCard()), sec('hold', setHoldCard()), sec('backup', backupCard()), sec('load', setLoadCard()),
     sec('one', setOneCard()), sec('list', setListCard()), '</div>']);
 }
 
 function saveTime() {
   let m = mmRead(fieldVal('#mm'));
-  fieldsReset(['#mm']);
+  // All the age rows in one answer: applied again on another window's state, the same rows.
+  const ages = asked(() => {
+    const o = {};
+    for (const el of document.querySelectorAll('input[id^="mm_"]')) o[el.id.slice(3)] = el.value;
+    return o;
+  }) || {};
+  fieldsReset(['#mm'].concat(Object.keys(ages).map(id => '#mm_' + id)));
   if (!m) m = 2;
-  m = Math.min(SET_MAX_MM, Math.max(SET_MIN_MM, m));
-  S.dur = m * 60;
+  S.dur = setMinutes(m) * 60;
+  // Only the rows on the screen: a group without participants has no row, and no own time.
+  const own = {};
+  for (const g of AGES) {
+    const v = mmRead(ages[g.id] == null ? '' : ages[g.id]);
+    if (v) own[g.id] = setMinutes(v) * 60;
+  }
+  S.ageDur = own;
   const b = S.bout;
   // A bout without a pair follows the new time at once, unless its clock holds something
   // that must stay: a decision's reading or the counted-up Golden Score time.
   if (!b.time.run && !b.a && !b.win && !b.gsInf) {
-    b.time.dur = S.dur * 1000;
-    b.time.left = S.dur * 1000;
+    b.time.dur = catDur(b.cat) * 1000;
+    b.time.left = b.time.dur;
   }
   save();
   render();
-  toast('Время схватки: ' + mmss(S.dur * 1000));
+  toast('Время схватки: ' + mmss(S.dur * 1000) +
+    AGES.filter(g => own[g.id]).map(g => ', ' + g.name + ' — ' + mmss(own[g.id] * 1000)).join(''));
+}
+
+function setMinutes(m) {
+  return Math.min(SET_MAX_MM, Math.max(SET_MIN_MM, m));
 }

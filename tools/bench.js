@@ -448,7 +448,7 @@ async function main() {
   if (!PAGE_URL) PAGE_URL = h.PAGE_URL;
   const dist = path.join(__dirname, '..', 'dist');
   mkdirSync(dist, { recursive: true });
-  if (PAGE_ARG < 0) writeFileSync(h.PAGE_FILE, buildPage());
+  if (PAGE_ARG < 0) writeFileSync(h.PAGE_FILE, await buildPage());
   const browser = await h.launch();
   console.log('# page ' + PAGE_URL);
   try {

@@ -5,12 +5,13 @@
 'use strict';
 const fs = require('fs');
 const path = require('path');
+const { minify } = require('terser');
 const { fontFaces } = require('./page-fonts');
 
 const APP = path.join(__dirname, '..', 'app');
-const STYLES = ['base.css', 'pult.css', 'settings.css', 'note.css', 'tablo.css', 'narrow.css'];
+const STYLES = ['base.css', 'pult.css', 'settings.css', 'note.css', 'protocol.css', 'tablo.css', 'narrow.css'];
 const UNITS = ['state.js', 'sync.js', 'render.js', 'clock.js', 'rules.js', 'hold.js', 'roster.js', 'pult.js',
-  'settings.js', 'tablo.js', 'note.js', 'signals.js', 'main.js'];
+  'keys.js', 'settings.js', 'tablo.js', 'note.js', 'protocol.js', 'backup.js', 'signals.js', 'main.js'];
 
 // Every listed file must be there: a page without one of its sheets or units still
 // opens, looks or works wrong, and nothing would say why.
@@ -23,20 +24,12 @@ function readAll(dir, names) {
 }
 
 // The page travels as one file with a size bound, and its sources explain themselves
-// in comments: the page gets the sources without the lines that are only a comment,
-// without indentation and blank lines. Code lines stay as written, so a "//" inside a
-// string is safe; the lines of a template literal that spans lines stay untouched.
-function compactJs(src) {
-  const out = [];
-  let inTemplate = false;
-  for (const line of src.split('\n')) {
-    const t = line.trim();
-    if (!inTemplate && (!t || t.startsWith('//'))) continue;
-    const ticks = (line.match(/(^|[^\\])`/g) || []).length;
-    out.push(inTemplate || ticks % 2 ? line : t);
-    if (ticks % 2) inTemplate = !inTemplate;
-  }
-  return out.join('\n');
+// in comments: the page gets the script without comments and layout whitespace. Only
+// that: no renaming and no rewriting (terser with compress and mangle off), so every
+// top-level name stays as the sources have it.
+async function compactJs(src) {
+  const out = await minify(src, { compress: false, mangle: false, format: { comments: false } });
+  return out.code;
 }
 
 // Style sheets: comments, indentation and blank lines go.
@@ -44,10 +37,10 @@ function compactCss(src) {
   return src.replace(/\/\*[\s\S]*?\*\//g, '').split('\n').map(l => l.trim()).filter(Boolean).join('\n');
 }
 
-function buildPage() {
+async function buildPage() {
   const [tpl] = readAll(APP, ['page.html']);
   const css = compactCss(readAll(APP, STYLES).join('\n'));
-  const js = compactJs(readAll(APP, UNITS).join('\n'));
+  const js = await compactJs(readAll(APP, UNITS).join('\n'));
   if (js.includes('</script')) throw new Error('build-page: a script unit contains "</script"');
   if (!tpl.includes('/*FONTS*/')) throw new Error('build-page: page.html has no place for the fonts');
   const fonts = fontFaces();
@@ -55,14 +48,17 @@ function buildPage() {
   return tpl.replace('/*FONTS*/', () => fonts).replace('/*STYLES*/', () => css).replace('/*SCRIPT*/', () => js);
 }
 
-function main() {
+async function main() {
   const args = process.argv.slice(2);
   const outs = args.length ? args : [path.join(__dirname, '..', 'dist', 'veltor-dzyudo.html')];
   let html;
   try {
-    html = buildPage();
+    html = await buildPage();
   } catch (e) {
-    process.stderr.write(e.message + '\n');
+    // terser's syntax errors name the line of the joined script
+    const msg = String(e.message || e);
+    process.stderr.write((msg.startsWith('build-page') ? msg : 'build-page: ' + msg) +
+      (e.line ? ' (line ' + e.line + ' of the joined units)' : '') + '\n');
     process.exit(1);
   }
   for (const out of outs) {

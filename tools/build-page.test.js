@@ -7,7 +7,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { spawnSync } = require('child_process');
-const { STYLES, UNITS, compactJs, compactCss } = require('./build-page');
+const { STYLES, UNITS, compactCss } = require('./build-page');
 
 const ROOT = path.join(__dirname, '..');
 
@@ -27,32 +27,45 @@ function build(top) {
   return { status: r.status, err: r.stderr, built: fs.existsSync(out) ? fs.readFileSync(out, 'utf8') : null };
 }
 
-test('every style sheet and script unit ends up in the page, in order, without its comment lines', () => {
+// The page's script is the units without comments and layout whitespace: every
+// top-level name they declare must still be there as declared, in the units' order.
+test('every style sheet and script unit ends up in the page, in order, without comments', () => {
   const r = build(copyTree());
   assert.equal(r.status, 0, r.err);
   let at = 0;
-  for (const name of [...STYLES, ...UNITS]) {
-    const src = fs.readFileSync(path.join(ROOT, 'app', name), 'utf8');
-    const want = name.endsWith('.css') ? compactCss(src) : compactJs(src);
+  for (const name of STYLES) {
+    const want = compactCss(fs.readFileSync(path.join(ROOT, 'app', name), 'utf8'));
     const found = r.built.indexOf(want, at);
     assert.ok(found >= at, name + ' is not in the page whole, after the one before it');
     at = found + want.length;
   }
+  const script = r.built.slice(r.built.lastIndexOf('<script>'));
+  at = 0;
+  for (const name of UNITS) {
+    const src = fs.readFileSync(path.join(ROOT, 'app', name), 'utf8');
+    const names = [...src.matchAll(/^(?:function|const|let) ([A-Za-z_$][\w$]*)/gm)].map(m => m[1]);
+    assert.ok(names.length || name === 'main.js', name + ' declares nothing at the top');
+    for (const n of names) {
+      const m = new RegExp('(?:function|const|let) ' + n.replace(/\$/g, '\\$') + '(?![\\w$])').exec(script.slice(at));
+      assert.ok(m, name + ': ' + n + ' is missing or out of order');
+      at += m.index;
+    }
+  }
+  assert.ok(!/\/\/ |\/\*/.test(script.replace(/'[^'\n]*'|"[^"\n]*"/g, '')), 'a comment is left in the script');
   assert.ok(!r.built.includes('/*STYLES*/') && !r.built.includes('/*SCRIPT*/'));
 });
 
-// Only lines that are nothing but a comment go, and indentation; code, strings holding
-// "//" and the lines of a template literal that spans lines are kept as they are.
-test('compacting the sources keeps every code line', () => {
-  const js = [
-    ['  // a note\n  const a = 1;\n\n', 'const a = 1;'],
-    ['x(); // said after code\n', 'x(); // said after code'],
-    ["const u = 'file://x'; // 2\n  //y", "const u = 'file://x'; // 2"],
-    ['const t = `a\n  // in the text\n\n  b`;\n  z();', 'const t = `a\n  // in the text\n\n  b`;\nz();'],
-    ['  // a `tick` in a comment\n  // and `one\n  q();', 'q();'],
-    ['const s = `one line`;\n  w();', 'const s = `one line`;\nw();'],
-  ];
-  for (const [src, want] of js) assert.equal(compactJs(src), want, JSON.stringify(src));
+test('a unit that does not parse stops the build', () => {
+  const top = copyTree();
+  fs.appendFileSync(path.join(top, 'app', 'clock.js'), '\nfunction broken( {\n');
+  const r = build(top);
+  assert.equal(r.status, 1);
+  assert.match(r.err, /^build-page: .*line \d+ of the joined units/);
+  assert.equal(r.built, null);
+});
+
+// Style sheets: comments, indentation and blank lines go, the rules stay.
+test('compacting a style sheet keeps every rule', () => {
   const css = [
     ['/* why */\n.a { color: red; }\n\n  .b { x: 1; } /* tail */', '.a { color: red; }\n.b { x: 1; }'],
     ['.c {\n  /* two\n lines */\n  y: 2;\n}', '.c {\ny: 2;\n}'],

@@ -53,11 +53,17 @@ async function openPage(ctx, hash, opts) {
   return page;
 }
 
-// Runs fn(page) with storage prepared: writes `state` (an object or a raw string)
-// under the page's key before the page script runs.
+// Storage prepared for openPage: writes `state` (an object or a raw string) under the
+// page's key before the page script runs, on that page's first load only. The mark that
+// tells a reload is kept in local storage beside the seed, under a name of this page's
+// own: a session-storage mark could reach the browser only after the reload had begun,
+// and the seed then overwrote what the page had saved since.
+let seeds = 0;
 function storedState(state) {
   const text = typeof state === 'string' ? state : JSON.stringify(state);
-  return { init: `try { if (!sessionStorage.getItem('__seeded')) { localStorage.setItem('veltor-judo', ${JSON.stringify(text)}); sessionStorage.setItem('__seeded', '1'); } } catch (e) {}` };
+  const mark = JSON.stringify('__seeded-' + process.pid + '-' + (++seeds));
+  return { init: `try { if (localStorage.getItem(${mark}) === null) {
+    localStorage.setItem('veltor-judo', ${JSON.stringify(text)}); localStorage.setItem(${mark}, '1'); } } catch (e) {}` };
 }
 
 async function screenshot(page, name) {

@@ -48,7 +48,7 @@ test('a decision stops a running clock at its reading and drops a running hold',
   await page.clock.runFor(5000);
   const b = await k.bout(page);
   assert.deepEqual([b.time.left, b.time.run, b.hold], [83000, false, null]);
-  assert.deepEqual(b.log.at(-1), { e: 'end', side: 'a', why: 'Ippon — победа', at: 37000 });
+  assert.deepEqual(b.log.at(-1), { e: 'end', side: 'a', why: 'Ippon — победа', at: 37000, tod: k.T0 + 37000 });
   assert.equal(await k.clockText(page), '1:23');
   await ctx.close();
 });

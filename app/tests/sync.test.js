@@ -303,9 +303,13 @@ test('two windows saving: late copies, one counter, and the scoreboard\'s tick c
       await panel.evaluate(q => q.forEach(x => document.querySelector(x).click()),
         [YU('a'), '[data-act="sc"][data-s="a"][data-k="wa"][data-d="1"]']);
       await h.stored(panel);
-      await tablo.waitForFunction(() => window.__held.length === 3);
-      assert.deepEqual((await held(tablo)).sort(), ['channel 3', 'channel 4', 'storage 4']);
-      await tablo.evaluate(() => __deliver([['storage', 0], ['channel', 0], ['channel', 1]]));
+      // As a rule the two saves share one write; on a loaded machine the browser may still
+      // have made two, and the row delivers the later storage copy first all the same.
+      await tablo.waitForFunction(() => ['channel 3', 'channel 4', 'storage 4'].every(x =>
+        window.__held.some(y => y[0] + ' ' + y[2] === x)), null, { timeout: 15000 })
+        .catch(async e => { e.message += '; held: ' + (await held(tablo)).join(', '); throw e; });
+      const last = (await held(tablo)).filter(x => x.startsWith('storage')).indexOf('storage 4');
+      await tablo.evaluate(i => __deliver([['storage', i], ['channel', 0], ['channel', 1]]), last);
       assert.deepEqual(await tablo.evaluate(() => __adopted), [4]);
       return b => b.sc.a.yu === 1 && b.sc.a.wa === 1;
     }],

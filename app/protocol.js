@@ -1,0 +1,186 @@
+// The day's protocol: one row per decided bout, written when the bout is replaced, kept
+// in the top-level list S.prot until the operator clears it; its tab, its A4 print and
+// its CSV file.
+const PROT_TAB = 'protokol';
+const PROT_EMPTY = 'В протоколе пока нет схваток';
+const PROT_NONE = 'Пока пусто: решённая схватка попадает сюда, когда её сменяет следующая.';
+const PROT_HEAD = ['№', 'Белый', 'Синий', 'Итог', 'Счёт', 'Время', 'Конец'];
+const CSV_HEAD = ['Категория', '№', 'Белый', 'Клуб белого', 'Синий', 'Клуб синего', 'Победитель', 'Причина',
+  'Счёт белого', 'Счёт синего', 'Shido белого', 'Shido синего', 'Время', 'Golden Score', 'Время Golden Score',
+  'Окончена', 'Заметки'];
+// A field that a spreadsheet would take for a formula gets a leading apostrophe: text.
+const CSV_FORMULA = /^[=+\-@\t\r]/;
+const CSV_QUOTED = /[;"\r\n]/;
+// The note's sheet on an upright page whose margins every page keeps; a long table
+// breaks between its rows.
+const PROT_CSS = PRINTCSS + '@page{size:A4;margin:12mm}body{margin:0;font-size:12px}'
+  + 'table{margin:0;page-break-inside:auto;table-layout:fixed}tr{page-break-inside:avoid}th,td{padding:4px 6px}'
+  + 'th:first-child{width:7%}th:nth-child(5),th:nth-child(6){width:15%}th:last-child{width:9%}'
+  + 'h3{font-size:14px;margin:14px 0 4px;page-break-after:avoid}';
+
+function protList() {
+  return Array.isArray(S.prot) ? S.prot : [];
+}
+
+function protRows() {
+  return protList().filter(isRec);
+}
+
+// Run by every action that replaces the bout, before it does. The time of day is that of
+// the decision's "end" event: an undo of the decision takes it back with the event.
+function protKeep() {
+  const b = S.bout;
+  if (b.win !== 'a' && b.win !== 'b') return;
+  const end = b.log.filter(e => isRec(e) && e.e === 'end').pop();
+  const used = end ? num(end.at) : elapsed();
+  const reg = b.gsInf ? Math.min(used, num(b.gsBase) || S.dur * 1000) : used;
+  const cat = (Array.isArray(S.cats) ? S.cats : []).find(c => c && c.id === b.cat);
+  const side = s => {
+    const a = athOf(b[s]);
+    return { name: a ? txt(a.name) : SIDE_WORD[s], club: a ? txt(a.club) : '', sum: sumText(s), pen: num(b.sc[s].pen) };
+  };
+  S.prot = protList().concat({ no: num(b.no) || 1, cat: txt(b.cat), title: cat ? txt(cat.title) : '', a: side('a'),
+    b: side('b'), win: b.win, why: txt(b.winWhy), reg: reg, gold: used - reg, gs: !!b.gs, note: txt(b.note),
+    ended: end ? num(end.tod) : 0 });
+}
+
+function protSide(r, s) {
+  return isRec(r[s]) ? r[s] : {};
+}
+
+function pad2(n) {
+  return (n < 10 ? '0' : '') + n;
+}
+
+// [dd, mm, yyyy, hh, mi] of an instant, local time.
+function dayParts(t) {
+  const d = new Date(t);
+  return [pad2(d.getDate()), pad2(d.getMonth() + 1), String(d.getFullYear()), pad2(d.getHours()), pad2(d.getMinutes())];
+}
+
+function protTime(r) {
+  return mmss(num(r.reg)) + (r.gs ? ' + GS ' + mmss(num(r.gold)) : '');
+}
+
+// Newest first, in groups by category in the order of S.cats; rows of a category no
+// longer listed follow, by their own title, the group with the newest row first.
+function protGroups() {
+  const place = new Map();
+  (Array.isArray(S.cats) ? S.cats : []).forEach((c, i) => { if (c && !place.has(c.id)) place.set(c.id, [i, txt(c.title)]); });
+  const groups = new Map();
+  for (const r of protRows().reverse()) {
+    const known = place.get(r.cat);
+    const key = known ? 'c' + known[0] : 't' + txt(r.title);
+    let g = groups.get(key);
+    if (!g) groups.set(key, g = { at: known ? known[0] : Infinity, title: known ? known[1] : txt(r.title), rows: [] });
+    g.rows.push(r);
+  }
+  return [...groups.values()].sort((x, y) => x.at - y.at);
+}
+
+function protName(r, s) {
+  const x = protSide(r, s);
+  const n = r.win === s ? '<b>' + u(x.name) + '</b>' : u(x.name);
+  return '<td>' + n + (txt(x.club) ? ' <small class="muted">' + u(x.club) + '</small>' : '') + '</td>';
+}
+
+function protTable(g) {
+  const rows = g.rows.map(r => '<tr><td>' + u(r.no) + '</td>' + protName(r, 'a') + protName(r, 'b') +
+    '<td>' + u(r.why) + '</td><td>' + u(protSide(r, 'a').sum) + ' : ' + u(protSide(r, 'b').sum) + '</td><td>' +
+    u(protTime(r)) + '</td><td>' + (num(r.ended) > 0 ? dayParts(num(r.ended)).slice(3).join(':') : '') + '</td></tr>');
+  return '<h3 class="pgrp">' + u(g.title || 'Без категории') + ' <small class="muted">' + g.rows.length + '</small></h3>' +
+    '<table class="ptbl"><thead><tr>' + PROT_HEAD.map(t => '<th>' + t + '</th>').join('') + '</tr></thead><tbody>' +
+    rows.join('') + '</tbody></table>';
+}
+
+function renderProtocol() {
+  const n = protRows().length;
+  $('#app').innerHTML = headHtml(PROT_TAB) + '<div class="mwrap"><div class="mcard prot"><div class="row between">' +
+    '<h2>Протокол <small class="muted">схваток: ' + n + '</small></h2><div class="row">' +
+    '<button class="btn" data-act="protPrint">Печать</button><button class="btn" data-act="protCsv">Скачать CSV</button>' +
+    '<button class="btn" data-act="protClear">Очистить протокол</button></div></div>' +
+    (n ? protGroups().map(protTable).join('') : '<p class="muted">' + u(PROT_NONE) + '</p>') + '</div></div>';
+}
+
+function protPrintHtml() {
+  const d = dayParts(Date.now());
+  return '<!doctype html><html lang="ru" data-sport="' + u(SPORT) + '"><head><meta charset="utf-8">'
+    + '<title>Протокол</title><style>' + printFonts() + PROT_CSS + '</style></head><body>'
+    + '<h1>Протокол соревнований</h1><div class="h">' + d.slice(0, 3).join('.') + ' · ' + u(MATN) + ' · схваток: '
+    + protRows().length + '</div>' + protGroups().map(protTable).join('')
+    + '<div class="sig"><span>Главный судья ________________</span><span>Главный секретарь ________________</span></div>'
+    + '</body></html>';
+}
+
+function protPrint() {
+  if (!protRows().length) { toast(PROT_EMPTY); return; }
+  let w = null;
+  try { w = window.open('', PRINT_WIN, 'width=1100,height=800'); } catch (e) { w = null; }
+  if (!w) { toast('Браузер не дал открыть окно печати'); return; }
+  try {
+    w.document.write(protPrintHtml());
+    w.document.close();
+  } catch (e) { /* nothing sensible to do with a broken window */ }
+  setTimeout(() => { try { w.print(); } catch (e) { /* the document stays for printing by hand */ } }, PRINT_DELAY);
+}
+
+// RFC 4180 with ";" between fields, as spreadsheets set to Russian read them.
+function csvField(v) {
+  let s = txt(v);
+  if (CSV_FORMULA.test(s)) s = "'" + s;
+  return CSV_QUOTED.test(s) ? '"' + s.replace(/"/g, '""') + '"' : s;
+}
+
+// Bout times as h:mm:ss: a spreadsheet reads "1:23" as an hour and 23 minutes.
+function csvTime(ms) {
+  const s = Math.max(0, Math.round(num(ms) / 1000));
+  return Math.floor(s / 3600) + ':' + pad2(Math.floor(s / 60) % 60) + ':' + pad2(s % 60);
+}
+
+// The rows in the order they were written; a UTF-8 byte-order mark, CRLF line ends.
+function protCsvText() {
+  const lines = [CSV_HEAD];
+  for (const r of protRows()) {
+    const a = protSide(r, 'a'), b = protSide(r, 'b');
+    const d = num(r.ended) > 0 ? dayParts(num(r.ended)) : null;
+    lines.push([r.title, r.no, a.name, a.club, b.name, b.club, r.win === 'a' ? a.name : r.win === 'b' ? b.name : '', r.why,
+      a.sum, b.sum, a.pen, b.pen, csvTime(r.reg), r.gs ? 'да' : 'нет', r.gs ? csvTime(r.gold) : '',
+      d ? d.slice(0, 3).join('.') + ' ' + d[3] + ':' + d[4] : '', r.note]);
+  }
+  return '\uFEFF' + lines.map(l => l.map(csvField).join(';')).join('\r\n') + '\r\n';
+}
+
+function isoDay() {
+  return dayParts(Date.now()).slice(0, 3).reverse().join('-');
+}
+
+// A download through a link: the browser saves the file under the given name.
+function fileOut(name, text, type) {
+  try {
+    const url = URL.createObjectURL(new Blob([text], { type: type }));
+    const a = document.createElement('a');
+    a.href = url;
+    a.download = name;
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 60000);
+  } catch (e) {
+    toast('Браузер не дал сохранить файл');
+  }
+}
+
+function protCsv() {
+  if (!protRows().length) { toast(PROT_EMPTY); return; }
+  fileOut('protokol-' + isoDay() + '.csv', protCsvText(), 'text/csv;charset=utf-8');
+}
+
+function protClear() {
+  const n = protList().length;
+  if (!n) { toast(PROT_EMPTY); return; }
+  if (!confirmed('Очистить протокол (схваток: ' + n + ')? Их не вернуть.')) return;
+  S.prot = [];
+  save();
+  render();
+  toast('Протокол очищен');
+}

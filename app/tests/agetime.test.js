@@ -1,0 +1,125 @@
+// Bout time per age group: the rows of the time card, and the time a new bout gets in
+// each group (a new pair, "next", "change", saving the time of a waiting bout).
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const h = require('./harness');
+const k = require('./core-kit');
+
+let browser;
+test.before(async () => { browser = await h.launch(); });
+test.after(async () => { await browser.close(); });
+
+// In 2026: two aged 8 (До 9 лет), two aged 14 (До 15 лет), two in an own category.
+const ROSTER = ['Малышев Миша, 2018, 25', 'Малышкин Коля, 2018, 26', 'Старшов Саша, 2012, 40',
+  'Старшин Петя, 2012, 41', 'Козлов Олег, до 40 кг', 'Козлов Иван, до 40 кг'].join('\n');
+const U9 = 'u9-М-26', U15 = 'u15-М-42', OWN = 'own-до 40 кг';
+
+async function settings(page) {
+  await page.evaluate(() => { location.hash = 'nastroyki'; });
+  await page.waitForSelector('#mm');
+}
+
+async function saveTimes(page, times) {
+  await settings(page);
+  for (const [id, v] of Object.entries(times)) await page.fill('#' + id, v);
+  await page.click('[data-act=saveTime]');
+  return k.toastText(page);
+}
+
+// Chooses the category and its two athletes on the pair card and starts the bout.
+async function start(page, cat) {
+  await page.evaluate(() => { location.hash = 'pult'; });
+  await page.waitForSelector('#selCat');
+  await page.selectOption('#selCat', cat);
+  const ids = await page.evaluate(c => S.ath.filter(a => a.cat === c).map(a => a.id), cat);
+  await page.selectOption('#selA', ids[0]);
+  await page.selectOption('#selB', ids[1]);
+  await page.click('[data-act=startBout]');
+  return clock(page);
+}
+
+async function clock(page) {
+  const b = await k.bout(page);
+  return [b.time.dur, b.time.left, await k.clockText(page)];
+}
+
+test('a mixed-age roster: each group its own time, the default for the rest', async () => {
+  const { ctx, page } = await k.fresh(browser, 'nastroyki');
+  await page.fill('#roster', ROSTER);
+  await page.click('[data-act=load]');
+  // One row per age group with participants, youngest first; the own category has none.
+  assert.deepEqual(await page.$$eval('.agerow', rows => rows.map(r =>
+    [r.querySelector('label').textContent, r.querySelector('input').id, r.querySelector('input').value,
+      r.querySelector('input').placeholder])), [['До 9 лет', 'mm_u9', '', '2'], ['До 15 лет', 'mm_u15', '', '2']]);
+
+  assert.equal(await saveTimes(page, { mm_u9: '1,5', mm_u15: '3' }),
+    'Время схватки: 2:00, До 9 лет — 1:30, До 15 лет — 3:00');
+  assert.deepEqual((await k.stored(page)).ageDur, { u9: 90, u15: 180 });
+  assert.deepEqual([await page.inputValue('#mm_u9'), await page.inputValue('#mm_u15')], ['1,5', '3']);
+
+  assert.deepEqual(await start(page, U9), [90000, 90000, '1:30']);
+  await page.click('[data-act=next]');
+  assert.deepEqual(await clock(page), [90000, 90000, '1:30'], '"next" in the group');
+  assert.deepEqual(await start(page, U15), [180000, 180000, '3:00']);
+  await page.click('[data-act=change]');
+  assert.deepEqual(await clock(page), [180000, 180000, '3:00'], '"change" in the group');
+  assert.deepEqual(await start(page, OWN), [120000, 120000, '2:00'], 'an own category: the default');
+
+  // A waiting bout (no pair yet) takes its group's new time when the time is saved.
+  await page.click('[data-act=change]');
+  await page.selectOption('#selCat', U9);
+  await saveTimes(page, { mm: '2,5', mm_u9: '1' });
+  assert.deepEqual((await k.bout(page)).time, { dur: 60000, left: 60000, run: false, at: 0 });
+
+  // Emptied: the group falls back to the default, now 2:30.
+  assert.equal(await saveTimes(page, { mm_u15: '' }), 'Время схватки: 2:30, До 9 лет — 1:00');
+  assert.deepEqual((await k.stored(page)).ageDur, { u9: 60 });
+  assert.equal(await page.getAttribute('#mm_u15', 'placeholder'), '2,5');
+  assert.deepEqual(await start(page, U15), [150000, 150000, '2:30']);
+  assert.deepEqual(await start(page, U9), [60000, 60000, '1:00']);
+
+  // A group whose last participant is gone has no row and, once saved, no time of its own.
+  await settings(page);
+  for (const id of await page.evaluate(() => S.ath.filter(a => a.cat.startsWith('u9-')).map(a => a.id))) {
+    await page.click(`[data-act=del][data-id="${id}"]`);
+  }
+  assert.deepEqual(await page.$$eval('.agerow label', ls => ls.map(l => l.textContent)), ['До 15 лет']);
+  await saveTimes(page, {});
+  assert.deepEqual((await k.stored(page)).ageDur, {});
+  page.once('dialog', d => d.accept());
+  await page.click('[data-act=clearAll]');
+  assert.deepEqual([(await k.bout(page)).time.dur, await page.locator('.agerow').count()], [150000, 0]);
+  assert.deepEqual(page.errors || [], []);
+  await ctx.close();
+});
+
+// Fields 0, not a number and out of range, as the default field takes them, except that
+// these mean "no time of its own" where the default field means 2 minutes.
+test('age fields: empty, 0 and words mean the default; numbers are held within 1 to 20', async () => {
+  const { ctx, page } = await k.fresh(browser, 'nastroyki');
+  await page.fill('#roster', ROSTER);
+  await page.click('[data-act=load]');
+  for (const [typed, want] of [['0', {}], ['abc', {}], ['  ', {}], ['-3', { u9: 60 }], ['25', { u9: 1200 }], [' 2,25 ', { u9: 135 }]]) {
+    await saveTimes(page, { mm_u9: typed });
+    assert.deepEqual((await k.stored(page)).ageDur, want, JSON.stringify(typed));
+  }
+  await ctx.close();
+});
+
+// A state stored before the field existed, or with nothing usable in it, runs on the default.
+test('a stored state without the age times, or with junk in them, keeps the default', async () => {
+  for (const ageDur of [undefined, 'x', null, { u9: -5, u15: 'abc', sen: 0 }]) {
+    const ctx = await h.newContext(browser);
+    const page = await k.open(ctx, 'nastroyki', { dur: 150, seq: 3, ageDur });
+    await page.fill('#roster', ROSTER);
+    await page.click('[data-act=load]');
+    assert.deepEqual(await page.$$eval('.agerow input', els => els.map(e => [e.value, e.placeholder])),
+      [['', '2,5'], ['', '2,5']], JSON.stringify(ageDur));
+    assert.deepEqual(await start(page, U9), [150000, 150000, '2:30'], JSON.stringify(ageDur));
+    await page.click('[data-act=next]');
+    assert.equal((await k.bout(page)).time.dur, 150000);
+    assert.deepEqual(page.errors || [], []);
+    await ctx.close();
+  }
+});

@@ -1,0 +1,244 @@
+// The day's protocol: the row a decided bout leaves when it is replaced, the «Протокол»
+// tab, its printed page and the CSV file.
+'use strict';
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('fs');
+const h = require('./harness');
+const k = require('./core-kit');
+const { openStub } = require('./spies');
+
+// T0 is 09:00 UTC, 12:00 in Moscow: the times of day below are Moscow's.
+const ZONE = { timezoneId: 'Europe/Moscow' };
+let browser;
+before(async () => { browser = await h.launch(); });
+after(async () => { await browser.close(); });
+
+async function fresh(stored, hash, init) {
+  const ctx = await h.newContext(browser, ZONE);
+  if (init) await ctx.addInitScript(init);
+  const page = await k.open(ctx, hash || '', stored);
+  page.dialogs = [];
+  page.answer = true;
+  page.on('dialog', d => { page.dialogs.push(d.message()); page.answer ? d.accept(d.defaultValue()) : d.dismiss(); });
+  return { ctx, page };
+}
+
+const prot = page => page.evaluate(() => S.prot);
+
+// A row as the page writes it; `a`/`b` take partial sides.
+function row(over) {
+  const o = Object.assign({}, over);
+  const side = (s, name) => Object.assign({ name, club: '', sum: '0–0–0', pen: 0 }, o[s]);
+  return Object.assign({ no: 1, cat: 'm42', title: 'Юноши 42 кг', win: 'a', why: 'Ippon', reg: 60000, gold: 0, gs: false,
+    note: '', ended: k.T0 }, o, { a: side('a', 'Иванов Иван'), b: side('b', 'Петров Пётр') });
+}
+
+test('a decided bout replaced by "next" leaves one row with every field', async () => {
+  const { ctx, page } = await fresh(k.paired());
+  await k.press(page, 'go');
+  await page.clock.runFor(20000);
+  await k.sc(page, 'a', 'wa');
+  await k.sc(page, 'b', 'pen');
+  await page.fill('#secnote', 'протест тренера');
+  await page.clock.runFor(17000);
+  await k.press(page, 'clean', 'a');
+  await k.press(page, 'next');
+  assert.deepEqual(await prot(page), [{
+    no: 3, cat: 'm42', title: 'Юноши 42 кг',
+    a: { name: 'Иванов Иван', club: 'Самбо-70', sum: '0–1–0', pen: 0 },
+    b: { name: 'Петров Пётр', club: '', sum: '0–0–0', pen: 1 },
+    win: 'a', why: 'Ippon — победа', reg: 37000, gold: 0, gs: false, note: 'протест тренера', ended: k.T0 + 37000,
+  }]);
+  assert.equal((await k.bout(page)).no, 4);
+  // Golden Score, without a pair: the regular time and the Golden Score time apart, the colours for names.
+  await page.evaluate(() => { S.cats = []; S.ath = []; render(); });
+  await k.intoGoldenScore(page);
+  await k.press(page, 'go');
+  await page.clock.runFor(40000);
+  await k.sc(page, 'b', 'yu');
+  await k.press(page, 'next');
+  const gs = (await prot(page))[1];
+  assert.deepEqual([gs.a.name, gs.b.name, gs.a.club, gs.win, gs.why, gs.reg, gs.gold, gs.gs, gs.no, gs.title],
+    ['Белый', 'Синий', '', 'b', 'Yuko — Golden Score', 120000, 40000, true, 4, '']);
+  assert.deepEqual(page.errors || [], []);
+  await ctx.close();
+});
+
+test('only a bout still decided when it is replaced leaves a row, by every way of replacing it', async () => {
+  const decide = page => k.press(page, 'clean', 'b');
+  const cases = [
+    ['undecided, "next"', async page => k.press(page, 'next'), 0],
+    ['undecided but begun, "next" confirmed', async page => { await k.sc(page, 'a', 'yu'); await k.press(page, 'next'); }, 0],
+    ['decided, undone, "next"', async page => { await decide(page); await k.press(page, 'undo'); await k.press(page, 'next'); }, 0],
+    ['decided, "next" twice', async page => { await decide(page); await k.press(page, 'next'); await k.press(page, 'next'); }, 1],
+    ['decided, "change"', async page => { await decide(page); await k.press(page, 'change'); }, 1],
+    ['decided, a pair started over it', async page => { await decide(page); await k.press(page, 'startBout'); }, 1],
+    ['decided, all participants removed', async page => {
+      await decide(page);
+      await page.click('[data-go=nastroyki]');
+      await k.press(page, 'clearAll');
+    }, 1],
+  ];
+  for (const [name, run, rows] of cases) {
+    const { ctx, page } = await fresh(k.paired());
+    await run(page);
+    const list = await prot(page) || [];
+    assert.equal(list.length, rows, name);
+    if (rows) assert.deepEqual([list[0].no, list[0].win, list[0].a.name, list[0].why], [3, 'b', 'Иванов Иван', 'Ippon — победа'], name);
+    assert.deepEqual(page.errors || [], [], name);
+    await ctx.close();
+  }
+});
+
+test('a row survives a reload, reaches the other window, and is cleared only after the question', async () => {
+  const { ctx, page } = await fresh(k.paired());
+  const other = await k.open(ctx, 'protokol', undefined, true);
+  await k.press(page, 'manual');
+  await k.press(page, 'next');
+  await other.waitForFunction(() => Array.isArray(S.prot) && S.prot.length === 1);
+  assert.equal(await other.textContent('.ptbl tbody td:nth-child(2) b'), 'Иванов Иван');
+  assert.equal((await k.stored(page)).prot.length, 1);
+  await page.reload();
+  await page.waitForSelector('.desk');
+  assert.deepEqual((await prot(page)).map(r => r.why), ['Решение судей']);
+  // An older page keeps the list it does not know: the next save writes it back.
+  await k.sc(page, 'a', 'yu');
+  assert.equal((await k.stored(page)).prot.length, 1);
+  page.answer = false;
+  await page.click('[data-go=protokol]');
+  await k.press(page, 'protClear');
+  assert.deepEqual(page.dialogs.slice(-1), ['Очистить протокол (схваток: 1)? Их не вернуть.']);
+  assert.equal((await prot(page)).length, 1, 'dismissed: nothing cleared');
+  page.answer = true;
+  await k.press(page, 'protClear');
+  assert.deepEqual([await prot(page), (await k.stored(page)).prot, await k.toastText(page)], [[], [], 'Протокол очищен']);
+  await other.waitForFunction(() => S.prot.length === 0);
+  assert.equal(await other.textContent('.prot h2'), 'Протокол схваток: 0');
+  await ctx.close();
+});
+
+test('the tab: rows newest first in groups by category order, winners bold, every value as text', async () => {
+  const EVIL = '<img src=x onerror="window.__x=1">&amp;';
+  const cats = [{ id: 'm42', title: 'Юноши 42 кг', n: 2 }, { id: 'm46', title: 'Юноши 46 кг', n: 2 }];
+  const rows = [
+    row({ no: 1, cat: 'm46', title: 'Юноши 46 кг', ended: k.T0 }),
+    row({ no: 2, cat: 'gone', title: 'Девушки 40 кг', win: 'b', why: EVIL, ended: 0 }),
+    row({ no: 3, cat: 'm42', a: { name: EVIL, club: 'Самбо-70', sum: '1–0–0' }, ended: k.T0 + 90000 }),
+    row({ no: 4, cat: 'm46', title: 'Юноши 46 кг', win: 'b', gs: true, reg: 120000, gold: 40000, ended: k.T0 + 3600000 }),
+    'not a row',
+  ];
+  const { ctx, page } = await fresh(Object.assign(k.paired(), { cats, prot: rows }), 'protokol');
+  assert.equal(await page.getAttribute('[data-go=protokol]', 'class'), 'tab on');
+  const shown = await page.evaluate(() => ({
+    head: document.querySelector('.prot h2').textContent,
+    buttons: [...document.querySelectorAll('.prot h2 + .row button')].map(b => b.textContent + ' ' + b.dataset.act),
+    groups: [...document.querySelectorAll('.prot h3')].map(x => x.textContent),
+    cols: [...document.querySelectorAll('.ptbl')[0].querySelectorAll('th')].map(x => x.textContent),
+    rows: [...document.querySelectorAll('.ptbl tbody tr')].map(tr => [...tr.children].map(td => td.textContent)),
+    bold: [...document.querySelectorAll('.ptbl tbody b')].map(b => b.textContent),
+    imgs: document.querySelectorAll('#app img').length,
+  }));
+  assert.deepEqual(shown.head, 'Протокол схваток: 4');
+  assert.deepEqual(shown.buttons, ['Печать protPrint', 'Скачать CSV protCsv', 'Очистить протокол protClear']);
+  assert.deepEqual(shown.groups, ['Юноши 42 кг 1', 'Юноши 46 кг 2', 'Девушки 40 кг 1']);
+  assert.deepEqual(shown.cols, ['№', 'Белый', 'Синий', 'Итог', 'Счёт', 'Время', 'Конец']);
+  assert.deepEqual(shown.rows, [
+    ['3', EVIL + ' Самбо-70', 'Петров Пётр', 'Ippon', '1–0–0 : 0–0–0', '1:00', '12:01'],
+    ['4', 'Иванов Иван', 'Петров Пётр', 'Ippon', '0–0–0 : 0–0–0', '2:00 + GS 0:40', '13:00'],
+    ['1', 'Иванов Иван', 'Петров Пётр', 'Ippon', '0–0–0 : 0–0–0', '1:00', '12:00'],
+    ['2', 'Иванов Иван', 'Петров Пётр', EVIL, '0–0–0 : 0–0–0', '1:00', ''],
+  ]);
+  assert.deepEqual(shown.bold, [EVIL, 'Петров Пётр', 'Иванов Иван', 'Петров Пётр']);
+  assert.equal(shown.imgs, 0);
+  // A list that is no list, and an empty one: the card says so; print and CSV have nothing to give.
+  for (const p of [7, []]) {
+    await page.evaluate(p => { S.prot = p; render(); }, p);
+    assert.equal(await page.textContent('.prot h2'), 'Протокол схваток: 0');
+    assert.equal(await page.textContent('.prot p.muted'), 'Пока пусто: решённая схватка попадает сюда, когда её сменяет следующая.');
+  }
+  for (const act of ['protPrint', 'protCsv', 'protClear']) {
+    await k.press(page, act);
+    assert.equal(await k.toastText(page), 'В протоколе пока нет схваток', act);
+  }
+  assert.deepEqual([page.dialogs, await page.evaluate(() => window.__x)], [[], undefined]);
+  assert.deepEqual(page.errors || [], []);
+  await ctx.close();
+});
+
+test('«Печать»: the A4 page headed with the date, in the named print window, printed after a pause', async () => {
+  const rows = [row({ no: 1 }), row({ no: 2, cat: 'x', title: 'Девушки <40>', why: 'Решение судей', win: 'b' })];
+  const { ctx, page } = await fresh(Object.assign(k.paired(), { prot: rows }), 'protokol', openStub('fake'));
+  await k.press(page, 'protPrint');
+  const before = await page.evaluate(() => window.__opened.map(w => [w.name, w.features, w.closed, w.prints]));
+  assert.deepEqual(before, [['veltor-print-judo', 'width=1100,height=800', 1, 0]]);
+  await page.clock.runFor(400);
+  assert.equal(await page.evaluate(() => window.__opened[0].prints), 1);
+  const doc = await page.evaluate(() => {
+    const d = new DOMParser().parseFromString(window.__opened[0].html, 'text/html');
+    return {
+      title: d.title, lang: d.documentElement.lang, h1: d.querySelector('h1').textContent,
+      head: d.querySelector('.h').textContent, groups: [...d.querySelectorAll('h3')].map(x => x.textContent),
+      rows: [...d.querySelectorAll('tbody tr')].map(tr => tr.children[0].textContent + ' ' + tr.querySelector('b').textContent),
+      sig: [...d.querySelectorAll('.sig span')].map(s => s.textContent),
+      css: d.querySelector('style').textContent,
+    };
+  });
+  assert.deepEqual([doc.title, doc.lang, doc.h1, doc.head], ['Протокол', 'ru', 'Протокол соревнований', '15.12.2026 · Татами · схваток: 2']);
+  assert.deepEqual(doc.groups, ['Юноши 42 кг 1', 'Девушки <40> 1']);
+  assert.deepEqual(doc.rows, ['1 Иванов Иван', '2 Петров Пётр']);
+  assert.deepEqual(doc.sig, ['Главный судья ________________', 'Главный секретарь ________________']);
+  // Upright A4 after the note's landscape rule, in the page's own fonts; long tables break between rows.
+  assert.ok(/@page\{size:A4;margin:12mm\}/.test(doc.css) && doc.css.indexOf('size:A4;') > doc.css.indexOf('size:A4 landscape'));
+  assert.ok(doc.css.includes('@font-face') && doc.css.includes('tr{page-break-inside:avoid}'));
+  await ctx.close();
+  // A blocked pop-up: a message, and nothing else.
+  const blocked = await fresh(Object.assign(k.paired(), { prot: rows }), 'protokol', openStub('null'));
+  await k.press(blocked.page, 'protPrint');
+  assert.equal(await k.toastText(blocked.page), 'Браузер не дал открыть окно печати');
+  await blocked.ctx.close();
+});
+
+// A small RFC 4180 reader with ";" between fields: what a spreadsheet makes of the file.
+function readCsv(text) {
+  const rows = [];
+  let rec = [], f = '', q = false;
+  for (let i = 0; i < text.length; i++) {
+    const c = text[i];
+    if (q) {
+      if (c === '"' && text[i + 1] === '"') { f += '"'; i++; } else if (c === '"') q = false; else f += c;
+    } else if (c === '"' && f === '') q = true;
+    else if (c === ';') { rec.push(f); f = ''; }
+    else if (c === '\r' && text[i + 1] === '\n') { rec.push(f); rows.push(rec); rec = []; f = ''; i++; }
+    else if (c === '\r' || c === '\n') throw new Error('a bare line break outside quotes at ' + i);
+    else f += c;
+  }
+  if (f !== '' || rec.length) throw new Error('the last line has no CRLF');
+  return rows;
+}
+
+test('«Скачать CSV»: UTF-8 with a BOM, ";", CRLF, quoted fields, formulas written as text', async () => {
+  const rows = [
+    row({ no: 5, a: { name: 'Ким; Ли', club: 'Клуб "Тигр"', sum: '1–0–0' }, b: { name: '=HYPERLINK("http://x")', club: '+7 999', pen: 2 },
+      note: 'травма\nвызов врача', ended: k.T0 + 90000 }),
+    row({ no: 6, title: '', win: 'b', why: 'Shido — Golden Score', gs: true, reg: 120000, gold: 65000, ended: 0,
+      a: { name: '-1', club: '@clubs' }, b: { name: '\tТаб' }, note: 'строка\r\nвторая' }),
+  ];
+  const { ctx, page } = await fresh(Object.assign(k.paired(), { prot: rows }), 'protokol');
+  const [dl] = await Promise.all([page.waitForEvent('download'), k.press(page, 'protCsv')]);
+  assert.equal(dl.suggestedFilename(), 'protokol-2026-12-15.csv');
+  const bytes = fs.readFileSync(await dl.path());
+  assert.deepEqual([...bytes.subarray(0, 3)], [0xef, 0xbb, 0xbf]);
+  const text = bytes.subarray(3).toString('utf8');
+  const HEAD = 'Категория;№;Белый;Клуб белого;Синий;Клуб синего;Победитель;Причина;Счёт белого;Счёт синего;' +
+    'Shido белого;Shido синего;Время;Golden Score;Время Golden Score;Окончена;Заметки\r\n';
+  assert.ok(text.startsWith(HEAD), text.slice(0, 200));
+  assert.ok(text.includes(';"Ким; Ли";"Клуб ""Тигр""";"\'=HYPERLINK(""http://x"")";\'+7 999;'), 'quoted, quotes doubled, formulas as text');
+  assert.deepEqual(readCsv(text), [HEAD.slice(0, -2).split(';'),
+    ['Юноши 42 кг', '5', 'Ким; Ли', 'Клуб "Тигр"', '\'=HYPERLINK("http://x")', '\'+7 999', 'Ким; Ли', 'Ippon',
+      '1–0–0', '0–0–0', '0', '2', '0:01:00', 'нет', '', '15.12.2026 12:01', 'травма\nвызов врача'],
+    ['', '6', '\'-1', '\'@clubs', '\'\tТаб', '', '\'\tТаб', 'Shido — Golden Score',
+      '0–0–0', '0–0–0', '0', '0', '0:02:00', 'да', '0:01:05', '', 'строка\r\nвторая']]);
+  assert.deepEqual(page.errors || [], []);
+  await ctx.close();
+});
