@@ -155,7 +155,10 @@ function tick() {
   const b = S.bout;
   if (!b.time.run) return;
   const clk = $('.clk');
-  if (clk) clk.innerHTML = dgs(clockTxt());
+  if (clk) {
+    clk.innerHTML = dgs(clockTxt());
+    patched(clk);
+  }
   // An osaekomi running at the bell goes on: the clock stays at 0:00 while the hold
   // counts and scores by its steps; its end deals with the end of the time (stopHold).
   if (b.hold) holdTick();

@@ -109,6 +109,7 @@ function holdTick() {
   if (bar) bar.style.width = (shown / top * 100).toFixed(1) + '%';
   const btn = $('.btns .os.on');
   if (btn) btn.textContent = RULES.hold.t + ' — ' + sec + ' с';
+  for (const el of [num, bar, btn]) patched(el);
   if (sec >= top) stopHold();
 }
 

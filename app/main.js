@@ -12,4 +12,5 @@ if (!S.bout.time.dur && !S.bout.gsInf) {
   S.bout.time.left = S.dur * 1000;
 }
 rebuildCats();
+noteLater();
 render();

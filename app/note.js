@@ -82,8 +82,14 @@ function ruler(len) {
 }
 
 function ribbon(list, len) {
+  const r = ribbonMarks(list, len);
+  return '<div class="tl rows' + r.rows + '">' + r.marks.join('') + '</div>';
+}
+
+// One markup string per mark, and the number of rows they take.
+function ribbonMarks(list, len) {
   const last = [];
-  let h = '';
+  const out = [];
   list.forEach(ev => {
     const at = Number(ev.at) || 0;
     const pos = Math.min(98, Math.max(1, at / len * 100));
@@ -92,9 +98,9 @@ function ribbon(list, len) {
     // past the rows the styles can place, the row whose last mark is furthest back
     if (r >= NOTE_ROWS) r = last.indexOf(Math.min(...last));
     last[r] = pos;
-    h += '<span class="tm r' + r + '" style="left:' + pos.toFixed(1) + '%"><b>' + markText(ev) + '</b><small>' + mmss(at) + '</small></span>';
+    out.push('<span class="tm r' + r + '" style="left:' + pos.toFixed(1) + '%"><b>' + markText(ev) + '</b><small>' + mmss(at) + '</small></span>');
   });
-  return '<div class="tl rows' + Math.max(1, last.length) + '">' + h + '</div>';
+  return { marks: out, rows: Math.max(1, last.length) };
 }
 
 function resText(side) {
@@ -105,18 +111,26 @@ function resText(side) {
 }
 
 function noteTable() {
+  return markup(noteTableParts());
+}
+
+// One body per side, so that a score redraws its own row, and of the row's marks only
+// those from the first that differs on.
+function noteTableParts() {
   const len = noteLimit();
   const grid = (noteStep(len) / len * 100).toFixed(3) + '% 100%';
-  let h = '<table class="tbl secn"><thead><tr><th></th><th>Фамилия, имя</th><th class="hodh">Ход схватки' + ruler(len)
-    + '</th><th>Сумма (I–W–Y)</th><th>Результат</th></tr></thead><tbody>';
+  const out = ['<table class="tbl secn"><thead><tr><th></th><th>Фамилия, имя</th><th class="hodh">Ход схватки',
+    sec('ruler', ruler(len)), '</th><th>Сумма (I–W–Y)</th><th>Результат</th></tr></thead>'];
   ['a', 'b'].forEach(s => {
     const ath = athOf(S.bout[s]);
-    h += '<tr class="' + (s === 'a' ? 'a w' : 'b') + '"><td class="col">' + (s === 'a' ? 'Б' : 'С') + '</td>'
-      + '<td class="nm"><b>' + u(ath ? ath.name : '') + '</b>' + (ath && ath.club ? '<br><small class="muted">' + u(ath.club) + '</small>' : '') + '</td>'
-      + '<td class="hod" style="background-size:' + grid + '">' + ribbon(marks(s), len) + '</td>'
-      + '<td class="sum">' + u(sumText(s)) + '</td><td class="res">' + resText(s) + '</td></tr>';
+    const r = ribbonMarks(marks(s), len);
+    out.push('<tbody>', secOf('n' + s, ['<tr class="' + (s === 'a' ? 'a w' : 'b') + '"><td class="col">' + (s === 'a' ? 'Б' : 'С') + '</td>',
+      sec('nm' + s, '<td class="nm"><b>' + u(ath ? ath.name : '') + '</b>' + (ath && ath.club ? '<br><small class="muted">' + u(ath.club) + '</small>' : '') + '</td>'),
+      '<td class="hod" style="background-size:' + grid + '"><div class="tl rows' + r.rows + '">', secList('tm' + s, r.marks), '</div></td>',
+      sec('sum' + s, '<td class="sum">' + u(sumText(s)) + '</td><td class="res">' + resText(s) + '</td>'), '</tr>']), '</tbody>');
   });
-  return h + '</tbody></table>';
+  out.push('</table>');
+  return out;
 }
 
 function legend() {
@@ -124,15 +138,20 @@ function legend() {
 }
 
 function noteCard() {
+  return markup(noteParts());
+}
+
+// The card by sections: its title, the table and the remarks; none for a fresh bout.
+function noteParts() {
   const b = S.bout;
-  if (!b.a && !b.b && !(b.log || []).length) return '';
+  if (!b.a && !b.b && !(b.log || []).length) return [];
   // the newline after the tag keeps a leading line break of the remarks: the parser eats one
-  return '<section class="card secnote"><div class="row between"><h3>Судейская записка <small class="muted">'
+  return ['<section class="card secnote">', sec('ntitle', '<div class="row between"><h3>Судейская записка <small class="muted">'
     + u(tbCat()) + ', схватка №' + u(b.no || 1) + '</small></h3>'
-    + '<div class="row"><button class="btn sm" data-act="notePrint">Печать</button></div></div>'
-    + noteTable() + '<p class="leg">' + u(legend()) + '</p>'
-    + '<label class="secta">Заметки<textarea id="secnote" rows="2" placeholder="Например: травма, вызов врача, протест тренера…">\n'
-    + u(b.note) + '</textarea></label></section>';
+    + '<div class="row"><button class="btn sm" data-act="notePrint">Печать</button></div></div>')]
+    .concat(noteTableParts(), '<p class="leg">' + u(legend()) + '</p>',
+      sec('remarks', '<label class="secta">Заметки<textarea id="secnote" rows="2" placeholder="Например: травма, вызов врача, протест тренера…">\n'
+      + u(b.note) + '</textarea></label>'), '</section>');
 }
 
 // Typing must not redraw (it would drop the caret), and one save per pause is enough.

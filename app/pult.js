@@ -1,5 +1,5 @@
-// The control panel and the page's input dispatch. The panel is rebuilt whole
-// from S on every render; only the tick patches the clock and Osaekomi text.
+// The control panel and the page's input dispatch. The panel is drawn from S on every
+// render, section by section; only the tick patches the clock and Osaekomi text.
 const MATR = 'татами';
 const MATN = 'Татами';
 const SIDE_WORD = { a: 'Белый', b: 'Синий' };
@@ -66,37 +66,43 @@ function winnerName(side) {
 }
 
 function deskHtml() {
+  return markup(deskParts());
+}
+
+// The desk by sections: the head line, the clock with the main button, each side, the tie
+// or win line, the foot row, and the note card.
+function deskParts() {
   const b = S.bout, t = b.time;
   const cat = (S.cats || []).find(c => c.id === b.cat);
   const title = cat ? cat.title : '';
-  let h = '<div class="ophead"><b>' + u(title || MATN) + '</b>' +
+  const head = '<div class="ophead"><b>' + u(title || MATN) + '</b>' +
     (b.gs ? ' <span class="mpill" style="background:#1f6f43;color:#fff">Golden Score</span>' : '') +
     ' <span>' + (b.a && b.b ? 'схватка №' + u(b.no || 1) : 'без участников — просто время и счёт') + '</span></div>';
-  h += '<div class="clockrow"><div class="adj"><button data-act="t" data-d="-10">−10</button>' +
+  let h = '<div class="clockrow"><div class="adj"><button data-act="t" data-d="-10">−10</button>' +
     '<button data-act="t" data-d="-1">−1</button></div>' +
     '<div class="clockwrap"><output class="clk tnum">' + dgs(clockTxt()) + '</output></div>' +
     '<div class="adj"><button data-act="t" data-d="1">+1</button><button data-act="t" data-d="10">+10</button></div></div>';
   h += '<div class="actions"><button class="mainbtn ' + (t.run ? 'stop' : 'go') + '" data-act="go">' +
     (t.run ? 'Стоп' : RULES.go) + '</button></div>';
-  h += '<div class="sides">' + sideHtml('a') + sideHtml('b') + '</div>';
+  let line = '';
   if (!b.win && t.dur > 0 && left() <= 0) {
-    h += '<div class="winline" style="background:#1f6f43;color:#fff">Счёт равный — Golden Score' +
+    line += '<div class="winline" style="background:#1f6f43;color:#fff">Счёт равный — Golden Score' +
       '<button class="btn" data-act="gs" style="margin-left:10px">Продолжить</button>' +
       '<span class="muted sm" style="color:#cfe6d8;margin-left:10px">время идёт без ограничения, до первой оценки</span></div>';
   }
   if (b.win) {
-    h += '<div class="winline">Победа: ' + u(winnerName(b.win)) + (b.winWhy ? ' — ' + u(b.winWhy) : '') +
+    line += '<div class="winline">Победа: ' + u(winnerName(b.win)) + (b.winWhy ? ' — ' + u(b.winWhy) : '') +
       '. Нажмите «Следующая схватка».</div>';
   }
   const cats = S.cats && S.cats.length;
-  h += '<div class="row between foot"><div class="row">' +
+  const foot = '<div class="row between foot"><div class="row">' +
     '<button class="btn" data-act="undo">Отменить действие</button>' +
     '<button class="btn" data-act="manual">Завершить вручную</button>' +
     (cats ? '<button class="btn" data-act="change">Сменить пару</button>' : '') +
     '<button class="btn pri" data-act="next">Следующая схватка</button>' +
     '</div><span class="muted">Пробел — пуск и остановка</span></div>' + keysHtml();
-  h += noteCard();
-  return h;
+  return [sec('ophead', head), sec('clock', h), '<div class="sides">', sec('a', sideHtml('a')), sec('b', sideHtml('b')),
+    '</div>', sec('line', line), sec('foot', foot)].concat(noteParts());
 }
 
 function renderPult() {
@@ -111,8 +117,8 @@ function renderPult() {
     return;
   }
   const one = !(S.cats && S.cats.length);
-  $('#app').innerHTML = headHtml(tab) + '<div class="mwrap"><div class="op' + (one ? ' one' : '') + '">' +
-    (one ? '' : pickCard()) + '<div class="desk">' + deskHtml() + '</div></div></div>';
+  drawScreen($('#app'), [sec('head', headHtml(tab)), '<div class="mwrap"><div class="op' + (one ? ' one' : '') + '">',
+    one ? '' : sec('pick', pickCard()), '<div class="desk">'].concat(deskParts(), '</div></div></div>'));
 }
 
 function toggleFull() {

@@ -28,10 +28,24 @@ function sumText(side) {
   return [c.ip || 0, c.wa || 0, c.yu || 0].join('\u2013');
 }
 
-function remember() {
+// A snapshot holds the log's length, not a copy of it: between a snapshot and its undo the
+// log only grows, except for the one event that the take-back taking the snapshot removes,
+// which the snapshot holds (cut). Sixty copies of a long log were most of the stored text.
+function remember(cut) {
   const b = S.bout;
-  b.undo.push(JSON.stringify({ sc: b.sc, win: b.win, winWhy: b.winWhy, hold: b.hold, log: b.log, time: b.time }));
+  const snap = { sc: b.sc, win: b.win, winWhy: b.winWhy, hold: b.hold, logLen: b.log.length, time: b.time };
+  if (cut) snap.cut = cut;
+  b.undo.push(JSON.stringify(snap));
   while (b.undo.length > UNDO_MAX) b.undo.shift();
+}
+
+// The log as the snapshot saw it; a snapshot stored by an older page holds the log itself.
+function snapLog(snap, log) {
+  if (Array.isArray(snap.log)) return snap.log;
+  const cut = isRec(snap.cut) ? snap.cut : null;
+  const out = log.slice(0, Math.max(0, num(snap.logLen) - (cut ? 1 : 0)));
+  if (cut) out.splice(Math.min(Math.max(0, num(cut.i)), out.length), 0, cut.ev);
+  return out;
 }
 
 function logAdd(side, kind, extra) {
@@ -45,17 +59,18 @@ function add(side, key, step) {
   // Taking back from 0 has no effect at all, so check before the snapshot:
   // with a full undo list a snapshot taken and dropped would cost the oldest one.
   if (step < 0 && !(c[key] > 0)) return;
-  remember();
+  // Osaekomi scores carry kind "hold" and are never taken out of the log here.
+  let at = -1;
+  if (step < 0) {
+    for (let i = b.log.length - 1; i >= 0 && at < 0; i--) {
+      const ev = b.log[i];
+      if (ev.e === 'score' && ev.side === side && ev.kind === key) at = i;
+    }
+  }
+  remember(at < 0 ? null : { i: at, ev: b.log[at] });
   if (step < 0) {
     c[key]--;
-    // Osaekomi scores carry kind "hold" and are never taken out of the log here.
-    for (let i = b.log.length - 1; i >= 0; i--) {
-      const ev = b.log[i];
-      if (ev.e === 'score' && ev.side === side && ev.kind === key) {
-        b.log.splice(i, 1);
-        break;
-      }
-    }
+    if (at >= 0) b.log.splice(at, 1);
   } else {
     c[key] = (c[key] || 0) + 1;
     logAdd(side, key, key === 'pen' ? { n: c.pen } : undefined);
@@ -113,7 +128,7 @@ function undo() {
   b.win = snap.win;
   b.winWhy = snap.winWhy;
   b.hold = snap.hold;
-  b.log = snap.log;
+  b.log = snapLog(snap, b.log);
   b.time = snap.time;
   save();
   render();

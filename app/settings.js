@@ -4,6 +4,10 @@ const SET_VOLS = [[0.3, 'тихо'], [0.6, 'средне'], [0.8, 'громко'
 const SET_LENS = [1, 1.5, 2, 2.5, 3, 4, 5];
 const SET_MIN_MM = 1;
 const SET_MAX_MM = 20;
+// The list comes in bodies of this many rows, each laid out only near the window; a body
+// off screen takes the height of its rows as drawn (SET_ROW_PX each until it was).
+const SET_BLOCK = 200;
+const SET_ROW_PX = 42;
 
 function setField(label, control, width) {
   return '<div' + (width ? ' style="max-width:' + width + '"' : '') + '><label class="mf">' + label +
@@ -133,21 +137,28 @@ function setListCard() {
     out.push('<span class="mpill ' + (/,\s*Ж,/.test(t) ? 'f' : 'm') + '">' + u(t) + ' — ' + u(c.n) + '</span>');
   }
   out.push('</div><table class="mtbl"><thead><tr><th>Фамилия и имя</th><th>Год</th><th>Пол</th><th>Вес</th>' +
-    '<th>Категория</th><th>Клуб</th><th></th></tr></thead><tbody>');
+    '<th>Категория</th><th>Клуб</th><th></th></tr></thead>');
+  const rows = [];
   for (const a of ath) {
     if (!a) continue;
-    out.push('<tr><td><b>' + u(a.name) + '</b></td><td>' + u(a.year) + '</td><td>' + u(a.sex) + '</td><td>' + u(a.kg) +
+    rows.push('<tr><td><b>' + u(a.name) + '</b></td><td>' + u(a.year) + '</td><td>' + u(a.sex) + '</td><td>' + u(a.kg) +
       '</td><td>' + u(a.catTitle) + '</td><td>' + u(a.club) + '</td><td><button class="btn sm" data-act="del" data-id="' +
       u(a.id) + '">убрать</button></td></tr>');
   }
-  out.push('</tbody></table>');
+  for (let i = 0; i < rows.length; i += SET_BLOCK) {
+    const part = rows.slice(i, i + SET_BLOCK);
+    out.push('<tbody style="contain-intrinsic-block-size:auto ' + part.length * SET_ROW_PX + 'px">' + part.join('') + '</tbody>');
+  }
+  out.push('</table>');
   return setCard('Загружено: ' + ath.length, out.join(''));
 }
 
+// Card by card: a saved time or hold setting leaves a long list in place.
 function renderSettings() {
   document.body.className = 'veltor';
-  $('#app').innerHTML = headHtml('nastroyki') + '<div class="mwrap">' + setHelpCard() + setTimeCard() + setSoundCard() +
-    setHoldCard() + backupCard() + setLoadCard() + setOneCard() + setListCard() + '</div>';
+  drawScreen($('#app'), [sec('head', headHtml('nastroyki')), '<div class="mwrap">', sec('help', setHelpCard()),
+    sec('time', setTimeCard()), sec('snd', setSoundCard()), sec('hold', setHoldCard()), sec('backup', backupCard()), sec('load', setLoadCard()),
+    sec('one', setOneCard()), sec('list', setListCard()), '</div>']);
 }
 
 function saveTime() {

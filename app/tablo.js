@@ -1,5 +1,5 @@
 // Audience scoreboard: the same page in a second window with "#tablo".
-// Redrawn whole from S; the tick patches the clock and the hold tag in place.
+// Drawn from S by sections; the tick patches the clock and the hold tag in place.
 const TABLO_WIN = 'veltor-tablo-' + SPORT;
 const FLO_MS = 3000;
 // Lettering wider than its box is drawn smaller down to this share of its size; past it
@@ -13,6 +13,9 @@ const FITS = [
   { sel: '.winb span', prop: '--fit' },
   { sel: '.heads .cn', prop: '--k', on: el => el.parentNode },
 ];
+
+// The sections of the scoreboard that hold fitted lettering.
+const TB_FIT_IN = { head: '.heads', a: '.trow.a', b: '.trow.b', win: '.winb' };
 
 let floTimer = 0;
 
@@ -115,6 +118,7 @@ function tbSndShow() {
   const btn = $('.flo [data-act="snd"]');
   if (!btn) return;
   const [cls, title, sym] = tbSnd();
+  patched(btn);
   btn.className = cls;
   btn.title = title;
   btn.textContent = sym;
@@ -128,17 +132,21 @@ function renderTablo() {
   const A = athOf(b.a), B = athOf(b.b);
   const sc = b.sc || {};
   const lead = tbPts(sc.a) - tbPts(sc.b);
-  $('#app').innerHTML = '<main class="tb">' + tbHead() + tbBand('a', A, lead) + tbBand('b', B, -lead)
-    + tbFoot() + tbWin(A, B) + tbFlo() + '</main>';
+  const drew = drawScreen($('#app'), ['<main class="tb">', sec('head', tbHead()), sec('a', tbBand('a', A, lead)),
+    sec('b', tbBand('b', B, -lead)), sec('foot', tbFoot()), sec('win', tbWin(A, B)), sec('flo', tbFlo()), '</main>']);
   sndWatch();
-  tbFit();
+  // Only the lettering drawn again needs fitting: the rest keeps its fit until a resize.
+  if (drew === true) tbFit();
+  else if (drew.length) tbFit(drew.map(n => TB_FIT_IN[n]).filter(Boolean).map(sel => $(sel)));
 }
 
 // Reads the drawn boxes, writes only the custom properties: text widths follow the font
 // size closely but not exactly, so a box still overflowing gets a second, smaller try.
-function tbFit() {
+// `within`: only the lettering inside these elements (the sections drawn again).
+function tbFit(within) {
   const items = [];
   FITS.forEach(f => document.querySelectorAll(f.sel).forEach(el => {
+    if (within && !within.some(w => w && w.contains(el))) return;
     items.push({ el, prop: f.prop, host: f.on ? f.on(el) : el, group: f.group ? f.group(el) : el, k: 1 });
   }));
   items.forEach(x => x.host.style.removeProperty(x.prop));

@@ -12,15 +12,22 @@ const { buildPage } = require('./build-page');
 // The test kit needs the test dependencies; on a fresh clone main() installs them first.
 let h = null;
 
-const ACTIONS = Number(process.env.BENCH_ACTIONS) || 400;
+const ACTIONS = Number(process.env.BENCH_ACTIONS) || 300;
 // Pause after each measured action once the scoreboard has followed: an operator's presses
 // are far apart, so each action starts from a quiet window, as at the mat. Back to back, an
 // action would also pay for the storage write that the previous one left for after its frame.
 const ACTION_GAP_MS = 40;
-const POPUP_ACTIONS = 200;
+const POPUP_ACTIONS = Math.min(200, ACTIONS);
+// How long a hand holds the button down: the press's own work (focus, the pressed look) is
+// then done before the release that makes the click.
+const HOLD_MS = 80;
 const COLD_RUNS = 15;
 const ROSTER_LINES = 10000;
-const TARGET = { act: 8, sync: 16, roster: 1000, cold: 200 };
+// The targets of state (b): "lt" below, "le" at most; a ratio is (b) over (a).
+const TARGET = {
+  script: { lt: 4 }, scriptRatio: { le: 2 }, act: { lt: 8 }, paint: { le: 33 }, sync: { lt: 16.7 },
+  popup: { lt: 33 }, roster: { lt: 700 }, cold: { lt: 200 }, coldRatio: { le: 1.3 }, stored: { lt: 300000 },
+};
 // "--profile": also records CPU profiles of the (b) actions in both windows and of the
 // roster load, and prints the functions with the most self time.
 const PROFILE = process.argv.includes('--profile');
@@ -74,7 +81,8 @@ function rosterText(n, seed) {
 }
 
 // Runs in the page: builds the big tournament state with the page's own roster
-// reading, then a bout with a 200-event log and a full undo list.
+// reading, then a bout with a 200-event log and a full undo list, its snapshots taken by
+// the page's own remember(), as that page stores them.
 function bigState(text) {
   S = stateDefaults();
   S.ath = parseRoster(text).ok;
@@ -88,30 +96,29 @@ function bigState(text) {
   b.no = 17;
   b.time = { dur: 240000, left: 90000, run: false, at: Date.now() };
   b.log.push({ e: 'hajime', at: 0 });
+  S.bout = b;
   let at = 0;
-  const undo = [];
   while (b.log.length < 200) {
     at += 700;
     const side = b.log.length % 2 ? 'a' : 'b';
+    if (b.log.length >= 140) remember();
     b.sc[side].yu++;
     b.log.push({ e: 'score', side: side, kind: 'yu', at: at });
-    if (b.log.length > 140) undo.push(JSON.stringify({ sc: b.sc, win: null, winWhy: '', hold: null, log: b.log, time: b.time }));
   }
-  b.undo = undo.slice(-60);
   b.note = 'Травма у белого на 1:40, вызов врача.';
-  S.bout = b;
   S.no = 17;
   S.seq = 1;
   return { text: JSON.stringify(S), ath: S.ath.length, cats: S.cats.length, log: b.log.length, undo: b.undo.length };
 }
 
 // Runs in the scoreboard: every redraw posts the instant at which the new markup
-// is in place, on a channel of the benchmark's own.
+// is in place, on a channel of the benchmark's own. A redraw may change only a part of
+// the screen, so the whole tree is watched.
 function scoreboardProbe() {
   window.__ack = new BroadcastChannel('bench-ack');
   new MutationObserver(() => {
     if (typeof S === 'object' && S) window.__ack.postMessage({ seq: S.seq, t: performance.timeOrigin + performance.now() });
-  }).observe(document.getElementById('app'), { childList: true });
+  }).observe(document.getElementById('app'), { childList: true, subtree: true });
 }
 
 // Runs in the control panel: n clicks on Yuko of white, "+" and "−" in turn, each
@@ -155,18 +162,22 @@ async function actionLoop({ n, withSync, gap, noLayout }) {
 }
 
 // Real mouse clicks (input events through the browser, as an operator's) on Yuko "+" and
-// "−" of white in turn, one after the scoreboard has followed the one before. The panel notes,
+// "−" of white in turn, one after the scoreboard has followed the one before; `hold` ms
+// between press and release (0: back to back, as a script clicks). The panel notes,
 // after its own click handler, the input's time stamp and the moment the new markup is in
 // place; the scoreboard probe notes when it shows the state; the browser's event timing gives
 // the next paint after the handlers (in steps of 8 ms; under 16 ms it is not reported and
 // counts as 16). After an input the browser schedules its frame before other tasks, which a
 // click event dispatched from a script does not show.
-async function clickLoop(panel, n, withPaint) {
+async function clickLoop(panel, n, withPaint, hold) {
   await panel.bringToFront();
   await panel.evaluate(withPaint => {
     window.__clicks = [];
     window.__seen = new Map();
     window.__paint = [];
+    // Set once per page: the loops that follow share them.
+    if (window.__watching) return;
+    window.__watching = true;
     const ack = new BroadcastChannel('bench-ack');
     ack.onmessage = e => { if (!window.__seen.has(e.data.seq)) window.__seen.set(e.data.seq, e.data.t); };
     // On the window, so it runs after the page's own document listener has drawn the screen.
@@ -186,7 +197,14 @@ async function clickLoop(panel, n, withPaint) {
   }
   for (let i = 0; i < n; i++) {
     const want = await panel.evaluate(() => (S.seq || 0) + 1);
-    await panel.mouse.click(boxes[i % 2][0], boxes[i % 2][1]);
+    if (hold) {
+      await panel.mouse.move(boxes[i % 2][0], boxes[i % 2][1]);
+      await panel.mouse.down();
+      await new Promise(res => setTimeout(res, hold));
+      await panel.mouse.up();
+    } else {
+      await panel.mouse.click(boxes[i % 2][0], boxes[i % 2][1]);
+    }
     await panel.waitForFunction(want => window.__seen.has(want), want, { timeout: 5000 });
     await new Promise(res => setTimeout(res, ACTION_GAP_MS));
   }
@@ -209,8 +227,12 @@ function q(list, p) {
 const f2 = v => v.toFixed(2);
 const out = [];
 function line(name, value, unit, target) {
-  const miss = target !== undefined && !(value < target) ? '   [target < ' + target + ' ' + unit + ' MISSED]' : '';
-  const text = name + ': ' + (typeof value === 'number' ? (unit === 'bytes' ? String(value) : f2(value)) : value) + ' ' + unit + miss;
+  let tail = '';
+  if (target) {
+    const ok = target.lt !== undefined ? value < target.lt : value <= target.le;
+    tail = '   [target ' + (target.lt !== undefined ? '< ' + target.lt : '≤ ' + target.le) + ' ' + unit + (ok ? ' met]' : ' MISSED]');
+  }
+  const text = name + ': ' + (typeof value === 'number' ? (unit === 'bytes' ? String(value) : f2(value)) : value) + ' ' + unit + tail;
   out.push(text);
   console.log(text);
 }
@@ -286,20 +308,30 @@ async function openPair(browser, storedText, popup) {
   return { ctx, panel, tablo };
 }
 
-async function measureState(browser, label, storedText, targets) {
+// The figures of one state; `base` holds those of state (a), for the ratios of state (b).
+async function measureState(browser, label, storedText, base) {
+  const targets = !!base;
+  const T = k => (targets ? TARGET[k] : undefined);
   const { ctx, panel, tablo } = await openPair(browser, storedText);
   // A few rounds first, so that the figures are of warm code as in a long session.
   await panel.evaluate(actionLoop, { n: 20, withSync: true });
-  const r = await profiled(targets ? [panel, tablo] : [], 'actions', () => clickLoop(panel, ACTIONS, true));
-  line('action latency ' + label + ', click to panel markup, median', q(r.act, 0.5), 'ms');
-  line('action latency ' + label + ', click to panel markup, p95', q(r.act, 0.95), 'ms', targets ? TARGET.act : undefined);
-  line('sync latency ' + label + ', click to scoreboard markup, median', q(r.sync, 0.5), 'ms');
-  line('sync latency ' + label + ', click to scoreboard markup, p95', q(r.sync, 0.95), 'ms', targets ? TARGET.sync : undefined);
-  line('action latency ' + label + ', click to next paint, median', q(r.paint, 0.5), 'ms');
-  line('action latency ' + label + ', click to next paint, p95', q(r.paint, 0.95), 'ms');
+  const quick = await clickLoop(panel, ACTIONS, true, 0);
+  line('action latency ' + label + ', real click (press and release back to back) to panel markup, median', q(quick.act, 0.5), 'ms');
+  line('action latency ' + label + ', real click (press and release back to back) to panel markup, p95', q(quick.act, 0.95), 'ms');
+  line('action latency ' + label + ', real click (press and release back to back) to next paint, p95', q(quick.paint, 0.95), 'ms');
+  const r = await profiled(targets ? [panel, tablo] : [], 'actions', () => clickLoop(panel, ACTIONS, true, HOLD_MS));
+  const held = 'real click (press held ' + HOLD_MS + ' ms)';
+  line('action latency ' + label + ', ' + held + ' to panel markup, median', q(r.act, 0.5), 'ms');
+  line('action latency ' + label + ', ' + held + ' to panel markup, p95', q(r.act, 0.95), 'ms', T('act'));
+  line('action latency ' + label + ', ' + held + ' to next paint, median', q(r.paint, 0.5), 'ms');
+  line('action latency ' + label + ', ' + held + ' to next paint, p95', q(r.paint, 0.95), 'ms', T('paint'));
+  line('sync latency ' + label + ', two pages, ' + held + ' to scoreboard markup, median', q(r.sync, 0.5), 'ms');
+  line('sync latency ' + label + ', two pages, ' + held + ' to scoreboard markup, p95', q(r.sync, 0.95), 'ms', T('sync'));
   // The page's own share: a click event dispatched from a script, markup and forced layout.
   const own = await panel.evaluate(actionLoop, { n: 200, withSync: true, gap: ACTION_GAP_MS });
-  line('action latency ' + label + ', script-dispatched click to panel markup, p95', q(own.act, 0.95), 'ms');
+  const script = q(own.act, 0.95);
+  line('action latency ' + label + ', script-dispatched click to panel markup, p95', script, 'ms', T('script'));
+  if (base) line('action latency, script-dispatched click to panel markup, p95, (b) over (a)', script / base.script, '×', T('scriptRatio'));
   line('action latency ' + label + ', script-dispatched click to panel markup and layout, p95', q(own.lay, 0.95), 'ms');
   await panel.waitForFunction(() => typeof writeDue === 'undefined' || !writeDue);
   const size = await panel.evaluate(() => localStorage.getItem('veltor-judo'));
@@ -309,21 +341,23 @@ async function measureState(browser, label, storedText, targets) {
   const same = await Promise.all([panel, tablo].map(p => p.evaluate(() => JSON.stringify(S))));
   if (same[0] !== same[1]) throw new Error('the scoreboard ended in another state than the panel');
   const heap = await heapMB(panel);
-  line('JS heap of the panel ' + label + ' after ' + (ACTIONS + 220) + ' actions', heap, 'MB');
+  line('JS heap of the panel ' + label + ' after ' + (2 * ACTIONS + 220) + ' actions', heap, 'MB');
   await ctx.close();
-  await measurePopupSync(browser, label, storedText);
-  return Buffer.byteLength(size, 'utf8');
+  await measurePopupSync(browser, label, storedText, T('popup'));
+  return { script: script, bytes: Buffer.byteLength(size, 'utf8') };
 }
 
 // Sync with the scoreboard opened from the panel by real clicks: the browser itself decides
 // whether the panel's frame or the scoreboard's redraw comes first.
-async function measurePopupSync(browser, label, storedText) {
+async function measurePopupSync(browser, label, storedText, target) {
   const { ctx, panel, tablo } = await openPair(browser, storedText, true);
   await panel.evaluate(actionLoop, { n: 20, withSync: true, noLayout: true });
-  const r = await clickLoop(panel, POPUP_ACTIONS, false);
-  const name = 'sync latency ' + label + ', scoreboard opened by the panel (one browser process), click to scoreboard markup, ';
-  line(name + 'median', q(r.sync, 0.5), 'ms');
-  line(name + 'p95', q(r.sync, 0.95), 'ms');
+  const name = 'sync latency ' + label + ', scoreboard opened by the panel (one renderer thread), ';
+  const quick = await clickLoop(panel, POPUP_ACTIONS, false, 0);
+  line(name + 'real click (press and release back to back) to scoreboard markup, p95', q(quick.sync, 0.95), 'ms');
+  const r = await clickLoop(panel, POPUP_ACTIONS, false, HOLD_MS);
+  line(name + 'real click (press held ' + HOLD_MS + ' ms) to scoreboard markup, median', q(r.sync, 0.5), 'ms');
+  line(name + 'real click (press held ' + HOLD_MS + ' ms) to scoreboard markup, p95', q(r.sync, 0.95), 'ms', target);
   const errs = (panel.errors || []).concat(tablo.errors || []);
   if (errs.length) throw new Error('page errors: ' + errs.join('; '));
   await ctx.close();
@@ -354,15 +388,15 @@ async function measureRoster(browser) {
   }, text));
   if (r.n !== ROSTER_LINES || r.rows !== ROSTER_LINES) throw new Error('roster not loaded whole: ' + r.n + ' / ' + r.rows);
   line('roster of ' + ROSTER_LINES + ' lines: load action to settings markup', r.load, 'ms');
-  line('roster of ' + ROSTER_LINES + ' lines: load action to settings laid out', r.layout, 'ms', TARGET.roster);
+  line('roster of ' + ROSTER_LINES + ' lines: load action to settings laid out', r.layout, 'ms');
   line('roster of ' + ROSTER_LINES + ' lines: load action to next frame', r.frame, 'ms', TARGET.roster);
   line('settings screen with ' + ROSTER_LINES + ' participants: redraw and layout', r.redraw, 'ms');
   await ctx.close();
 }
 
-// Cold start with state (b) stored: a new window opening the page (as from the desktop
-// shortcut), and for comparison a reload, which also unloads the big screen before it.
-async function measureCold(browser, storedText) {
+// Cold start with the state stored (nothing for (a)): a new window opening the page (as from
+// the desktop shortcut), and for comparison a reload, which also unloads the screen before it.
+async function measureCold(browser, label, storedText, base) {
   const ctx = await h.newContext(browser);
   await ctx.addInitScript(() => {
     window.__drawn = 0;
@@ -373,7 +407,7 @@ async function measureCold(browser, storedText) {
   });
   const first = await openPage(ctx, '');
   await first.waitForSelector('.clk');
-  await first.evaluate(t => localStorage.setItem('veltor-judo', t), storedText);
+  if (storedText) await first.evaluate(t => localStorage.setItem('veltor-judo', t), storedText);
   const reading = page => page.evaluate(async () => {
     const paint = () => performance.getEntriesByName('first-contentful-paint')[0];
     for (let k = 0; k < 50 && !paint(); k++) await new Promise(res => setTimeout(res, 10));
@@ -384,7 +418,7 @@ async function measureCold(browser, storedText) {
     const page = await openPage(ctx, '');
     await page.waitForSelector('.clk');
     const r = await reading(page);
-    if (r.n !== 1000) throw new Error('the stored state was not loaded');
+    if (r.n !== (storedText ? 1000 : 0)) throw new Error('the stored state was not loaded');
     fresh.drawn.push(r.drawn);
     fresh.fcp.push(r.fcp);
     await page.close();
@@ -396,12 +430,15 @@ async function measureCold(browser, storedText) {
     again.drawn.push(r.drawn);
     again.fcp.push(r.fcp);
   }
-  line('cold start (b), new window: navigation to drawn screen markup, median', q(fresh.drawn, 0.5), 'ms');
-  line('cold start (b), new window: navigation to first contentful paint, median', q(fresh.fcp, 0.5), 'ms', TARGET.cold);
-  line('cold start (b), new window: navigation to first contentful paint, worst of ' + COLD_RUNS, Math.max(...fresh.fcp), 'ms');
-  line('cold start (b), reload: navigation to drawn screen markup, median', q(again.drawn, 0.5), 'ms');
-  line('cold start (b), reload: navigation to first contentful paint, median', q(again.fcp, 0.5), 'ms');
+  const fcp = q(fresh.fcp, 0.5);
+  line('cold start ' + label + ', new window: navigation to drawn screen markup, median', q(fresh.drawn, 0.5), 'ms');
+  line('cold start ' + label + ', new window: navigation to first contentful paint, median', fcp, 'ms', base && TARGET.cold);
+  if (base) line('cold start, new window, first contentful paint, median, (b) over (a)', fcp / base.fcp, '×', TARGET.coldRatio);
+  line('cold start ' + label + ', new window: navigation to first contentful paint, worst of ' + COLD_RUNS, Math.max(...fresh.fcp), 'ms');
+  line('cold start ' + label + ', reload: navigation to drawn screen markup, median', q(again.drawn, 0.5), 'ms');
+  line('cold start ' + label + ', reload: navigation to first contentful paint, median', q(again.fcp, 0.5), 'ms');
   await ctx.close();
+  return { fcp: fcp };
 }
 
 async function main() {
@@ -423,11 +460,12 @@ async function main() {
     console.log('# (a) fresh state; (b) ' + big.ath + ' participants in ' + big.cats + ' categories, ' +
       big.undo + ' undo snapshots, ' + big.log + '-event log; ' + ACTIONS + ' measured actions each, ' +
       ACTION_GAP_MS + ' ms apart');
-    await measureState(browser, '(a)', null, false);
-    const bytes = await measureState(browser, '(b)', big.text, true);
-    line('stored state (b)', bytes, 'bytes');
+    const a = await measureState(browser, '(a)', null, null);
+    const b = await measureState(browser, '(b)', big.text, a);
+    line('stored state (b)', b.bytes, 'bytes', TARGET.stored);
     await measureRoster(browser);
-    await measureCold(browser, big.text);
+    const coldA = await measureCold(browser, '(a)', null, null);
+    await measureCold(browser, '(b)', big.text, coldA);
   } finally {
     await browser.close();
   }

@@ -85,4 +85,52 @@ async function toastText(page) {
   });
 }
 
-module.exports = { T0, counts, boutRec, athlete, paired, open, fresh, bout, state, clockText, stored, sc, press, shift, intoGoldenScore, toastText };
+// A long bout on the panel, the same on every run for one seed: scores given and taken back,
+// holds to their end, clock starts, stops and corrections, Golden Score, decisions and undo,
+// each as a click event dispatched in the page (Playwright's own click waits for frames the
+// paused clock holds back), with time run between. `each(step, what)` runs after every step.
+const LONG_OPS = [
+  [14, () => {
+    const s = pick(['a', 'b']), key = pick(['wa', 'yu', 'yu', 'yu', 'yu', 'pen']), d = rand() < 0.3 ? -1 : 1;
+    return [`[data-act="sc"][data-s="${s}"][data-k="${key}"][data-d="${d}"]`, s + key + d];
+  }],
+  [1, () => { const s = pick(['a', 'b']); return [`[data-act="sc"][data-s="${s}"][data-k="ip"][data-d="1"]`, s + 'ip'];}],
+  [6, () => ['[data-act="undo"]', 'undo']],
+  [4, () => ['[data-act="go"]', 'go']],
+  [2, () => { const d = pick(['-10', '-1', '1', '10']); return [`[data-act="t"][data-d="${d}"]`, 't' + d]; }],
+  [3, () => { const s = pick(['a', 'b']); return [`[data-act="hold"][data-s="${s}"]`, 'hold ' + s]; }],
+  [1, () => ['[data-act="gs"]', 'gs']],
+  [1, () => { const a = pick(['clean', 'submit', 'manual']); return [`[data-act="${a}"][data-s="${pick(['a', 'b'])}"]`, a]; }],
+  [5, () => [null, 'time']],
+];
+let rand = Math.random;
+const pick = list => list[Math.floor(rand() * list.length)];
+
+function seeded(seed) {
+  let x = seed >>> 0;
+  return () => {
+    x = (x + 0x6D2B79F5) >>> 0;
+    let t = Math.imul(x ^ (x >>> 15), 1 | x);
+    t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+}
+
+async function longBout(page, steps, seed, each) {
+  rand = seeded(seed);
+  page.on('dialog', d => d.accept(pick(['б', 'с'])));
+  const total = LONG_OPS.reduce((n, o) => n + o[0], 0);
+  for (let i = 0; i < steps; i++) {
+    let x = rand() * total, op = LONG_OPS[0];
+    for (const o of LONG_OPS) { if ((x -= o[0]) < 0) { op = o; break; } }
+    const [sel, what] = op[1]();
+    if (sel) {
+      await page.evaluate(q => { const el = document.querySelector(q); if (el) el.click(); }, sel);
+    } else {
+      await page.clock.runFor(pick([250, 1000, 4000, 11000, 30000]));
+    }
+    await each(i, what);
+  }
+}
+
+module.exports = { T0, counts, boutRec, athlete, paired, open, fresh, bout, state, clockText, stored, sc, press, shift, intoGoldenScore, toastText, longBout };

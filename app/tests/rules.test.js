@@ -140,6 +140,83 @@ test('undo keeps at most sixty snapshots', async () => {
   await ctx.close();
 });
 
+// A snapshot holds the log's length, and the event its own take-back removed: undo rebuilds
+// the log from the one in place. That holds only while the log between a snapshot and its
+// undo grows and nothing else; a long bout checks every undo against a full copy.
+test('compact undo snapshots give back the log a full copy would, through a long bout', async () => {
+  const { ctx, page } = await k.fresh(browser, '', k.paired());
+  await page.evaluate(() => {
+    window.__copies = new Map();
+    window.__undos = { n: 0, cuts: 0, wrong: [] };
+    const take = remember;
+    remember = cut => { take(cut); __copies.set(S.bout.undo[S.bout.undo.length - 1], JSON.stringify(S.bout.log)); };
+    const back = undo;
+    undo = () => {
+      const top = S.bout.undo[S.bout.undo.length - 1];
+      back();
+      if (top === undefined) return;
+      __undos.n++;
+      if (JSON.parse(top).cut) __undos.cuts++;
+      if (JSON.stringify(S.bout.log) !== __copies.get(top)) __undos.wrong.push(top);
+    };
+  });
+  await k.longBout(page, 400, 7, () => {});
+  const r = await page.evaluate(() => Object.assign({ snaps: S.bout.undo.map(x => Object.keys(JSON.parse(x))) }, __undos));
+  assert.deepEqual(r.wrong, []);
+  assert.ok(r.n > 40 && r.cuts > 5, 'undos ' + r.n + ', of take-backs ' + r.cuts);
+  for (const keys of r.snaps) assert.deepEqual(keys.filter(x => x !== 'cut'), ['sc', 'win', 'winWhy', 'hold', 'logLen', 'time']);
+  assert.deepEqual(page.errors || [], []);
+  await ctx.close();
+});
+
+test('undo reads snapshots stored by an older page, which hold the log, beside compact ones', async () => {
+  const ev = (side, kind, at) => ({ e: 'score', side, kind, at });
+  const log = [{ e: 'hajime', at: 0 }, ev('a', 'yu', 1000), ev('b', 'wa', 2000)];
+  const time = { dur: 120000, left: 100000, run: false, at: k.T0 };
+  const old = (n, sc) => JSON.stringify({ sc: { a: k.counts(sc.a), b: k.counts(sc.b) }, win: null, winWhy: '', hold: null, log: log.slice(0, n), time });
+  const { ctx, page } = await k.fresh(browser, '', k.paired({
+    sc: { a: { yu: 1 }, b: { wa: 1 } }, log, time, undo: [old(1, {}), old(2, { a: { yu: 1 } })] }));
+  await k.sc(page, 'a', 'yu', -1);
+  await k.sc(page, 'b', 'pen');
+  const kinds = b => b.log.map(e => e.side ? e.side + e.kind : e.e);
+  assert.deepEqual(kinds(await k.bout(page)), ['hajime', 'bwa', 'bpen']);
+  const steps = [];
+  for (let i = 0; i < 4; i++) {
+    await k.press(page, 'undo');
+    const b = await k.bout(page);
+    steps.push([kinds(b).join(' '), b.sc.a.yu, b.sc.b.wa, b.sc.b.pen]);
+  }
+  assert.deepEqual(steps, [
+    ['hajime bwa', 0, 1, 0],
+    ['hajime ayu bwa', 1, 1, 0],
+    ['hajime ayu', 1, 0, 0],
+    ['hajime', 0, 0, 0],
+  ]);
+  assert.equal(await k.toastText(page), null);
+  await ctx.close();
+});
+
+// The snapshots refer to the log they travel with: a window that adopted a state undoes
+// with them, and an undo applied again on another window's state (two saves from one
+// counter) goes through the same path.
+test('a second window undoes with the snapshots that came with the state', async () => {
+  const ctx = await h.newContext(browser);
+  const one = await k.open(ctx, '', k.paired());
+  const two = await k.open(ctx, 'pult', undefined, true);
+  const click = (p, q) => p.evaluate(q => document.querySelector(q).click(), q);
+  for (const [s, key, d] of [['a', 'yu', 1], ['b', 'wa', 1], ['a', 'yu', 1], ['a', 'yu', -1], ['b', 'pen', 1]]) {
+    await click(one, `[data-act="sc"][data-s="${s}"][data-k="${key}"][data-d="${d}"]`);
+  }
+  const want = await one.evaluate(() => JSON.stringify(S.bout.log));
+  await two.waitForFunction(w => JSON.stringify(S.bout.log) === w, want);
+  for (let i = 0; i < 3; i++) await click(two, '[data-act="undo"]');
+  const kinds = p => p.evaluate(() => S.bout.log.map(e => e.side + e.kind).join(' '));
+  await one.waitForFunction(() => S.bout.undo.length === 2);
+  assert.deepEqual([await kinds(one), await kinds(two)], ['ayu bwa', 'ayu bwa']);
+  assert.deepEqual([one.errors, two.errors], [undefined, undefined]);
+  await ctx.close();
+});
+
 test('undo takes a decision back and brings back a running clock as if it had never stopped', async () => {
   const { ctx, page } = await k.fresh(browser, '', k.paired({ note: 'травма' }));
   await k.press(page, 'go');

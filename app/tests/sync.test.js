@@ -244,7 +244,7 @@ async function holdOn(page) {
     if (!window.__wrapped) {
       const real = syncChan.onmessage;
       syncChan.onmessage = e => {
-        if (window.__holding) window.__held.push(['channel', e.data, e.data.S.seq]);
+        if (window.__holding) window.__held.push(['channel', e.data, e.data.seq]);
         else real(e);
       };
       window.__wrapped = true;
@@ -370,4 +370,113 @@ test('two windows saving: late copies, one counter, and the scoreboard\'s tick c
     assert.deepEqual([panel.errors, other.errors], [undefined, undefined], row);
     await ctx.close();
   }
+});
+
+// ---------- the bout's message ----------
+
+// What each window posts on the page's channel: the whole state, the bout alone, or a request.
+const POSTS = `(() => {
+  window.__posts = [];
+  const post = BroadcastChannel.prototype.postMessage;
+  BroadcastChannel.prototype.postMessage = function (m) {
+    if (this.name === 'veltor-judo' && m) window.__posts.push(m.S ? 'whole' : m.bout ? 'bout' : m.need ? 'need' : '?');
+    return post.apply(this, arguments);
+  };
+  // Storage events held back on request, so that only the channel carries the state.
+  addEventListener('storage', e => { if (window.__noStore) e.stopImmediatePropagation(); }, true);
+})()`;
+
+const posts = p => p.evaluate(() => window.__posts.splice(0));
+const same = async pages => {
+  await agree(pages, () => true);
+  return pages[0].evaluate(() => S.bout.sc.a.yu);
+};
+
+// A tournament's list is most of the state, and a click changes the bout alone: the message
+// then carries the bout and the state it was made on, not the list.
+test('a save of the bout alone posts the bout; other fields, the first save and the first after an adoption post all', async () => {
+  const ctx = await h.newContext(browser);
+  await ctx.addInitScript(POSTS);
+  const one = await k.open(ctx, '', k.paired());
+  const two = await k.open(ctx, 'pult', undefined, true);
+  await press(one, YU('a'));
+  await press(one, YU('a'));
+  assert.deepEqual(await posts(one), ['whole', 'bout'], 'the first save, then the bout');
+  assert.equal(await same([one, two]), 2);
+  await one.evaluate(() => { location.hash = 'nastroyki'; render(); });
+  await one.fill('#mm', '3');
+  await press(one, '[data-act="saveTime"]');
+  await one.evaluate(() => { location.hash = ''; render(); });
+  await press(one, YU('a'));
+  assert.deepEqual(await posts(one), ['whole', 'bout'], 'a setting, then the bout');
+  assert.equal(await same([one, two]), 3);
+  await press(two, YU('a'));
+  await press(two, YU('a'));
+  assert.deepEqual(await posts(two), ['whole', 'bout'], 'the first save after an adoption');
+  assert.equal(await same([one, two]), 5);
+  await press(one, YU('a'));
+  assert.deepEqual(await posts(one), ['whole']);
+  assert.equal(await same([one, two]), 6);
+  assert.equal((await k.state(two)).dur, 180);
+  assert.deepEqual([one.errors, two.errors], [undefined, undefined]);
+  await ctx.close();
+});
+
+test('a window that missed a save asks for the whole state and gets it from the window that has it', async () => {
+  const ctx = await h.newContext(browser);
+  await ctx.addInitScript(POSTS);
+  const panel = await k.open(ctx, '', k.paired());
+  const board = await k.open(ctx, 'tablo', undefined, true);
+  await press(panel, YU('a'));
+  assert.equal(await same([panel, board]), 1);
+  // The scoreboard misses the next save on both paths.
+  await board.evaluate(() => {
+    window.__noStore = true;
+    const real = syncChan.onmessage;
+    let skip = 1;
+    syncChan.onmessage = e => { if (skip-- > 0) return; real(e); };
+  });
+  await press(panel, YU('a'));
+  await panel.waitForFunction(() => !writeDue);
+  await press(panel, YU('a'));
+  await board.waitForFunction(() => S.bout.sc.a.yu === 3);
+  assert.deepEqual([await posts(panel), await posts(board)], [['whole', 'bout', 'bout', 'whole'], ['need']]);
+  assert.equal(await same([panel, board]), 3);
+  assert.deepEqual([panel.errors, board.errors], [undefined, undefined]);
+  await ctx.close();
+});
+
+// Messages can be crafted by any local page: one that does not fit the state in place is
+// never adopted, whatever it claims.
+test('a bout message that does not fit the state in place is not adopted', async () => {
+  const ctx = await h.newContext(browser);
+  await ctx.addInitScript(POSTS);
+  const page = await k.open(ctx, '', k.paired());
+  const offer = change => page.evaluate(change => {
+    const m = { seq: S.seq + 1, prev: saveKey(S), keys: Object.keys(S), from: 'wz', auto: false, acts: S.acts,
+      bout: JSON.parse(JSON.stringify(S.bout)) };
+    m.bout.sc.a.yu = 9;
+    new Function('m', change)(m);
+    const was = JSON.stringify(S);
+    syncChan.onmessage({ data: m });
+    return [JSON.stringify(S) === was, window.__posts.splice(0)];
+  }, change);
+  const ROWS = [
+    ['made on another state', 'm.prev = [m.seq - 1, 1, "wother"]'],
+    ['no later than the state in place', 'm.seq -= 1; m.from = "a"'],
+    ['a field this window lacks', 'm.keys.splice(1, 0, "club")'],
+    ['without a field this window has', 'm.keys = m.keys.filter(x => x !== "ath")'],
+    ['a field named twice', 'm.keys.push("dur")'],
+    ['a prototype field', 'm.keys.unshift("__proto__")'],
+    ['no list of fields', 'delete m.keys'],
+    ['a bout that is a list', 'm.bout = [m.bout]'],
+  ];
+  for (const [row, change] of ROWS) {
+    assert.deepEqual(await offer(change), [true, row.startsWith('no later') ? [] : ['need']], row);
+    await page.evaluate(() => { needFrom = null; });
+  }
+  assert.deepEqual(await offer(''), [false, []], 'one that fits is adopted');
+  assert.equal(await page.evaluate(() => S.bout.sc.a.yu), 9);
+  assert.deepEqual(page.errors || [], []);
+  await ctx.close();
 });

@@ -1,0 +1,179 @@
+// The state record S: its defaults, loading it from storage, and the stored form
+// under KEY (the JSON text of S, written in the task after a save), with the small
+// helpers that read its values safely.
+
+const SPORT = 'judo';
+const KEY = 'veltor-' + SPORT;
+const STORE_FAIL = 'Не удалось сохранить данные в браузере — при закрытии окна они пропадут';
+const STORE_FAIL_MS = 10000;
+// Any local page shares the file:// origin, so stored text and channel messages can be
+// crafted: these keys would reach an object's prototype where a record is copied field
+// by field, and are dropped from every record that is loaded or adopted.
+const UNSAFE_KEYS = ['__proto__', 'constructor', 'prototype'];
+
+let S = stateDefaults();
+let undoJson = new Map();
+let writeDue = false;
+let storeFailed = false;
+
+function freshCounts() {
+  return { p4: 0, p2: 0, p1: 0, ip: 0, wa: 0, yu: 0, act: 0, pen: 0, hold: 0, pain: 0 };
+}
+
+function blank() {
+  return {
+    cat: '', a: null, b: null, sc: { a: freshCounts(), b: freshCounts() },
+    hold: null, holdFrom: 0, gs: false, gsInf: false, gsBase: 0,
+    time: { dur: 0, left: 0, run: false, at: 0 },
+    win: null, winWhy: '', note: '', log: [], undo: [], no: 1
+  };
+}
+
+function stateDefaults() {
+  return { dur: 120, ath: [], cats: [], bout: blank(), no: 1, seq: 0 };
+}
+
+// Shallow merge over the defaults; unknown top-level fields are kept so that
+// they are written back with the next save. A stored value that is not a record
+// ("5", "null", a list, a text) is corrupt and ignored whole.
+function loadState() {
+  S = stateDefaults();
+  try {
+    const text = localStorage.getItem(KEY);
+    if (text) {
+      const rec = dropUnsafe(JSON.parse(text));
+      if (isRec(rec)) for (const k of Object.keys(rec)) S[k] = rec[k];
+    }
+  } catch (e) { /* storage refused or not JSON: keep what S holds */ }
+  S.bout = wholeBout(S.bout);
+}
+
+function isRec(v) {
+  return v !== null && typeof v === 'object' && !Array.isArray(v);
+}
+
+// Removes UNSAFE_KEYS from the record and every record and list inside it.
+function dropUnsafe(v) {
+  const todo = v !== null && typeof v === 'object' ? [v] : [];
+  while (todo.length) {
+    const o = todo.pop();
+    const keys = Array.isArray(o) ? null : Object.keys(o);
+    if (keys) for (const k of UNSAFE_KEYS) if (Object.prototype.hasOwnProperty.call(o, k)) delete o[k];
+    for (const x of keys ? keys.map(k => o[k]) : o) if (x !== null && typeof x === 'object') todo.push(x);
+  }
+  return v;
+}
+
+// The page writes only whole bouts, but one from an older page or a damaged store
+// may lack parts. Only what is missing is filled from blank(): a field that is
+// absent, or a list or record given as something else; every counter of sc.a and
+// sc.b and every field of the time record likewise. Present values stay as they are.
+function wholeBout(b) {
+  if (!isRec(b)) return blank();
+  const d = blank();
+  for (const k of Object.keys(d)) {
+    const want = d[k];
+    if (b[k] === undefined) b[k] = want;
+    else if (Array.isArray(want) ? !Array.isArray(b[k]) : isRec(want) && !isRec(b[k])) b[k] = want;
+  }
+  for (const s of ['a', 'b']) {
+    if (!isRec(b.sc[s])) b.sc[s] = d.sc[s];
+    else fillMissing(b.sc[s], d.sc[s]);
+  }
+  fillMissing(b.time, d.time);
+  return b;
+}
+
+function fillMissing(rec, defaults) {
+  for (const k of Object.keys(defaults)) if (rec[k] === undefined) rec[k] = defaults[k];
+}
+
+// Writing a big state to storage (a tournament list and a long bout: a megabyte of text)
+// takes longer than drawing the screen. A visible window therefore sends the state to the
+// other windows at once and writes it in a task of its own, which the browser runs after
+// drawing the new frame; saves made meanwhile share that one write. A hidden window has
+// nothing to draw and writes at once, as does a window being hidden or closed with a
+// write still to make. Adoption settles a waiting write first (syncOffer).
+function save() {
+  if (damaged) return;
+  const seq = num(S.seq) + 1;
+  if (curAct) {
+    curAct.saved = true;
+    S.acts = actsWith(S.acts, curAct.n);
+  }
+  // Kept the record's last members, where storage events look for them (TAIL_KEY):
+  // a field added later (the hold settings, say) would otherwise follow them.
+  delete S.from;
+  delete S.auto;
+  delete S.seq;
+  S.from = WIN_ID;
+  S.auto = !curAct && !keptOver;
+  S.seq = seq;
+  const queued = writeDue;
+  writeDue = true;
+  if (document.hidden) writeStored();
+  else if (!queued) afterPaint(writeStored);
+  postState();
+}
+
+// A refused write (the list too big for the browser's storage, storage switched off) is
+// told once, after the action's own message, which would otherwise cover it; every later
+// save tries again, and a write that goes through ends the refusal.
+function writeStored() {
+  if (!writeDue) return;
+  writeDue = false;
+  try {
+    localStorage.setItem(KEY, storedText());
+    storeFailed = false;
+  } catch (e) {
+    if (storeFailed) return;
+    storeFailed = true;
+    queueMicrotask(() => toast(STORE_FAIL, STORE_FAIL_MS));
+  }
+}
+
+// A task of its own: after an input the browser as a rule draws the new frame first.
+function afterPaint(fn) {
+  if (typeof scheduler === 'object' && scheduler && typeof scheduler.postTask === 'function') {
+    scheduler.postTask(fn).catch(() => {});
+  } else {
+    setTimeout(fn, 0);
+  }
+}
+
+// Exactly JSON.stringify(S). The undo snapshots are JSON texts inside it, and escaping
+// sixty of them again on every save was most of the cost of a save in a long bout; a
+// snapshot never changes once taken, so its escaped form is kept while it is in the list.
+function storedText() {
+  const b = S.bout;
+  const list = b && Array.isArray(b.undo) ? b.undo : null;
+  if (!list || !list.length || !list.every(x => typeof x === 'string')) return JSON.stringify(S);
+  const known = new Map();
+  const parts = list.map(x => {
+    let j = known.get(x) || undoJson.get(x);
+    if (j === undefined) j = JSON.stringify(x);
+    known.set(x, j);
+    return j;
+  });
+  undoJson = known;
+  const mark = '\u0000undo' + Math.random();
+  let text;
+  b.undo = mark;
+  try { text = JSON.stringify(S); } finally { b.undo = list; }
+  const slot = JSON.stringify(mark);
+  const at = text.indexOf(slot);
+  if (at < 0 || text.indexOf(slot, at + 1) >= 0) return JSON.stringify(S);
+  return text.slice(0, at) + '[' + parts.join(',') + ']' + text.slice(at + slot.length);
+}
+
+// A value of the state as text, never throwing: a text as it is, a number in its text
+// form, anything else (null, a record, a list) empty.
+function txt(v) {
+  return typeof v === 'string' ? v : typeof v === 'number' ? String(v) : '';
+}
+
+// A counter of the state as a number: a number or a text of digits, anything else 0.
+function num(v) {
+  const n = typeof v === 'number' ? v : typeof v === 'string' ? Number(v) : 0;
+  return isFinite(n) ? n : 0;
+}

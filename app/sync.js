@@ -1,0 +1,276 @@
+// Sync between windows: the order of saves, the state message each save posts on the
+// channel, adoption of a later state from the channel or a storage event, and the action
+// path that applies this window's own actions again on an adopted state.
+
+// The text of a record whose last members are the saving window, whether a tick made the
+// save, and a whole-number "seq": only the record's own counter can stand right before its
+// closing brace (a nested one would be followed by two). TAIL_SEQ reads an older page's text.
+
+const TAIL_KEY = /"from":"([0-9a-z]*)","auto":(true|false),"seq":(\d+)\}$/;
+const TAIL_SEQ = /"seq":(\d+)\}$/;
+// This window among the others: breaks ties between saves made from one counter.
+const WIN_ID = 'w' + Math.random().toString(36).slice(2, 10);
+const MINE_MAX = 50;
+const ACTS_KEEP = 16;
+// The fields a bout's message carries; every other field a window takes from its own state.
+const BOUT_SENT = ['bout', 'acts', 'from', 'auto', 'seq'];
+
+let syncChan = null;
+// This window's operator actions: their count, the action running now, and those that
+// no other window's state has shown to include yet (applied again when one comes without).
+let actN = 0;
+let curAct = null;
+let mine = [];
+let drawHeld = false;
+let keptOver = false;
+// The state this window last posted: its place in the order and what stood beside its bout.
+let lastPost = null;
+// The own place in the order from which the whole state was last asked for.
+let needFrom = null;
+
+// Per window, the count of its last action that this state includes; a few windows only,
+// the latest last (a window reloaded gets a new id).
+function actsWith(acts, n) {
+  const o = isRec(acts) ? acts : {};
+  delete o[WIN_ID];
+  o[WIN_ID] = n;
+  const ids = Object.keys(o);
+  for (let i = 0; i < ids.length - ACTS_KEEP; i++) delete o[ids[i]];
+  return o;
+}
+
+// The state message. Most saves change the bout alone (a score, the clock): the message
+// then carries the bout with the place in the order of the state it was made on (prev),
+// and a window that holds exactly that state takes every other field from its own; the
+// whole list of a tournament is not copied on every click. Any other change (the list, a
+// setting, a new bout's id), the first save, and the first after an adoption post the
+// whole state. A top-level field is changed by giving it a new value, as every action does.
+function postState() {
+  if (!syncChan) return;
+  const top = topOf(S);
+  const m = lastPost && sameTop(lastPost.top, top) ? { seq: S.seq, prev: lastPost.key, keys: Object.keys(S),
+    bout: S.bout, acts: S.acts, from: S.from, auto: S.auto } : { seq: S.seq, S: S };
+  lastPost = { key: saveKey(S), top: top };
+  post(m);
+}
+
+function post(m) {
+  try { syncChan.postMessage(m); } catch (e) { /* closed channel */ }
+}
+
+// What stands beside the bout: each field's value, and a list's length too.
+function topOf(rec) {
+  const out = [];
+  for (const k of Object.keys(rec)) {
+    if (BOUT_SENT.includes(k)) continue;
+    const v = rec[k];
+    out.push(k, v, Array.isArray(v) ? v.length : -1);
+  }
+  return out;
+}
+
+function sameTop(x, y) {
+  if (x.length !== y.length) return false;
+  for (let i = 0; i < x.length; i++) if (x[i] !== y[i]) return false;
+  return true;
+}
+
+function keySame(x, y) {
+  return Array.isArray(x) && x.length === y.length && !keyAfter(x, y) && !keyAfter(y, x);
+}
+
+// A bout's message is placed as a whole state would be; it applies only on the state it was
+// made on, and a window holding another asks for the whole state instead.
+function boutOffer(m) {
+  noteFlush();
+  clockCheck();
+  if (!keyAfter(saveKey(m), saveKey(S))) return;
+  const rec = keySame(m.prev, saveKey(S)) ? onOwn(m) : null;
+  if (rec) {
+    syncOffer(rec, true);
+    return;
+  }
+  const own = saveKey(S);
+  if (needFrom && keySame(needFrom, own)) return;
+  needFrom = own;
+  post({ need: own });
+}
+
+// The whole state as the sender holds it, its fields in the sender's order.
+function onOwn(m) {
+  if (!Array.isArray(m.keys) || !isRec(m.bout)) return null;
+  const own = Object.keys(S).filter(k => !BOUT_SENT.includes(k));
+  const rec = {};
+  let n = 0;
+  for (const k of m.keys) {
+    if (typeof k !== 'string' || k in rec) return null;
+    if (BOUT_SENT.includes(k)) {
+      rec[k] = dropUnsafe(m[k]);
+    } else {
+      if (!Object.prototype.hasOwnProperty.call(S, k)) return null;
+      rec[k] = S[k];
+      n++;
+    }
+  }
+  return n === own.length ? rec : null;
+}
+
+// The order of saves, the same in every window: the counter first; from one counter an
+// operator's save before a tick's (any window's tick finds the end of the time or of a
+// hold again, an operator's click is made once); then the saving window's id.
+function saveKey(rec) {
+  return [num(rec.seq), rec.auto === true ? 0 : 1, txt(rec.from)];
+}
+
+function keyAfter(x, y) {
+  for (let i = 0; i < x.length; i++) if (x[i] !== y[i]) return x[i] > y[i];
+  return false;
+}
+
+// Adoption: a state from another window replaces this one only when it comes later in
+// that order, so a late copy never takes a window back and all windows end on the same
+// state. This window's own actions that the new state does not include (two saves made
+// from one counter, or saves the storage event skipped) are applied to it again through
+// the same action path, when they still apply; refusals stay refusals. A tick's save
+// that lacks them (the other window's time-out, say, made in two saves) does not win:
+// an action applied after it could be refused (a decided bout takes no score), while the
+// tick's event is found again by every window's tick on this state, saved past it.
+function syncOffer(rec, checked) {
+  if (!isRec(rec)) return;
+  // Remarks still waiting for their save go first, as an action of their own.
+  noteFlush();
+  clockCheck();
+  if (!keyAfter(saveKey(rec), saveKey(S))) return;
+  if (rec.auto === true && ownLost(rec).length) {
+    S.seq = num(rec.seq);
+    keptOver = true;
+    lastPost = null;
+    try { save(); } finally { keptOver = false; }
+    return;
+  }
+  // This window's last save may still wait for its storage write; the window that made
+  // the later state writes that one, and the older write would only land over it.
+  writeDue = false;
+  adopt(rec, checked);
+}
+
+function ownLost(rec) {
+  const have = isRec(rec.acts) ? num(rec.acts[WIN_ID]) : 0;
+  return mine.filter(a => a.n > have);
+}
+
+// Drawn once, when the own actions are in again: the fields are then drawn from what this
+// window had typed, not from the other window's state.
+function adopt(rec, checked) {
+  const lost = ownLost(checked ? rec : dropUnsafe(rec));
+  S = rec;
+  lastPost = null;
+  needFrom = null;
+  S.bout = wholeBout(S.bout);
+  applyHold();
+  mine = [];
+  drawHeld = true;
+  try {
+    for (const a of lost) {
+      if (a.key !== actKey(a.name)) continue;
+      runAct(a, true);
+      if (a.saved) mine.push(a);
+    }
+  } finally { drawHeld = false; }
+  render();
+}
+
+// Every operator action (a click, Space, a changed list, remarks) runs here: what it reads
+// from the screen or asks is kept with it (asked), and an action that saved is kept until
+// another window's state shows it included.
+function doAct(name, fn) {
+  // The operator acts: from here on the state is saved again, damaged or not.
+  damaged = false;
+  clockCheck();
+  const a = { n: ++actN, name: name, fn: fn, key: actKey(name), tape: [], pos: 0, replay: false, saved: false };
+  runAct(a, false);
+  if (!a.saved) return;
+  mine.push(a);
+  if (mine.length > MINE_MAX) mine.shift();
+}
+
+function runAct(a, replay) {
+  a.replay = replay;
+  a.pos = 0;
+  a.saved = false;
+  const outer = curAct;
+  curAct = a;
+  try { a.fn(); } finally { curAct = outer; }
+}
+
+// An answer the running action takes from the screen or the operator: recorded the first
+// time, read back when the action is applied again (nothing recorded reads as no answer).
+function asked(fn) {
+  const a = curAct;
+  if (!a) return fn();
+  if (!a.replay) {
+    const v = fn();
+    a.tape.push(v);
+    return v;
+  }
+  return a.pos < a.tape.length ? a.tape[a.pos++] : null;
+}
+
+function confirmed(q) {
+  return !!asked(() => {
+    try { return window.confirm(q); } catch (e) { return false; }
+  });
+}
+
+function bindSync() {
+  if (typeof BroadcastChannel === 'function') {
+    try {
+      syncChan = new BroadcastChannel(KEY);
+      syncChan.onmessage = e => {
+        const m = e.data;
+        if (!isRec(m)) return;
+        if (m.S) syncOffer(m.S);
+        else if (m.bout) boutOffer(m);
+        else if (Array.isArray(m.need) && keyAfter(saveKey(S), m.need)) post({ seq: S.seq, S: S });
+      };
+    } catch (e) { syncChan = null; }
+  }
+  const leave = () => { noteFlush(); writeStored(); };
+  window.addEventListener('pagehide', leave);
+  document.addEventListener('visibilitychange', () => { if (document.hidden) leave(); });
+  window.addEventListener('storage', e => {
+    if (e.key !== KEY || e.newValue == null) return;
+    // The storage copy of a save as a rule follows its channel message, adopted already:
+    // the save's place in the order, at the end of the text, tells so without parsing a
+    // megabyte of JSON only to drop it.
+    const end = e.newValue.slice(-80);
+    const tail = tailKey(end);
+    if (tail && !keyAfter(tail, saveKey(S))) {
+      if (keyAfter(saveKey(S), tail)) storeMend();
+      return;
+    }
+    const old = tail ? null : TAIL_SEQ.exec(end);
+    if (old && Number(old[1]) < num(S.seq)) return;
+    let rec;
+    try { rec = JSON.parse(e.newValue); } catch (err) { return; }
+    if (isRec(rec)) syncOffer(rec);
+  });
+}
+
+function tailKey(text) {
+  const t = TAIL_KEY.exec(text);
+  return t ? [Number(t[3]), t[2] === 'true' ? 0 : 1, t[1]] : null;
+}
+
+// Another window wrote a state older than this one's: two saves from one counter write in
+// either order, and the one the order puts first may land last. When storage still holds
+// it, this window writes its own again, so a reload reads what the windows show.
+function storeMend() {
+  let held = null;
+  try { held = tailKey((localStorage.getItem(KEY) || '').slice(-80)); } catch (e) { return; }
+  if (held && !keyAfter(saveKey(S), held)) return;
+  const queued = writeDue;
+  writeDue = true;
+  if (document.hidden) writeStored();
+  else if (!queued) afterPaint(writeStored);
+}
