@@ -233,6 +233,11 @@ function bindSync() {
         else if (m.bout) boutOffer(m);
         else if (Array.isArray(m.need) && keyAfter(saveKey(S), m.need)) post({ seq: S.seq, S: S });
       };
+      // What storage gave this window at start may lag behind a save another window has
+      // just made (the browser hands storage between windows in its own time, and a save
+      // made before this window listened is never sent to it): a window with a later state
+      // answers with it. A window opened on the latest state gets no answer.
+      post({ need: saveKey(S) });
     } catch (e) { syncChan = null; }
   }
   const leave = () => { noteFlush(); writeStored(); };

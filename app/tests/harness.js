@@ -54,16 +54,16 @@ async function openPage(ctx, hash, opts) {
 }
 
 // Storage prepared for openPage: writes `state` (an object or a raw string) under the
-// page's key before the page script runs, on that page's first load only. The mark that
-// tells a reload is kept in local storage beside the seed, under a name of this page's
-// own: a session-storage mark could reach the browser only after the reload had begun,
-// and the seed then overwrote what the page had saved since.
+// page's key before the page script runs, on that page's first load only. A reload is
+// told by a mark of this page's own, kept both in the window's name and in local storage
+// beside the seed: under load a storage write can reach the reloaded document late, and
+// the seed then overwrote what the page had saved since (session storage lagged alike).
 let seeds = 0;
 function storedState(state) {
   const text = typeof state === 'string' ? state : JSON.stringify(state);
   const mark = JSON.stringify('__seeded-' + process.pid + '-' + (++seeds));
-  return { init: `try { if (localStorage.getItem(${mark}) === null) {
-    localStorage.setItem('veltor-judo', ${JSON.stringify(text)}); localStorage.setItem(${mark}, '1'); } } catch (e) {}` };
+  return { init: `try { if (!window.name.includes(${mark}) && localStorage.getItem(${mark}) === null) {
+    window.name += ${mark}; localStorage.setItem('veltor-judo', ${JSON.stringify(text)}); localStorage.setItem(${mark}, '1'); } } catch (e) {}` };
 }
 
 async function screenshot(page, name) {

@@ -368,6 +368,10 @@ test('remarks still waiting for their save are saved when the window is closed o
     if (how === 'reload') {
       await page.reload();
       await page.waitForSelector('#secnote');
+      // Under load the closing window's write can reach the reloaded one a moment late (by a
+      // storage event, or from the other window at start); it must arrive all the same.
+      await page.waitForFunction(() => document.querySelector('#secnote').value === 'вызов врача', null, { timeout: 5000 })
+        .catch(() => {});
       assert.equal(await page.inputValue('#secnote'), 'вызов врача', how);
     } else if (how === 'hidden') {
       await page.evaluate(() => {

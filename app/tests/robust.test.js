@@ -105,9 +105,11 @@ test('storage that throws: the page works from memory and the scoreboard follows
     assert.equal(await panel.textContent('.clk'), '2:00', name);
     await follows(tablo, panel);
     assert.equal(await tablo.textContent('.trow.a .pts'), '010', name);
-    // A window opened later starts from what storage gives and catches up with the next save.
+    // A window opened later starts from what storage gives (nothing) and takes the state
+    // from the open windows at once, then follows the next save.
     const late = await openWin(ctx, 'tablo');
-    assert.equal((await state(late)).seq, 0, name);
+    await follows(late, panel);
+    assert.equal((await state(late)).seq, 9, name);
     await score(panel, 'a', 'yu');
     await follows(late, panel);
     await follows(tablo, panel);

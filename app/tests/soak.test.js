@@ -26,11 +26,13 @@ function rng(seed) {
 const COUNT = `(() => {
   const c = window.__sync = { posts: 0, heard: 0, writes: 0, events: 0 };
   const post = BroadcastChannel.prototype.postMessage;
-  BroadcastChannel.prototype.postMessage = function () {
-    if (this.name === 'veltor-judo') c.posts++;
+  // Saves only: a window's request for a later state, made at start, is not one.
+  const isSave = m => !!(m && (m.S || m.bout));
+  BroadcastChannel.prototype.postMessage = function (m) {
+    if (this.name === 'veltor-judo' && isSave(m)) c.posts++;
     return post.apply(this, arguments);
   };
-  new BroadcastChannel('veltor-judo').onmessage = () => { c.heard++; };
+  new BroadcastChannel('veltor-judo').onmessage = e => { if (isSave(e.data)) c.heard++; };
   const set = Storage.prototype.setItem;
   Storage.prototype.setItem = function (k, v) {
     if (k === 'veltor-judo' && this.getItem(k) !== String(v)) c.writes++;

@@ -243,8 +243,9 @@ async function holdOn(page) {
   await page.evaluate(() => {
     if (!window.__wrapped) {
       const real = syncChan.onmessage;
+      // Only saves are held: a request for the whole state is answered as it comes.
       syncChan.onmessage = e => {
-        if (window.__holding) window.__held.push(['channel', e.data, e.data.seq]);
+        if (window.__holding && e.data && (e.data.S || e.data.bout)) window.__held.push(['channel', e.data, e.data.seq]);
         else real(e);
       };
       window.__wrapped = true;
@@ -321,7 +322,9 @@ test('two windows saving: late copies, one counter, and the scoreboard\'s tick c
         await holdOn(second);
         await press(panel, YU('b'));
         await press(second, YU('b'));
-        for (const p of [panel, second]) await p.waitForFunction(() => window.__held.length === 2);
+        // Each save's channel message and storage event; a whole state asked for by the
+        // window whose bout message did not fit its state may come as well.
+        for (const p of [panel, second]) await p.waitForFunction(() => window.__held.length >= 2);
         await panel.evaluate(() => __deliver('as held'));
         await second.evaluate(() => __deliver('as held'));
         for (const p of [panel, second]) await p.waitForFunction(n => S.bout.sc.b.yu === n, 2 * i);
@@ -399,6 +402,11 @@ test('a save of the bout alone posts the bout; other fields, the first save and 
   await ctx.addInitScript(POSTS);
   const one = await k.open(ctx, '', k.paired());
   const two = await k.open(ctx, 'pult', undefined, true);
+  // Each window asks at start whether another holds a later state (under load storage can
+  // give the second one an older state, and the first then answers): not counted here.
+  await same([one, two]);
+  assert.deepEqual(await posts(two), ['need'], 'the start-up request');
+  await posts(one);
   await press(one, YU('a'));
   await press(one, YU('a'));
   assert.deepEqual(await posts(one), ['whole', 'bout'], 'the first save, then the bout');
@@ -427,6 +435,8 @@ test('a window that missed a save asks for the whole state and gets it from the 
   await ctx.addInitScript(POSTS);
   const panel = await k.open(ctx, '', k.paired());
   const board = await k.open(ctx, 'tablo', undefined, true);
+  await same([panel, board]);
+  await Promise.all([panel, board].map(posts));
   await press(panel, YU('a'));
   assert.equal(await same([panel, board]), 1);
   // The scoreboard misses the next save on both paths.
@@ -446,12 +456,50 @@ test('a window that missed a save asks for the whole state and gets it from the 
   await ctx.close();
 });
 
+// Storage may hand a new window a state older than an open window's (the browser passes
+// storage between windows in its own time), and a save made before the window listened
+// never reaches it: the window asks at start, and only a window with a later state answers.
+test('a window opened on storage behind an open window\'s state takes that state at start', async () => {
+  const ctx = await h.newContext(browser);
+  await ctx.addInitScript(POSTS);
+  const panel = await k.open(ctx, '', k.paired());
+  await press(panel, YU('a'));
+  await h.stored(panel);
+  // The next two saves stay out of storage, as if not handed on yet.
+  await panel.evaluate(() => { window.__realWrite = writeStored; writeStored = () => { writeDue = false; }; });
+  await press(panel, YU('a'));
+  await press(panel, YU('b'));
+  assert.equal((await k.stored(panel)).bout.sc.a.yu, 1, 'storage is behind');
+  await posts(panel);
+  const board = await k.open(ctx, 'tablo', undefined, true);
+  await board.waitForFunction(() => S.bout.sc.a.yu === 2 && S.bout.sc.b.yu === 1);
+  assert.deepEqual([await posts(board), await posts(panel)], [['need'], ['whole']]);
+  // Only a later state answers: a request made on the state in place, or on a later one,
+  // gets nothing.
+  const answers = [];
+  for (const n of ['own', 'later', 'earlier']) {
+    await panel.evaluate(n => {
+      const need = n === 'own' ? saveKey(S) : n === 'later' ? [S.seq + 1, 0, 'w0'] : [S.seq - 1, 1, 'wz'];
+      const bc = new BroadcastChannel('veltor-judo');
+      bc.postMessage({ need });
+      bc.close();
+      window.__posts.length = 0;
+    }, n);
+    await new Promise(r => setTimeout(r, 150));
+    answers.push(await posts(panel));
+  }
+  assert.deepEqual(answers, [[], [], ['whole']]);
+  assert.deepEqual([panel.errors, board.errors], [undefined, undefined]);
+  await ctx.close();
+});
+
 // Messages can be crafted by any local page: one that does not fit the state in place is
 // never adopted, whatever it claims.
 test('a bout message that does not fit the state in place is not adopted', async () => {
   const ctx = await h.newContext(browser);
   await ctx.addInitScript(POSTS);
   const page = await k.open(ctx, '', k.paired());
+  await posts(page);
   const offer = change => page.evaluate(change => {
     const m = { seq: S.seq + 1, prev: saveKey(S), keys: Object.keys(S), from: 'wz', auto: false, acts: S.acts,
       bout: JSON.parse(JSON.stringify(S.bout)) };
