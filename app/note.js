@@ -195,11 +195,17 @@ function notePrintHtml() {
 }
 
 function notePrint() {
+  printWindow(notePrintHtml);
+}
+
+// The print window of the note and the protocol: the document `page()` builds, printed
+// once it has been laid out.
+function printWindow(page) {
   let w = null;
   try { w = window.open('', PRINT_WIN, 'width=1100,height=800'); } catch (e) { w = null; }
   if (!w) { toast('Браузер не дал открыть окно печати'); return; }
   try {
-    w.document.write(notePrintHtml());
+    w.document.write(page());
     w.document.close();
   } catch (e) { /* nothing sensible to do with a broken window */ }
   setTimeout(() => { try { w.print(); } catch (e) { /* the document stays for printing by hand */ } }, PRINT_DELAY);

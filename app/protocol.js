@@ -114,14 +114,7 @@ function protPrintHtml() {
 
 function protPrint() {
   if (!protRows().length) { toast(PROT_EMPTY); return; }
-  let w = null;
-  try { w = window.open('', PRINT_WIN, 'width=1100,height=800'); } catch (e) { w = null; }
-  if (!w) { toast('Браузер не дал открыть окно печати'); return; }
-  try {
-    w.document.write(protPrintHtml());
-    w.document.close();
-  } catch (e) { /* nothing sensible to do with a broken window */ }
-  setTimeout(() => { try { w.print(); } catch (e) { /* the document stays for printing by hand */ } }, PRINT_DELAY);
+  printWindow(protPrintHtml);
 }
 
 // RFC 4180 with ";" between fields, as spreadsheets set to Russian read them.
