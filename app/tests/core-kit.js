@@ -106,6 +106,7 @@ const LONG_OPS = [
 let rand = Math.random;
 const pick = list => list[Math.floor(rand() * list.length)];
 
+// Reproducible numbers in [0, 1) for one seed (mulberry32).
 function seeded(seed) {
   let x = seed >>> 0;
   return () => {
@@ -133,4 +134,4 @@ async function longBout(page, steps, seed, each) {
   }
 }
 
-module.exports = { T0, counts, boutRec, athlete, paired, open, fresh, bout, state, clockText, stored, sc, press, shift, intoGoldenScore, toastText, longBout };
+module.exports = { T0, counts, boutRec, athlete, paired, open, fresh, bout, state, clockText, stored, sc, press, shift, intoGoldenScore, toastText, longBout, seeded };

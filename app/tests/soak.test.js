@@ -6,20 +6,11 @@
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const h = require('./harness');
+const { seeded: rng } = require('./core-kit');
 
 const T0 = Date.UTC(2026, 11, 15, 9, 0, 0);
 const STEPS = Number(process.env.SOAK_STEPS) || 400;
 const SEED = process.env.SOAK_SEED ? Number(process.env.SOAK_SEED) : 20261215;
-
-function rng(seed) {
-  let x = seed >>> 0;
-  return () => {
-    x = (x + 0x6D2B79F5) >>> 0;
-    let t = Math.imul(x ^ (x >>> 15), 1 | x);
-    t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
 
 // Counts what each window sends and hears on both paths, so the test can wait until
 // every save has reached the other window by channel and by storage event.

@@ -274,30 +274,22 @@ async function agree(pages, want) {
 }
 
 test('two windows saving: late copies, one counter, and the scoreboard\'s tick crossing a click', async () => {
+  // Two saves, each stored before the next, reach the scoreboard in the given order.
+  const twoSaves = order => async (panel, tablo) => {
+    await holdOn(tablo);
+    await press(panel, YU('a'));
+    await h.stored(panel);
+    await press(panel, '[data-act="sc"][data-s="a"][data-k="wa"][data-d="1"]');
+    await h.stored(panel);
+    await tablo.waitForFunction(() => window.__held.length === 4);
+    await tablo.evaluate(o => __deliver(o), order);
+    assert.deepEqual(await tablo.evaluate(() => __adopted), [3, 4], 'no step back');
+    return b => b.sc.a.yu === 1 && b.sc.a.wa === 1;
+  };
   const ROWS = [
     // A save by channel, then the storage copy of an older save: once adopted, taking the window back.
-    ['channel before storage', async (panel, tablo) => {
-      await holdOn(tablo);
-      await press(panel, YU('a'));
-      await h.stored(panel);
-      await press(panel, '[data-act="sc"][data-s="a"][data-k="wa"][data-d="1"]');
-      await h.stored(panel);
-      await tablo.waitForFunction(() => window.__held.length === 4);
-      await tablo.evaluate(() => __deliver([['channel', 0], ['channel', 1], ['storage', 0], ['storage', 1]]));
-      assert.deepEqual(await tablo.evaluate(() => __adopted), [3, 4], 'no step back');
-      return b => b.sc.a.yu === 1 && b.sc.a.wa === 1;
-    }],
-    ['storage before channel', async (panel, tablo) => {
-      await holdOn(tablo);
-      await press(panel, YU('a'));
-      await h.stored(panel);
-      await press(panel, '[data-act="sc"][data-s="a"][data-k="wa"][data-d="1"]');
-      await h.stored(panel);
-      await tablo.waitForFunction(() => window.__held.length === 4);
-      await tablo.evaluate(() => __deliver([['storage', 0], ['storage', 1], ['channel', 0], ['channel', 1]]));
-      assert.deepEqual(await tablo.evaluate(() => __adopted), [3, 4], 'no step back');
-      return b => b.sc.a.yu === 1 && b.sc.a.wa === 1;
-    }],
+    ['channel before storage', twoSaves([['channel', 0], ['channel', 1], ['storage', 0], ['storage', 1]])],
+    ['storage before channel', twoSaves([['storage', 0], ['storage', 1], ['channel', 0], ['channel', 1]])],
     // Two quick saves share one storage write: the older channel copy arriving last once stuck.
     ['a storage copy that skipped a save, then the older channel copy', async (panel, tablo) => {
       await holdOn(tablo);
