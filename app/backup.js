@@ -1,5 +1,14 @@
 // Backup of the whole tournament: the state record as a JSON file, and its restore,
 // which replaces the state through one operator action, so every window follows.
+import { S, setS, stateDefaults, isRec, dropUnsafe, wholeBout, save, num } from './state.js';
+import { doAct, confirmed } from './sync.js';
+import { render, toast } from './render.js';
+import { clockReading, fullTime } from './clock.js';
+import { newBout } from './rules.js';
+import { applyHold } from './hold.js';
+import { rebuildCats } from './roster.js';
+import { setBtn, setCard } from './settings.js';
+import { isoDay, fileOut } from './protocol.js';
 const BACKUP_BAD = 'Это не файл резервной копии — ничего не изменилось';
 
 function backupCard() {
@@ -62,7 +71,7 @@ function restore(text) {
   // to the time it was made: the copy comes after every state the windows hold, and no
   // window applies again the actions that this window's state includes (adopt).
   const seq = num(S.seq), acts = isRec(S.acts) ? Object.assign({}, S.acts) : {};
-  S = Object.assign(stateDefaults(), rec, { acts: acts, seq: seq });
+  setS(Object.assign(stateDefaults(), rec, { acts: acts, seq: seq }));
   delete S.from;
   delete S.auto;
   // A new bout id: no action on the bout this file was saved with applies to it again.
@@ -70,10 +79,12 @@ function restore(text) {
   newBout(b);
   b.time.run = false;
   b.hold = null;
-  if (!b.time.dur && !b.gsInf) b.time.dur = b.time.left = S.dur * 1000;
+  if (!b.time.dur && !b.gsInf) b.time.dur = b.time.left = fullTime(b);
   rebuildCats();
   applyHold();
   save();
   render();
   toast('Загружено из файла: ' + what);
 }
+
+export { backupCard, backupSave, backupLoad, backupChosen };

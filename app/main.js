@@ -1,5 +1,16 @@
 // Start-up, once, in this order. Nothing here saves: the filled-in clock and
 // the rebuilt categories reach storage with the next save.
+import { S, loadState } from './state.js';
+import { bindSync } from './sync.js';
+import { drawScreensWith, render, noteLater } from './render.js';
+import { fullTime, startTick } from './clock.js';
+import { applyHold } from './hold.js';
+import { rebuildCats } from './roster.js';
+import { headHtml, renderPult } from './pult.js';
+import { bindInput } from './input.js';
+import { renderTablo, bindTablo } from './tablo.js';
+import { sndRead } from './signals.js';
+drawScreensWith({ pult: renderPult, tablo: renderTablo, head: headHtml });
 loadState();
 applyHold();
 bindSync();
@@ -8,8 +19,8 @@ bindTablo();
 bindInput();
 startTick();
 if (!S.bout.time.dur && !S.bout.gsInf) {
-  S.bout.time.dur = S.dur * 1000;
-  S.bout.time.left = S.dur * 1000;
+  S.bout.time.dur = fullTime(S.bout);
+  S.bout.time.left = S.bout.time.dur;
 }
 rebuildCats();
 noteLater();

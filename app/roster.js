@@ -1,4 +1,9 @@
 // Participants: reading a pasted list, weight categories, and the pair card.
+import { S, blank, save, txt } from './state.js';
+import { asked, confirmed } from './sync.js';
+import { fieldsReset, render, $, u, toast } from './render.js';
+import { boutKept, newBout } from './rules.js';
+import { protKeep } from './protocol.js';
 
 const AGES = (() => {
   const rows = [
@@ -258,3 +263,6 @@ function clearAll() {
   save();
   render();
 }
+
+export { AGES, catAge, ageOwn, catDur, rebuildCats, athOf, pickCard, selCatChange, fieldVal, startBout, load,
+  loadAdd, addOne, del, clearAll };

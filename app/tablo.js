@@ -1,5 +1,12 @@
 // Audience scoreboard: the same page in a second window with "#tablo".
 // Drawn from S by sections; the tick patches the clock and the hold tag in place.
+import { SPORT, RULES } from './sport.js';
+import { S, txt } from './state.js';
+import { render, sec, drawScreen, patched, $, u, toast, isTablo } from './render.js';
+import { dgs, clockTxt } from './clock.js';
+import { holdMax, holdSec } from './hold.js';
+import { athOf } from './roster.js';
+import { SND_KEY, sndOn, sndFreed, setSndOn, setSndFreed, audioCtx, playSnd, sndBlocked, sndPress, sndWatch } from './signals.js';
 const TABLO_WIN = 'veltor-tablo-' + SPORT;
 const FLO_MS = 3000;
 // Lettering wider than its box is drawn smaller down to this share of its size; past it
@@ -213,13 +220,15 @@ function openTablo() {
 function sndToggle() {
   // The press that let the held-back audio in turns the sound on, not off.
   if (sndFreed) {
-    sndFreed = false;
+    setSndFreed(false);
     playSnd();
     tbSndShow();
     return;
   }
-  sndOn = !sndOn;
+  setSndOn(!sndOn);
   try { localStorage.setItem(SND_KEY, sndOn ? '1' : '0'); } catch (e) { /* applies to this window only */ }
   if (sndOn) { audioCtx(); playSnd(); }
   render();
 }
+
+export { tbCat, tbSndShow, renderTablo, bindTablo, openTablo, sndToggle };

@@ -5,7 +5,7 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 mkdir -p build
 
-if ! bash tools/build.sh; then
+if ! bash tools/build.sh || ! node tools/build-page.js --test; then
   echo "build failed"
   echo "0 passed, 1 failed"
   exit 1

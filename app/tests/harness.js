@@ -1,5 +1,7 @@
-// Shared set-up for the page tests: real headless Chromium (Debian's), the built
-// page opened from a file:// URL as a user opens it, nothing from the network.
+// Shared set-up for the page tests: real headless Chromium (Debian's), the test build of
+// the page opened from a file:// URL as a user opens it, nothing from the network. The test
+// build (node tools/build-page.js --test) is the shipped page with every top-level binding
+// of its modules on `window`, so a test reads S or calls render() as it names them.
 'use strict';
 const path = require('path');
 const fs = require('fs');
@@ -7,7 +9,9 @@ const { pathToFileURL } = require('url');
 const { execFileSync } = require('child_process');
 const { chromium } = require('playwright-core');
 
-const PAGE_FILE = path.resolve(__dirname, '../../dist/veltor-dzyudo.html');
+const PAGE_FILE = path.resolve(__dirname, '../../build/test/veltor-dzyudo.html');
+// The page as it ships, without the test hook.
+const SHIPPED_FILE = path.resolve(__dirname, '../../dist/veltor-dzyudo.html');
 const PAGE_URL = pathToFileURL(PAGE_FILE).href;
 const ARTIFACTS = path.resolve(__dirname, '../../test-artifacts');
 const FLAGS = ['--disable-gpu', '--no-first-run', '--disable-background-networking',
@@ -24,7 +28,7 @@ function chromiumPath() {
 }
 
 async function launch() {
-  if (!fs.existsSync(PAGE_FILE)) throw new Error('page not built: run node tools/build-page.js');
+  if (!fs.existsSync(PAGE_FILE)) throw new Error('test page not built: run node tools/build-page.js --test');
   return chromium.launch({ executablePath: chromiumPath(), args: FLAGS });
 }
 
@@ -78,4 +82,4 @@ async function stored(page) {
   return page.evaluate(() => JSON.parse(localStorage.getItem('veltor-judo')));
 }
 
-module.exports = { PAGE_FILE, PAGE_URL, ARTIFACTS, launch, newContext, openPage, storedState, stored, screenshot };
+module.exports = { PAGE_FILE, SHIPPED_FILE, PAGE_URL, ARTIFACTS, launch, newContext, openPage, storedState, stored, screenshot };

@@ -520,7 +520,7 @@ test('a laptop (1366×650): the bout needs no scrolling; the time-out message co
 });
 
 test('the page is one file under its size bound, draws in its own fonts and asks the network for nothing', async () => {
-  assert.ok(require('fs').statSync(h.PAGE_FILE).size < 190362, 'page size ' + require('fs').statSync(h.PAGE_FILE).size);
+  assert.ok(require('fs').statSync(h.SHIPPED_FILE).size < 190362, 'page size ' + require('fs').statSync(h.SHIPPED_FILE).size);
   const asked = [];
   for (const [hash, st] of [['', state(DECIDED)], ['tablo', state(MID)], ['nastroyki', state({})]]) {
     const { ctx, page } = await open(hash, st, 1366, 768);
