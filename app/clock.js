@@ -201,4 +201,4 @@ function startTick() {
 }
 
 export { now, clockCheck, mmss, dgs, left, gsUp, clockTxt, clockReading, fullTime, elapsed, toggleClock, shiftClock,
-  enterGs, timeOver, timeUp, startTick };
+  enterGs, endByTime, timeOver, timeUp, startTick };

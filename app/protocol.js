@@ -187,4 +187,5 @@ function protClear() {
   toast('Протокол очищен');
 }
 
-export { PROT_TAB, protKeep, renderProtocol, protPrint, isoDay, fileOut, protCsv, protClear };
+export { PROT_TAB, protKeep, protGroups, protTable, renderProtocol, protPrint, csvField, csvTime, protCsvText, isoDay,
+  fileOut, protCsv, protClear };

@@ -264,5 +264,5 @@ function clearAll() {
   render();
 }
 
-export { AGES, catAge, ageOwn, catDur, rebuildCats, athOf, pickCard, selCatChange, fieldVal, startBout, load,
+export { AGES, ageOf, catFor, catAge, ageOwn, catDur, parseRoster, rebuildCats, athOf, pickCard, selCatChange, fieldVal, startBout, load,
   loadAdd, addOne, del, clearAll };

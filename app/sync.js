@@ -286,4 +286,5 @@ function storeMend() {
   else if (!queued) afterPaint(writeStored);
 }
 
-export { WIN_ID, curAct, drawHeld, keptOver, actsWith, postState, doAct, asked, confirmed, bindSync };
+export { WIN_ID, curAct, drawHeld, keptOver, actsWith, postState, boutOffer, onOwn, saveKey, keyAfter, syncOffer, doAct,
+  asked, confirmed, bindSync };
