@@ -18,6 +18,10 @@ let sndEnded = false;
 // The last press in this window found the audio held back: a press on the sound button
 // then lets the sound in instead of switching it off.
 let sndFreed = false;
+// A pointer is down: the sound button keeps its look until it is released. The audio let in
+// by the press would otherwise shrink the held-back button's wide hint to the small sign
+// under the pointer, the release would land beside it, and the click would be lost.
+let sndPressing = false;
 
 // The scoreboard's sound button switches the sound and lets held-back audio in.
 function setSndOn(v) {
@@ -135,14 +139,22 @@ function sndBlocked() {
 }
 
 function sndStateShow() {
-  if (isTablo()) tbSndShow();
+  if (isTablo() && !sndPressing) tbSndShow();
 }
 
 // A press anywhere lets the browser start the audio (see bindTablo).
 function sndPress() {
   if (!sndOn) return;
+  sndPressing = true;
   sndFreed = sndBlocked();
   audioCtx();
+}
+
+// The release has found its element already: what the audio's start changed is shown now.
+function sndRelease() {
+  if (!sndPressing) return;
+  sndPressing = false;
+  sndStateShow();
 }
 
 function gong() {
@@ -184,4 +196,4 @@ function sndTry() {
 }
 
 export { SND_KEY, SNDS, sndOn, sndFreed, setSndOn, setSndFreed, sndRead, sndSet, sndName, audioCtx, playSnd,
-  sndBlocked, sndPress, sndWatch, sndTypeChange, sndVolChange, sndLenChange, sndTry };
+  sndBlocked, sndPress, sndRelease, sndWatch, sndTypeChange, sndVolChange, sndLenChange, sndTry };

@@ -6,7 +6,9 @@ import { render, sec, drawScreen, patched, $, u, toast, isTablo } from './render
 import { dgs, clockTxt } from './clock.js';
 import { holdMax, holdSec } from './hold.js';
 import { athOf } from './roster.js';
-import { SND_KEY, sndOn, sndFreed, setSndOn, setSndFreed, audioCtx, playSnd, sndBlocked, sndPress, sndWatch } from './signals.js';
+import {
+  SND_KEY, sndOn, sndFreed, setSndOn, setSndFreed, audioCtx, playSnd, sndBlocked, sndPress, sndRelease, sndWatch
+} from './signals.js';
 const TABLO_WIN = 'veltor-tablo-' + SPORT;
 const FLO_MS = 3000;
 // Lettering wider than its box is drawn smaller down to this share of its size; past it
@@ -200,6 +202,7 @@ function bindTablo() {
   ['pointermove', 'pointerdown', 'keydown'].forEach(ev => document.addEventListener(ev, wake, { passive: true }));
   // a press lets the browser start audio before an end signal is due
   document.addEventListener('pointerdown', sndPress, { passive: true });
+  for (const ev of ['pointerup', 'pointercancel']) document.addEventListener(ev, sndRelease, { passive: true });
   bindFit();
 }
 

@@ -31,7 +31,7 @@ fi
 mapfile -t files < <(find app installer tools -name '*.test.js' -not -path '*/node_modules/*' | sort)
 node_pass=0; node_fail=0
 if [ ${#files[@]} -gt 0 ]; then
-  conc=$(nproc); [ "$conc" -gt 8 ] && conc=8
+  conc=$(nproc)
   node --test --test-reporter=tap --test-concurrency="$conc" "${files[@]}" > build/node.log 2>&1
   grep -E '^not ok|^# (tests|pass|fail|cancelled|skipped)' build/node.log
   grep -B2 -A30 -E '^\s*not ok' build/node.log | head -300
