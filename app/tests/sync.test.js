@@ -274,22 +274,28 @@ async function agree(pages, want) {
 }
 
 test('two windows saving: late copies, one counter, and the scoreboard\'s tick crossing a click', async () => {
-  // Two saves, each stored before the next, reach the scoreboard in the given order.
+  // Two saves, each stored before the next, reach the scoreboard in the given order (path
+  // and counter). The scoreboard's start-up request for a later state may reach the panel
+  // only after its first save, on a loaded machine, and the answer is held as well: the
+  // wait for exactly four copies then never ended. The copies are found by their counter.
   const twoSaves = order => async (panel, tablo) => {
     await holdOn(tablo);
     await press(panel, YU('a'));
     await h.stored(panel);
     await press(panel, '[data-act="sc"][data-s="a"][data-k="wa"][data-d="1"]');
     await h.stored(panel);
-    await tablo.waitForFunction(() => window.__held.length === 4);
-    await tablo.evaluate(o => __deliver(o), order);
+    const want = order.map(([p, seq]) => p + ' ' + seq);
+    await tablo.waitForFunction(w => w.every(x => window.__held.some(y => y[0] + ' ' + y[2] === x)), want, { timeout: 15000 })
+      .catch(async e => { e.message += '; held: ' + (await held(tablo)).join(', '); throw e; });
+    const list = await held(tablo);
+    await tablo.evaluate(o => __deliver(o), order.map(([p, seq]) => [p, list.filter(x => x.startsWith(p)).indexOf(p + ' ' + seq)]));
     assert.deepEqual(await tablo.evaluate(() => __adopted), [3, 4], 'no step back');
     return b => b.sc.a.yu === 1 && b.sc.a.wa === 1;
   };
   const ROWS = [
     // A save by channel, then the storage copy of an older save: once adopted, taking the window back.
-    ['channel before storage', twoSaves([['channel', 0], ['channel', 1], ['storage', 0], ['storage', 1]])],
-    ['storage before channel', twoSaves([['storage', 0], ['storage', 1], ['channel', 0], ['channel', 1]])],
+    ['channel before storage', twoSaves([['channel', 3], ['channel', 4], ['storage', 3], ['storage', 4]])],
+    ['storage before channel', twoSaves([['storage', 3], ['storage', 4], ['channel', 3], ['channel', 4]])],
     // Two quick saves share one storage write: the older channel copy arriving last once stuck.
     ['a storage copy that skipped a save, then the older channel copy', async (panel, tablo) => {
       await holdOn(tablo);
