@@ -1,5 +1,7 @@
-// Start-up, once, in this order. Nothing here saves: the filled-in clock and
-// the rebuilt categories reach storage with the next save.
+// The page's entry, the only module whose top-level code touches the browser: start-up,
+// once, in this order. The screens' drawers are handed to render.js, which does not import
+// them. Nothing here saves: the filled-in clock and the rebuilt categories reach storage
+// with the next save.
 import { S, loadState } from './state.js';
 import { bindSync } from './sync.js';
 import { drawScreensWith, render, noteLater } from './render.js';

@@ -1,5 +1,5 @@
-// Judo rule set: scores and Shido, the decisions they cause, the bout log,
-// undo snapshots, and moving on to a new pair or the next bout.
+// The rules at work (their tables are in sport.js): scores and Shido, the decisions they
+// cause, the bout log, undo snapshots, and moving on to a new pair or the next bout.
 import { RULES } from './sport.js';
 import { S, blank, isRec, save, num } from './state.js';
 import { asked, confirmed } from './sync.js';
