@@ -54,7 +54,54 @@ async function openPage(ctx, hash, opts) {
   }
   if (o.init) await page.addInitScript(o.init);
   await page.goto(PAGE_URL + (hash ? '#' + hash : ''));
+  jumping(page);
   return page;
+}
+
+// The bout clock reads the time of day, so most ticks of a long run change nothing but the
+// clock's text: a run of the paused clock jumps (fastForward fires each timer due once) to
+// just before the next moment a tick acts on in any window of the context, the end of the
+// regular time or a hold's top step, runs the seconds around it tick by tick, and runs its
+// last second whole. A two-minute bout then costs a few dozen ticks, not five hundred.
+const RUN_NEAR = 1000;
+
+async function nextMoment(ctx) {
+  let soon = Infinity;
+  for (const p of ctx.pages()) {
+    const ms = await p.evaluate(() => {
+      try {
+        const b = S.bout, t = b.time;
+        let m = Infinity;
+        if (t.run && !b.win && !b.gsInf && t.dur > 0 && left() > 0) m = left();
+        if (b.hold) m = Math.min(m, holdMax() * 1000 - (now() - (Number(b.holdFrom) || 0)));
+        return m;
+      } catch (e) { return Infinity; }
+    }).catch(() => Infinity);
+    soon = Math.min(soon, ms);
+  }
+  return soon;
+}
+
+function jumping(page) {
+  const clock = page.clock;
+  if (clock.__jumping) return;
+  const run = clock.runFor.bind(clock);
+  clock.__jumping = true;
+  clock.runFor = async ticks => {
+    if (typeof ticks !== 'number') return run(ticks);
+    let rest = ticks;
+    while (rest > 3 * RUN_NEAR) {
+      const to = Math.min(rest, await nextMoment(page.context())) - RUN_NEAR;
+      if (to >= RUN_NEAR) {
+        await clock.fastForward(Math.floor(to));
+        rest -= Math.floor(to);
+      }
+      const near = Math.min(rest, 2 * RUN_NEAR);
+      await run(near);
+      rest -= near;
+    }
+    if (rest > 0) await run(rest);
+  };
 }
 
 // Storage prepared for openPage: writes `state` (an object or a raw string) under the
