@@ -12,6 +12,7 @@ import { headHtml, renderPult } from './pult.js';
 import { bindInput } from './input.js';
 import { renderTablo, bindTablo } from './tablo.js';
 import { sndRead } from './signals.js';
+
 drawScreensWith({ pult: renderPult, tablo: renderTablo, head: headHtml });
 loadState();
 applyHold();
