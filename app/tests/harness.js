@@ -63,6 +63,9 @@ async function openPage(ctx, hash, opts) {
 // just before the next moment a tick acts on in any window of the context, the end of the
 // regular time or a hold's top step, runs the seconds around it tick by tick, and runs its
 // last second whole. A two-minute bout then costs a few dozen ticks, not five hundred.
+// Only in a context of one window: the jump fires every due timer at the instant it lands
+// on, and two windows' ticks, a part of a period apart as at the mat, then tick together
+// (the random session saw the scoreboard's tick never come first).
 const RUN_NEAR = 1000;
 
 async function nextMoment(ctx) {
@@ -88,7 +91,7 @@ function jumping(page) {
   const run = clock.runFor.bind(clock);
   clock.__jumping = true;
   clock.runFor = async ticks => {
-    if (typeof ticks !== 'number') return run(ticks);
+    if (typeof ticks !== 'number' || page.context().pages().length > 1) return run(ticks);
     let rest = ticks;
     while (rest > 3 * RUN_NEAR) {
       const to = Math.min(rest, await nextMoment(page.context())) - RUN_NEAR;
