@@ -35,7 +35,10 @@ std::string uninstallText(const std::string& title, const std::string& fileName)
          "del \"%~f0\"\r\n";
 }
 
+std::string uninstallPath(const std::string& installDir) {
+  return paths::join({installDir, "udalit.bat"});
+}
+
 void writeUninstall(os::System& sys, const std::string& installDir) {
-  sys.writeFile(paths::join({installDir, "udalit.bat"}),
-                uninstallText(params::programTitle(), params::fileName));
+  sys.writeFile(uninstallPath(installDir), uninstallText(params::programTitle(), params::fileName));
 }
