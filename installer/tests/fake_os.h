@@ -73,20 +73,16 @@ class System : public os::System {
 
   os::Error makeDirs(const std::string& path) override {
     ops.push_back("mkdir " + path);
-    const os::Error refusal = refused("mkdir", path, true);
-    if (!refusal.empty()) return refusal;
-    const auto it = failMakeDirs.find(path);
-    if (it != failMakeDirs.end()) return it->second;
+    const os::Error err = failing("mkdir", path, true, failMakeDirs);
+    if (!err.empty()) return err;
     madeDirs.push_back(path);
     return os::Error();
   }
 
   os::Error writeFile(const std::string& path, const std::string& bytes) override {
     ops.push_back("write " + path);
-    const os::Error refusal = refused("open", path, false);
-    if (!refusal.empty()) return refusal;
-    const auto it = failWrite.find(path);
-    if (it != failWrite.end()) return it->second;
+    const os::Error err = failing("open", path, false, failWrite);
+    if (!err.empty()) return err;
     const auto midway = failWriteMidway.find(path);
     if (midway != failWriteMidway.end() && midway->second.after-- <= 0) {
       files[path] = bytes.substr(0, midway->second.kept);
@@ -99,11 +95,9 @@ class System : public os::System {
 
   os::Error moveFile(const std::string& from, const std::string& to) override {
     ops.push_back("move " + from + " " + to);
-    os::Error refusal = refused("rename", from, false);
-    if (refusal.empty()) refusal = refused("rename " + from, to, false);
-    if (!refusal.empty()) return refusal;
-    const auto it = failMove.find(to);
-    if (it != failMove.end()) return it->second;
+    os::Error err = refused("rename", from, false);
+    if (err.empty()) err = failing("rename " + from, to, false, failMove);
+    if (!err.empty()) return err;
     const auto f = files.find(from);
     if (f == files.end()) return "rename " + from + " " + to + ": The system cannot find the file specified.";
     files[to] = f->second;
@@ -113,18 +107,13 @@ class System : public os::System {
 
   os::Error tryReplace(const std::string& path) override {
     ops.push_back("probe " + path);
-    const os::Error refusal = refused("open", path, false);
-    if (!refusal.empty()) return refusal;
-    const auto it = failReplace.find(path);
-    return it == failReplace.end() ? os::Error() : it->second;
+    return failing("open", path, false, failReplace);
   }
 
   os::Error removeFile(const std::string& path) override {
     ops.push_back("remove " + path);
-    const os::Error refusal = refused("remove", path, false);
-    if (!refusal.empty()) return refusal;
-    const auto it = failRemove.find(path);
-    if (it != failRemove.end()) return it->second;
+    const os::Error err = failing("remove", path, false, failRemove);
+    if (!err.empty()) return err;
     if (files.erase(path) == 0) return "remove " + path + ": The system cannot find the file specified.";
     removed.push_back(path);
     return os::Error();
@@ -190,6 +179,15 @@ class System : public os::System {
         break;
     }
     return os::Error();
+  }
+
+  // The refusal of `path` by its name, else the error chosen for it, else none.
+  os::Error failing(const std::string& op, const std::string& path, bool folder,
+                    const std::map<std::string, os::Error>& chosen) {
+    const os::Error err = refused(op, path, folder);
+    if (!err.empty()) return err;
+    const auto it = chosen.find(path);
+    return it == chosen.end() ? os::Error() : it->second;
   }
 };
 

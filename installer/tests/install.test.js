@@ -30,6 +30,23 @@ async function launched(record) {
   return { cwd, cmdline };
 }
 
+// A run stopped by a payload that cannot be written: the message, which
+// names the path after `prefix`, and nothing after it.
+function assertWriteStopped(c, r, answered, prefix) {
+  const out = lines(r.out);
+  const msg = out[header(c.defaultDir).length + 3];
+  prefix = '  Не удалось записать файл программы: ' + prefix;
+  assert.ok(msg.startsWith(prefix) && msg.length > prefix.length, msg);
+  assert.deepEqual(out, stopped(c.defaultDir, answered, msg));
+  assert.equal(r.status, 1);
+}
+
+// The install folder holds the files `old` (name to text), and `more` besides.
+function assertKept(c, old, more = []) {
+  assert.deepEqual(fs.readdirSync(c.target).sort(), [...Object.keys(old), ...more].sort());
+  for (const name of Object.keys(old)) assert.equal(fs.readFileSync(path.join(c.target, name), 'utf8'), old[name]);
+}
+
 describe('installer under Wine', { concurrency: true }, () => {
   let wine;
   let opts;
@@ -43,6 +60,19 @@ describe('installer under Wine', { concurrency: true }, () => {
     opts = c => ({ temp: w.winPath(c.temp), pathFirst: [cmdDir], env: { VELTOR_RECORD: w.winPath(c.record) } });
   });
   after(() => S.stop());
+
+  // A finished installation into the case's home folder whose files then get
+  // older texts of their own; gives them by name.
+  async function olderInstallation(c) {
+    const first = await w.runInstaller(wine, { home: w.winPath(c.home), input: '1\nн\n', ...opts(c) });
+    assert.equal(first.status, 0);
+    const old = {};
+    for (const name of [...PAYLOAD, 'udalit.bat']) {
+      old[name] = 'older ' + name + '\n'.repeat(100);
+      fs.writeFileSync(path.join(c.target, name), old[name]);
+    }
+    return old;
+  }
 
   it('empty input installs into the home folder and opens the page', async () => {
     const c = caseDir('empty');
@@ -118,12 +148,7 @@ describe('installer under Wine', { concurrency: true }, () => {
     fs.mkdirSync(path.join(target, 'znachok-instrukciya.ico'), { recursive: true });
     const input = `2\n${w.winPath(c.dir)}\n`;
     const r = await w.runInstaller(wine, { home: w.winPath(c.home), input, ...opts(c) });
-    const out = lines(r.out);
-    const msg = out[header(c.defaultDir).length + 3];
-    const prefix = '  Не удалось записать файл программы: open ' + w.winPath(target) + '\\znachok-instrukciya.ico: ';
-    assert.ok(msg.startsWith(prefix) && msg.length > prefix.length, msg);
-    assert.deepEqual(out, stopped(c.defaultDir, ASK + PATH_ASK, msg));
-    assert.equal(r.status, 1);
+    assertWriteStopped(c, r, ASK + PATH_ASK, 'open ' + w.winPath(target) + '\\znachok-instrukciya.ico: ');
     assert.deepEqual(fs.readdirSync(target), ['znachok-instrukciya.ico']);
   });
 
@@ -132,13 +157,7 @@ describe('installer under Wine', { concurrency: true }, () => {
   // after README.txt had been replaced.)
   it('an update over a page held open by another program leaves the older installation whole', async () => {
     const c = caseDir('held-page');
-    const first = await w.runInstaller(wine, { home: w.winPath(c.home), input: '1\nн\n', ...opts(c) });
-    assert.equal(first.status, 0);
-    const old = {};
-    for (const name of [...PAYLOAD, 'udalit.bat']) {
-      old[name] = 'older ' + name + '\n';
-      fs.writeFileSync(path.join(c.target, name), old[name]);
-    }
+    const old = await olderInstallation(c);
     const page = path.join(c.target, 'veltor-dzyudo.html');
     const holder = await w.holdOpen(wine, holdExe, page);
     let r;
@@ -147,14 +166,8 @@ describe('installer under Wine', { concurrency: true }, () => {
     } finally {
       await holder.release();
     }
-    const out = lines(r.out);
-    const msg = out[header(c.defaultDir).length + 3];
-    const prefix = '  Не удалось записать файл программы: open ' + c.defaultDir + '\\veltor-dzyudo.html: ';
-    assert.ok(msg.startsWith(prefix) && msg.length > prefix.length, msg);
-    assert.deepEqual(out, stopped(c.defaultDir, ASK, msg));
-    assert.equal(r.status, 1);
-    assert.deepEqual(fs.readdirSync(c.target).sort(), Object.keys(old).sort());
-    for (const name of Object.keys(old)) assert.equal(fs.readFileSync(path.join(c.target, name), 'utf8'), old[name]);
+    assertWriteStopped(c, r, ASK, 'open ' + c.defaultDir + '\\veltor-dzyudo.html: ');
+    assertKept(c, old);
   });
 
   it('installing twice is silent, overwrites the files and keeps others', async () => {
@@ -182,26 +195,11 @@ describe('installer under Wine', { concurrency: true }, () => {
   for (const update of [false, true]) {
     it(`a write that cannot be made leaves ${update ? 'the older installation whole' : 'no file'}`, async () => {
       const c = caseDir(update ? 'blocked-temp-update' : 'blocked-temp-fresh');
-      const old = {};
-      if (update) {
-        const first = await w.runInstaller(wine, { home: w.winPath(c.home), input: '1\nн\n', ...opts(c) });
-        assert.equal(first.status, 0);
-        for (const name of [...PAYLOAD, 'udalit.bat']) {
-          old[name] = 'older ' + name + '\n'.repeat(100);
-          fs.writeFileSync(path.join(c.target, name), old[name]);
-        }
-      }
+      const old = update ? await olderInstallation(c) : {};
       fs.mkdirSync(path.join(c.target, '~veltor5.tmp'), { recursive: true });
       const r = await w.runInstaller(wine, { home: w.winPath(c.home), input: '1\n', ...opts(c) });
-      const out = lines(r.out);
-      const msg = out[header(c.defaultDir).length + 3];
-      const prefix = '  Не удалось записать файл программы: open ' + c.defaultDir + '\\~veltor5.tmp: ';
-      assert.ok(msg.startsWith(prefix) && msg.length > prefix.length, msg);
-      assert.deepEqual(out, stopped(c.defaultDir, ASK, msg));
-      assert.equal(r.status, 1);
-      // The four temporaries written before it are gone again.
-      assert.deepEqual(fs.readdirSync(c.target).sort(), [...Object.keys(old), '~veltor5.tmp'].sort());
-      for (const name of Object.keys(old)) assert.equal(fs.readFileSync(path.join(c.target, name), 'utf8'), old[name]);
+      assertWriteStopped(c, r, ASK, 'open ' + c.defaultDir + '\\~veltor5.tmp: ');
+      assertKept(c, old, ['~veltor5.tmp']);  // the four temporaries before it are gone again
     });
   }
 
@@ -248,11 +246,7 @@ describe('installer under Wine', { concurrency: true }, () => {
       assert.ok(fs.statSync(path.join(w.APP, 'veltor-dzyudo.html')).size > 60 * 1024);
 
       const r = await w.runInstaller(wine, { home: w.winPath(c.home), input, ...opts(c) });
-      const out = lines(r.out);
-      const msg = out[header(w.winPath(c.home) + '\\Veltor-dzyudo').length + 3];
-      const prefix = '  Не удалось записать файл программы: write ' + folder + '\\~veltor2.tmp: ';
-      assert.ok(msg.startsWith(prefix) && msg.length > prefix.length, msg);
-      assert.equal(r.status, 1);
+      assertWriteStopped(c, r, ASK + PATH_ASK, 'write ' + folder + '\\~veltor2.tmp: ');
       assert.equal(fs.readFileSync(page, 'utf8'), older);
       assert.equal(fs.readFileSync(readme, 'utf8'), 'older README\n');
       assert.deepEqual(fs.readdirSync(target).sort(), [...PAYLOAD, 'udalit.bat'].sort());

@@ -14,7 +14,9 @@ const psCalls = c => t.psCalls(c.log);
 
 const S = w.suite('robust');
 const caseDir = S.caseDir;
-const SCRIPT = fs.readFileSync(path.join(__dirname, 'fixtures', 'shortcuts-build.ps1'), 'utf8').split('\n');
+// This build's script; the cases compare theirs with it but for lines 6 and
+// 25, which hold the folder and the URL.
+const SCRIPT = t.shortcutScript('C:\\Users\\Trener\\Veltor-dzyudo').split('\n');
 const MKDIR = '  Не удалось создать папку: ';
 const WRITE = '  Не удалось записать файл программы: ';
 // Every character that PowerShell takes for a single quote.

@@ -44,13 +44,6 @@ function shortcutPart(out) {
   return lines.slice(at, at + 3 + CLOSING.length);
 }
 
-function buildScript(installDir) {
-  const text = fs.readFileSync(path.join(FIXTURES, 'shortcuts-build.ps1'), 'utf8');
-  return text.replace("$dir = 'C:\\Users\\Trener\\Veltor-dzyudo'", `$dir = '${installDir}'`)
-    .replace("$url = 'file:///C:/Users/Trener/Veltor-dzyudo/veltor-dzyudo.html'",
-      `$url = '${t.fileUrl(installDir + '\\veltor-dzyudo.html')}'`);
-}
-
 describe('shortcuts and uninstaller under Wine', { concurrency: true }, () => {
   let wine, psDir, choiceDir, cmdDir;
 
@@ -73,7 +66,7 @@ describe('shortcuts and uninstaller under Wine', { concurrency: true }, () => {
       [['-NoProfile', '-ExecutionPolicy', 'Bypass', '-File', scriptPath]]);
     const recorded = fs.readFileSync(path.join(c.log, 'script.ps1'));
     assert.ok(recorded.subarray(0, 3).equals(BOM));
-    assert.equal(recorded.subarray(3).toString('utf8'), buildScript(w.winPath(c.target)));
+    assert.equal(recorded.subarray(3).toString('utf8'), t.shortcutScript(w.winPath(c.target)));
     assert.deepEqual(fs.readdirSync(c.temp), []);
     assert.ok(fs.existsSync(path.join(c.target, 'udalit.bat')));
   });
