@@ -193,11 +193,14 @@ class Win32System : public System {
     const Error refusal = refused("open", path, false);
     if (!refusal.empty()) return refusal;
     // Nothing there, or a name that nothing can have: the write reports it.
-    if (attributes(path) == INVALID_FILE_ATTRIBUTES) return Error();
-    // DELETE is what the move needs of the file it replaces: a program holding
-    // it open without FILE_SHARE_DELETE refuses it; GENERIC_WRITE is refused
-    // for a read-only file. A folder cannot be opened so at all.
-    HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_WRITE | DELETE,
+    const DWORD a = attributes(path);
+    if (a == INVALID_FILE_ATTRIBUTES) return Error();
+    // Windows replaces no read-only file.
+    if (a & FILE_ATTRIBUTE_READONLY) return failure("open", path, ERROR_ACCESS_DENIED);
+    // DELETE is what the move needs of the file it replaces: a program that
+    // holds the file without FILE_SHARE_DELETE refuses it. A folder cannot be
+    // opened so at all.
+    HANDLE h = CreateFileW(wide(path).c_str(), DELETE,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return failure("open", path, GetLastError());

@@ -46,10 +46,10 @@ class System {
   // reader sees the old file or the new one, never a part of either.
   virtual Error moveFile(const std::string& from, const std::string& to) = 0;
   // Opens the file `path`, if there is one, as moving a file over it would
-  // (for writing and deleting, sharing all) and closes it again, changing
-  // nothing: the error that the move would meet because the file is
-  // read-only, held open by a program that does not share it, or a folder.
-  // No file there is no error.
+  // (for deleting, sharing all) and closes it again, changing nothing: the
+  // error that the move would meet because the file is read-only, held open
+  // by a program that does not share it, or a folder. No file there is no
+  // error.
   virtual Error tryReplace(const std::string& path) = 0;
   // The full form of `path`: a relative one taken from the current folder, a
   // drive-relative one ("D:x") from that drive's current folder.

@@ -153,22 +153,33 @@ describe('installer under Wine', { concurrency: true }, () => {
   });
 
   // A program that reads the page without sharing it (a viewer, a virus
-  // scanner) keeps it from being replaced. (The update used to stop there,
-  // after README.txt had been replaced.)
-  it('an update over a page held open by another program leaves the older installation whole', async () => {
-    const c = caseDir('held-page');
-    const old = await olderInstallation(c);
-    const page = path.join(c.target, 'veltor-dzyudo.html');
-    const holder = await w.holdOpen(wine, holdExe, page);
-    let r;
-    try {
-      r = await w.runInstaller(wine, { home: w.winPath(c.home), input: '1\n', ...opts(c) });
-    } finally {
-      await holder.release();
-    }
-    assertWriteStopped(c, r, ASK, 'open ' + c.defaultDir + '\\veltor-dzyudo.html: ');
-    assertKept(c, old);
-  });
+  // scanner) keeps it from being replaced, and so does a read-only page. (The
+  // update used to stop there, after README.txt had been replaced.)
+  const KEPT = [
+    ['a page held open by another program', async page => {
+      const holder = await w.holdOpen(wine, holdExe, page);
+      return () => holder.release();
+    }],
+    ['a read-only page', async page => {
+      fs.chmodSync(page, 0o444);
+      return () => fs.chmodSync(page, 0o644);
+    }],
+  ];
+  for (const [label, keep] of KEPT) {
+    it(`an update over ${label} leaves the older installation whole`, async () => {
+      const c = caseDir('kept-' + label.replace(/\W+/g, '-'));
+      const old = await olderInstallation(c);
+      const release = await keep(path.join(c.target, 'veltor-dzyudo.html'));
+      let r;
+      try {
+        r = await w.runInstaller(wine, { home: w.winPath(c.home), input: '1\n', ...opts(c) });
+      } finally {
+        await release();
+      }
+      assertWriteStopped(c, r, ASK, 'open ' + c.defaultDir + '\\veltor-dzyudo.html: ');
+      assertKept(c, old);
+    });
+  }
 
   it('installing twice is silent, overwrites the files and keeps others', async () => {
     const c = caseDir('twice');
