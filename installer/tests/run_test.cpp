@@ -232,6 +232,28 @@ TEST(Run, FolderThatCannotBeCreated) {
   EXPECT_TRUE(sys.runs.empty());
 }
 
+// Refused by its name alone, the folder stops the run before anything is
+// made; the host reaches this through the same rule as Windows.
+TEST(Run, FolderRefusedByItsName) {
+  const std::string nul = std::string("D:\\Zal\0Kubok", 12);
+  const std::string deep = "D:\\" + std::string(231, 'k');  // 248 with "\\Veltor-dzyudo"
+  const struct {
+    std::string typed, folder, why;
+  } cases[] = {
+      {nul, nul + "\\Veltor-dzyudo", "The filename, directory name, or volume label syntax is incorrect."},
+      {deep, deep + "\\Veltor-dzyudo", "The filename or extension is too long."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    fake::System sys = withHome();
+    const Outcome o = run(sys, "2\n" + c.typed + "\n");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, header(kDefault) + kAsk + kPath + "\n  1. Файл программы\n" +
+                         "\n  Не удалось создать папку: mkdir " + c.folder + ": " + c.why + "\n" + kPause);
+    EXPECT_EQ(sys.ops, std::vector<std::string>{"check " + c.folder});
+  }
+}
+
 // A payload that cannot be installed stops the run with the write message and
 // leaves an older installation as it was, or nothing at all: the paths and
 // the files to be replaced are tried before the folder is made. (These runs
