@@ -1,7 +1,12 @@
 #include "paths.h"
 
+#include "text.h"
+
 namespace paths {
 namespace {
+
+constexpr size_t kMaxFile = 260;  // MAX_PATH
+constexpr size_t kMaxFolder = kMaxFile - 12;
 
 bool isSep(char c) { return c == '\\' || c == '/'; }
 
@@ -134,6 +139,12 @@ std::string fileUrl(const std::string& path) {
     }
   }
   return out;
+}
+
+Limit limit(const std::string& full, bool folder) {
+  if (full.find('\0') != std::string::npos) return Limit::nul;
+  const size_t units = text::toUtf16(full).size();
+  return units >= (folder ? kMaxFolder : kMaxFile) ? Limit::tooLong : Limit::fits;
 }
 
 }  // namespace paths

@@ -1,5 +1,6 @@
-// Windows path joining and normalising as pure string functions, so the
-// installer computes the same folders on any host.
+// Windows path joining, normalising and limits as pure string functions, so
+// the installer computes the same folders, and refuses the same paths, on any
+// host.
 #pragma once
 
 #include <string>
@@ -44,5 +45,21 @@ std::string asCreated(const std::string& path);
 // part of the path. A drive path keeps its "C:" and gives "file:///C:/...";
 // a share "\\host\share\..." gives "file://host/share/...".
 std::string fileUrl(const std::string& path);
+
+// What Windows makes of a path given to this program, which is not long-path
+// aware, before it looks at the disk. `full` is the path in full, as
+// GetFullPathNameW gives it:
+//  - a NUL character anywhere: nul. The system reads a path only up to its
+//    first NUL, so the path would name another file: the part before it;
+//  - otherwise a folder of 248 characters or more: tooLong (Windows keeps
+//    room below every folder for a file of an 8.3 name, 12 characters);
+//  - otherwise a file of 260 characters (MAX_PATH) or more: tooLong;
+//  - otherwise fits. Characters that no name may hold are left to the system.
+// Characters are UTF-16 code units, as Windows counts them: one beyond U+FFFF
+// counts two, and a byte that is not valid UTF-8 one.
+// The same limits hold where the platform would let longer paths through
+// (Wine does): the shortcuts and the page launch could not reach them there.
+enum class Limit { fits, nul, tooLong };
+Limit limit(const std::string& full, bool folder);
 
 }  // namespace paths

@@ -54,6 +54,21 @@ function fileUrl(page) {
   return 'file:///' + drive + rest;
 }
 
+// The shortcut script that this build writes for the install folder
+// `installDir`: its template (installer/shortcuts.ps1.in, the text the build
+// puts into the installer) with the values quoted for PowerShell, where each
+// of the five quote characters that end a string is doubled.
+function shortcutScript(installDir) {
+  const quote = v => "'" + v.replace(/['\u2018-\u201b]/g, q => q + q) + "'";
+  const title = 'Вельтор татами — дзюдо';
+  const values = {
+    title, dir: installDir, file: 'veltor-dzyudo.html', url: fileUrl(installDir + '\\veltor-dzyudo.html'),
+    board: title + ' — табло', folder: title + ' — папка программы', guide: title + ' — инструкция',
+  };
+  const text = fs.readFileSync(path.join(__dirname, '..', 'shortcuts.ps1.in'), 'utf8');
+  return text.replace(/\{\{(\w+)\}\}/g, (m, name) => quote(values[name]));
+}
+
 // The stand-in powershell's record in the folder `log`: one list of arguments per call.
 function psCalls(log) {
   const file = path.join(log, 'powershell-calls.txt');
@@ -63,5 +78,6 @@ function psCalls(log) {
 }
 
 module.exports = {
-  PAYLOAD, RULE, ASK, PATH_ASK, FINAL, PAUSE, CLOSING, header, installed, stopped, fileUrl, psCalls,
+  PAYLOAD, RULE, ASK, PATH_ASK, FINAL, PAUSE, CLOSING, header, installed, stopped, fileUrl, shortcutScript,
+  psCalls,
 };

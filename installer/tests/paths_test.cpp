@@ -88,6 +88,46 @@ TEST(Paths, AsCreated) {
   }
 }
 
+TEST(Paths, Limit) {
+  using paths::Limit;
+  const auto d = [](size_t length) { return "C:\\" + std::string(length - 3, 'a'); };
+  const auto times = [](const std::string& piece, int n) {
+    std::string s;
+    for (int i = 0; i < n; i++) s += piece;
+    return s;
+  };
+  const struct {
+    std::string path;
+    bool folder;
+    Limit want;
+  } cases[] = {
+      {d(247), true, Limit::fits},
+      {d(248), true, Limit::tooLong},
+      {d(248), false, Limit::fits},
+      {d(259), false, Limit::fits},
+      {d(260), false, Limit::tooLong},
+      {d(400), false, Limit::tooLong},
+      // UTF-16 units, not bytes: a Cyrillic letter is two bytes and one unit,
+      // a character beyond U+FFFF four bytes and two units.
+      {"C:\\" + times("я", 256), false, Limit::fits},
+      {"C:\\" + times("я", 257), false, Limit::tooLong},
+      {"C:\\" + times("\xF0\x9F\xA5\x8B", 128), false, Limit::fits},
+      {"C:\\x" + times("\xF0\x9F\xA5\x8B", 128), false, Limit::tooLong},
+      // A byte that is not UTF-8 is one unit (U+FFFD), as it reaches Windows.
+      {"C:\\" + std::string(256, '\xFF'), false, Limit::fits},
+      {"C:\\" + std::string(257, '\xFF'), false, Limit::tooLong},
+      // A NUL anywhere, whatever the length; before it the path would fit.
+      {std::string("C:\\Zal\0Kubok", 12), true, Limit::nul},
+      {std::string("C:\\x\0", 5), false, Limit::nul},
+      {d(300) + std::string(1, '\0'), false, Limit::nul},
+      {"", true, Limit::fits},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.size());
+    EXPECT_EQ(paths::limit(c.path, c.folder), c.want);
+  }
+}
+
 // What a browser makes of a page path: Chromium writes file URLs the same way
 // (installer/tests/robust.test.js opens such URLs in it).
 TEST(Paths, FileUrl) {
