@@ -163,6 +163,9 @@ const ACTS = {
   protPrint: () => protPrint(),
   protCsv: () => protCsv(),
   protClear: () => protClear(),
+  protAdd: () => protAdd(),
+  protDelMat: el => protDelMat(el.getAttribute('data-id')),
+  saveMat: () => saveMat(),
   backupSave: () => backupSave(),
   backupLoad: () => backupLoad()
 };
@@ -213,6 +216,7 @@ function onChange(e) {
   else if (el.matches('input[data-chk="hon"]')) holdSwitch(el);
   else if (el.id === 'selCat') { const v = el.value; doAct('selCat', () => selCatChange(v)); }
   else if (el.id === 'backupFile') backupChosen(el);
+  else if (el.id === 'protFile') protFileChosen(el);
 }
 
 function onInput(e) {

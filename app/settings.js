@@ -157,7 +157,7 @@ function setListCard() {
 function renderSettings() {
   document.body.className = 'veltor';
   drawScreen($('#app'), [sec('head', headHtml('nastroyki')), '<div class="mwrap">', sec('help', setHelpCard()),
-    sec('time', setTimeCard()), sec('snd', setSoundCard()), sec('hold', setHoldCard()), sec('backup', backupCard()), sec('load', setLoadCard()),
+    sec('time', setTimeCard()), sec('mat', matCard()), sec('snd', setSoundCard()), sec('hold', setHoldCard()), sec('backup', backupCard()), sec('load', setLoadCard()),
     sec('one', setOneCard()), sec('list', setListCard()), '</div>']);
 }
 

@@ -35,7 +35,7 @@ test('the cards, their order and the fields as drawn from a fresh state', async 
   assert.equal(await page.getAttribute('body', 'class'), 'veltor');
   assert.equal(await page.getAttribute('[data-go=nastroyki]', 'class'), 'tab on');
   assert.deepEqual(await page.locator('.mwrap > .mcard > h2').allTextContents(), ['Как это работает',
-    'Время схватки', 'Звук окончания схватки', 'Удержание', 'Резервная копия', 'Загрузка участников', 'Добавить одного', 'Загружено: 0']);
+    'Время схватки', 'Татами этой станции', 'Звук окончания схватки', 'Удержание', 'Резервная копия', 'Загрузка участников', 'Добавить одного', 'Загружено: 0']);
   assert.equal(await page.inputValue('#mm'), '2');
   // A text field: a number field in Chromium took "1,5" for 15.
   assert.deepEqual(await page.$eval('#mm', el => [el.type, el.inputMode]), ['text', 'decimal']);
@@ -46,7 +46,7 @@ test('the cards, their order and the fields as drawn from a fresh state', async 
   assert.deepEqual([await page.inputValue('#sndVol'), await page.inputValue('#sndLen')], ['0.8', '2.5']);
   assert.deepEqual(await page.$$eval('[id^=h][type=number]', els => els.map(e => [e.id, e.value, e.min, e.max])),
     [['h0', '5', '1', '90'], ['h1', '10', '1', '90'], ['h2', '20', '1', '90']]);
-  assert.deepEqual(await page.locator('.mcard label.mf').allTextContents(), ['Минут', 'Сигнал', 'Громкость',
+  assert.deepEqual(await page.locator('.mcard label.mf').allTextContents(), ['Минут', 'Название', 'Сигнал', 'Громкость',
     'Длительность', 'Yuko, сек', 'Waza-ari, сек', 'Ippon, сек', 'Фамилия и имя', 'Год', 'Пол', 'Вес, кг', 'Клуб']);
   assert.equal(await page.getAttribute('#roster', 'placeholder'), 'Иванов Иван, 2014, М, 32, Клуб\nПетров Пётр, 2014, М, 34, Клуб');
   assert.deepEqual(await page.$$eval('#one_s option', os => os.map(o => o.value)), ['М', 'Ж']);
