@@ -166,6 +166,7 @@ const ACTS = {
   protAdd: () => protAdd(),
   protDelMat: el => protDelMat(el.getAttribute('data-id')),
   saveMat: () => saveMat(),
+  wipeAll: () => wipeAll(),
   backupSave: () => backupSave(),
   backupLoad: () => backupLoad()
 };
@@ -217,6 +218,7 @@ function onChange(e) {
   else if (el.id === 'selCat') { const v = el.value; doAct('selCat', () => selCatChange(v)); }
   else if (el.id === 'backupFile') backupChosen(el);
   else if (el.id === 'protFile') protFileChosen(el);
+  else if (el.id === 'wakeOn') { const v = el.checked; doAct('wakeOn', () => wakeSet(v)); }
 }
 
 function onInput(e) {
