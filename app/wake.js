@@ -84,7 +84,7 @@ function wakeText() {
 }
 
 function wakeCard() {
-  return setCard('Экран', '<label class="mcheck" style="margin-top:0"><input type="checkbox" id="wakeOn"' +
+  return setCard('Экран', '<label class="wakeon"><input type="checkbox" id="wakeOn"' +
     (S.wake !== false ? ' checked' : '') + '> Не давать экрану гаснуть во время схваток</label>' +
     '<p class="muted sm" id="wakeState">' + u(wakeText()) + '</p>');
 }

@@ -2,6 +2,10 @@
 // whole state goes back to its defaults (participants, protocol, queue, times, every
 // setting, and fields added later too) and both sound keys are removed; the state keeps
 // its place in the order of saves, so every open window adopts the empty one.
+// A channel of its own: the state's channel would hand every state message to one more
+// listener in every window.
+const WIPE_CHAN = KEY + '-wipe';
+let wipeChan = null;
 const WIPE_ASK = 'Удалить все данные: участников, протокол, очередь, время схваток, настройки и звук? Их не вернуть.';
 
 function wipeCard() {
@@ -26,16 +30,27 @@ function wipeAll() {
   applyHold();
   rebuildCats();
   save();
+  try { if (wipeChan) wipeChan.postMessage(1); } catch (e) { /* the storage event still tells */ }
   render();
   toast('Все данные удалены');
 }
 
+function wipeHeard() {
+  sndRead();
+  if (isTablo()) render();
+}
+
 // The sound switch is read once per window and stays that window's own; only its removal
-// by another window's wipe (or storage cleared) reaches this one.
+// by another window's wipe (or storage cleared) reaches this one, by the channel or, late
+// or without one, by the storage event.
 function bindWipe() {
+  if (typeof BroadcastChannel === 'function') {
+    try {
+      wipeChan = new BroadcastChannel(WIPE_CHAN);
+      wipeChan.onmessage = wipeHeard;
+    } catch (e) { wipeChan = null; }
+  }
   window.addEventListener('storage', e => {
-    if (e.key !== null && !(e.key === SND_KEY && e.newValue === null)) return;
-    sndRead();
-    if (isTablo()) render();
+    if (e.key === null || (e.key === SND_KEY && e.newValue === null)) wipeHeard();
   });
 }
