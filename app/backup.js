@@ -72,6 +72,7 @@ function restore(text) {
   b.hold = null;
   if (!b.time.dur && !b.gsInf) b.time.dur = b.time.left = S.dur * 1000;
   rebuildCats();
+  queuePrune(S.ath);
   applyHold();
   save();
   render();

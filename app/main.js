@@ -14,3 +14,5 @@ if (!S.bout.time.dur && !S.bout.gsInf) {
 rebuildCats();
 noteLater();
 render();
+bindWake();
+bindWipe();

@@ -16,7 +16,8 @@ const CSV_QUOTED = /[;"\r\n]/;
 const PROT_CSS = PRINTCSS + '@page{size:A4;margin:12mm}body{margin:0;font-size:12px}'
   + 'table{margin:0;page-break-inside:auto;table-layout:fixed}tr{page-break-inside:avoid}th,td{padding:4px 6px}'
   + 'th:first-child{width:7%}th:nth-child(5),th:nth-child(6){width:15%}th:last-child{width:9%}'
-  + 'h3{font-size:14px;margin:14px 0 4px;page-break-after:avoid}';
+  + 'h3{font-size:14px;margin:14px 0 4px;page-break-after:avoid}'
+  + 'table.mats th:nth-child(2){width:11%}table.mats th:nth-child(5){width:auto}table.mats th:nth-child(7){width:15%}';
 
 function protList() {
   return Array.isArray(S.prot) ? S.prot : [];
@@ -68,7 +69,10 @@ function protGroups() {
   const place = new Map();
   (Array.isArray(S.cats) ? S.cats : []).forEach((c, i) => { if (c && !place.has(c.id)) place.set(c.id, [i, txt(c.title)]); });
   const groups = new Map();
-  for (const r of protRows().reverse()) {
+  // Rows of several mats interleave by the time of their decisions.
+  const rows = protRows().reverse();
+  if (protMulti()) rows.sort((x, y) => num(y.ended) - num(x.ended));
+  for (const r of rows) {
     const known = place.get(r.cat);
     const key = known ? 'c' + known[0] : 't' + txt(r.title);
     let g = groups.get(key);
@@ -85,11 +89,15 @@ function protName(r, s) {
 }
 
 function protTable(g) {
-  const rows = g.rows.map(r => '<tr><td>' + u(r.no) + '</td>' + protName(r, 'a') + protName(r, 'b') +
+  const multi = protMulti();
+  const head = multi ? PROT_HEAD.slice(0, 1).concat('Татами', PROT_HEAD.slice(1)) : PROT_HEAD;
+  const rows = g.rows.map(r => '<tr><td>' + u(r.no) + '</td>' + (multi ? '<td>' + u(rowMat(r)) + '</td>' : '') +
+    protName(r, 'a') + protName(r, 'b') +
     '<td>' + u(r.why) + '</td><td>' + u(protSide(r, 'a').sum) + ' : ' + u(protSide(r, 'b').sum) + '</td><td>' +
     u(protTime(r)) + '</td><td>' + (num(r.ended) > 0 ? dayParts(num(r.ended)).slice(3).join(':') : '') + '</td></tr>');
   return '<h3 class="pgrp">' + u(g.title || 'Без категории') + ' <small class="muted">' + g.rows.length + '</small></h3>' +
-    '<table class="ptbl"><thead><tr>' + PROT_HEAD.map(t => '<th>' + t + '</th>').join('') + '</tr></thead><tbody>' +
+    '<table class="ptbl' + (multi ? ' mats' : '') + '"><thead><tr>' + head.map(t => '<th>' + t + '</th>').join('') +
+    '</tr></thead><tbody>' +
     rows.join('') + '</tbody></table>';
 }
 
@@ -98,15 +106,16 @@ function renderProtocol() {
   $('#app').innerHTML = headHtml(PROT_TAB) + '<div class="mwrap"><div class="mcard prot"><div class="row between">' +
     '<h2>Протокол <small class="muted">схваток: ' + n + '</small></h2><div class="row">' +
     '<button class="btn" data-act="protPrint">Печать</button><button class="btn" data-act="protCsv">Скачать CSV</button>' +
-    '<button class="btn" data-act="protClear">Очистить протокол</button></div></div>' +
+    '<button class="btn" data-act="protClear">Очистить протокол</button></div></div>' + matBar() +
     (n ? protGroups().map(protTable).join('') : '<p class="muted">' + u(PROT_NONE) + '</p>') + '</div></div>';
 }
 
 function protPrintHtml() {
   const d = dayParts(Date.now());
+  const mats = protMats();
   return '<!doctype html><html lang="ru" data-sport="' + u(SPORT) + '"><head><meta charset="utf-8">'
     + '<title>Протокол</title><style>' + printFonts() + PROT_CSS + '</style></head><body>'
-    + '<h1>Протокол соревнований</h1><div class="h">' + d.slice(0, 3).join('.') + ' · ' + u(MATN) + ' · схваток: '
+    + '<h1>Протокол соревнований</h1><div class="h">' + d.slice(0, 3).join('.') + ' · ' + u(mats.length ? mats.join(', ') : matName()) + ' · схваток: '
     + protRows().length + '</div>' + protGroups().map(protTable).join('')
     + '<div class="sig"><span>Главный судья ________________</span><span>Главный секретарь ________________</span></div>'
     + '</body></html>';
@@ -132,13 +141,14 @@ function csvTime(ms) {
 
 // The rows in the order they were written; a UTF-8 byte-order mark, CRLF line ends.
 function protCsvText() {
-  const lines = [CSV_HEAD];
+  const multi = protMulti();
+  const lines = [multi ? ['Татами'].concat(CSV_HEAD) : CSV_HEAD];
   for (const r of protRows()) {
     const a = protSide(r, 'a'), b = protSide(r, 'b');
     const d = num(r.ended) > 0 ? dayParts(num(r.ended)) : null;
-    lines.push([r.title, r.no, a.name, a.club, b.name, b.club, r.win === 'a' ? a.name : r.win === 'b' ? b.name : '', r.why,
+    lines.push((multi ? [rowMat(r)] : []).concat([r.title, r.no, a.name, a.club, b.name, b.club, r.win === 'a' ? a.name : r.win === 'b' ? b.name : '', r.why,
       a.sum, b.sum, a.pen, b.pen, csvTime(r.reg), r.gs ? 'да' : 'нет', r.gs ? csvTime(r.gold) : '',
-      d ? d.slice(0, 3).join('.') + ' ' + d[3] + ':' + d[4] : '', r.note]);
+      d ? d.slice(0, 3).join('.') + ' ' + d[3] + ':' + d[4] : '', r.note]));
   }
   return '\uFEFF' + lines.map(l => l.map(csvField).join(';')).join('\r\n') + '\r\n';
 }

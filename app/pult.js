@@ -13,6 +13,7 @@ function headHtml(tab) {
     '<button class="tab' + (tab === PROT_TAB ? ' on' : '') + '" data-go="' + PROT_TAB + '">Протокол</button>' +
     '<span class="btn tabspacer"></span>' +
     '<button class="btn" data-act="openTablo">Табло в новом окне</button>' +
+    '<button class="btn" data-act="openTabloFar" title="Синий сверху, белый снизу — для зрителей напротив">Табло с другой стороны</button>' +
     '<button class="btn fsbtn" data-act="full">⛶ На весь экран</button>' +
     '</div></div></div>';
 }
@@ -142,8 +143,12 @@ const ACTS = {
   next: () => nextBout(),
   hold: (el, s) => startHold(s),
   startBout: () => startBout(),
+  queueAdd: () => queueAdd(),
+  queueDel: el => queueDel(el.getAttribute('data-id')),
+  queueUp: el => queueUp(el.getAttribute('data-id')),
   notePrint: () => notePrint(),
   openTablo: () => openTablo(),
+  openTabloFar: () => openTablo(true),
   full: () => toggleFull(),
   snd: () => sndToggle(),
   saveTime: () => saveTime(),
@@ -158,6 +163,10 @@ const ACTS = {
   protPrint: () => protPrint(),
   protCsv: () => protCsv(),
   protClear: () => protClear(),
+  protAdd: () => protAdd(),
+  protDelMat: el => protDelMat(el.getAttribute('data-id')),
+  saveMat: () => saveMat(),
+  wipeAll: () => wipeAll(),
   backupSave: () => backupSave(),
   backupLoad: () => backupLoad()
 };
@@ -208,6 +217,8 @@ function onChange(e) {
   else if (el.matches('input[data-chk="hon"]')) holdSwitch(el);
   else if (el.id === 'selCat') { const v = el.value; doAct('selCat', () => selCatChange(v)); }
   else if (el.id === 'backupFile') backupChosen(el);
+  else if (el.id === 'protFile') protFileChosen(el);
+  else if (el.id === 'wakeOn') { const v = el.checked; doAct('wakeOn', () => wakeSet(v)); }
 }
 
 function onInput(e) {

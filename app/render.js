@@ -313,8 +313,17 @@ function frameHash() {
   return location.hash.replace(/^#/, '');
 }
 
+// The board for the far side of the mat is the board with blue on top: every place that
+// asks for the board means either.
+const TABLO_FAR = 'tablo-zerkalo';
+
 function isTablo() {
-  return frameHash() === 'tablo';
+  const h = frameHash();
+  return h === 'tablo' || h === TABLO_FAR;
+}
+
+function isFarTablo() {
+  return frameHash() === TABLO_FAR;
 }
 
 function tabName() {

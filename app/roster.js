@@ -166,11 +166,16 @@ function pickCard() {
     const list = (Array.isArray(S.ath) ? S.ath : []).filter(a => a && a.cat === b.cat);
     out.push('<label class="mf red">Белый</label><select id="selA">', optAth(list, b.a, b.b), '</select>',
       '<label class="mf blue">Синий</label><select id="selB">', optAth(list, b.b, b.a), '</select>',
-      '<div style="margin-top:10px"><button class="btn pri" data-act="startBout" style="width:100%">Начать схватку</button></div>');
+      '<div style="margin-top:10px"><button class="btn pri" data-act="startBout" style="width:100%">Начать схватку</button></div>',
+      '<div style="margin-top:6px"><button class="btn" data-act="queueAdd" style="width:100%">В очередь</button></div>');
   } else {
     out.push('<p class="muted" style="font-size:13px;margin:10px 0 0">Выберите категорию — в белом и синем появятся участники этого веса.</p>');
+    // With nothing chosen the start takes the queue's first pair.
+    if (queueList().some(queueOk)) {
+      out.push('<div style="margin-top:10px"><button class="btn pri" data-act="startBout" style="width:100%">Начать схватку</button></div>');
+    }
   }
-  out.push('</aside>');
+  out.push(queueHtml(), '</aside>');
   return out.join('');
 }
 
@@ -191,6 +196,14 @@ function fieldVal(sel) {
 function startBout() {
   const a = fieldVal('#selA');
   const b = fieldVal('#selB');
+  if (!a && !b && queueList().some(queueOk)) {
+    if (boutKept('Начать новую')) return;
+    protKeep();
+    newBout(queueTake(S.no || 1));
+    save();
+    render();
+    return;
+  }
   if (!a || !b) { toast('Выберите обоих участников'); return; }
   if (a === b) { toast('Это один и тот же участник'); return; }
   if (boutKept('Начать новую')) return;
@@ -215,9 +228,10 @@ function loadList(append) {
   S.ath = (append ? had : []).concat(r.ok);
   fieldsReset(['#roster']);
   rebuildCats();
+  const gone = queuePrune(had);
   save();
   render();
-  toast('Загружено: ' + r.ok.length + (r.bad.length ? ', пропущено: ' + r.bad.length : ''));
+  toast('Загружено: ' + r.ok.length + (r.bad.length ? ', пропущено: ' + r.bad.length : '') + (gone ? '. ' + gone : ''));
 }
 
 function load() { loadList(false); }
@@ -240,21 +254,27 @@ function addOne() {
 }
 
 function del(id) {
-  S.ath = (Array.isArray(S.ath) ? S.ath : []).filter(a => !a || a.id !== id);
+  const had = Array.isArray(S.ath) ? S.ath : [];
+  S.ath = had.filter(a => !a || a.id !== id);
   rebuildCats();
+  const gone = queuePrune(had);
   save();
   render();
+  if (gone) toast(gone);
 }
 
 function clearAll() {
   if (!confirmed('Убрать всех участников?')) return;
   protKeep();
+  const had = Array.isArray(S.ath) ? S.ath : [];
   S.ath = [];
   S.cats = [];
+  const gone = queuePrune(had);
   const nb = blank();
   nb.time.dur = catDur('') * 1000;
   nb.time.left = nb.time.dur;
   newBout(nb);
   save();
   render();
+  if (gone) toast(gone);
 }

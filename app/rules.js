@@ -187,7 +187,7 @@ function nextBout() {
   if (boutKept('Перейти к следующей')) return;
   protKeep();
   S.no = (S.no || 1) + 1;
-  newBout(nextBoutRecord(S.no));
+  newBout(queueTake(S.no) || nextBoutRecord(S.no));
   save();
   render();
 }

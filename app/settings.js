@@ -157,8 +157,8 @@ function setListCard() {
 function renderSettings() {
   document.body.className = 'veltor';
   drawScreen($('#app'), [sec('head', headHtml('nastroyki')), '<div class="mwrap">', sec('help', setHelpCard()),
-    sec('time', setTimeCard()), sec('snd', setSoundCard()), sec('hold', setHoldCard()), sec('backup', backupCard()), sec('load', setLoadCard()),
-    sec('one', setOneCard()), sec('list', setListCard()), '</div>']);
+    sec('time', setTimeCard()), sec('mat', matCard()), sec('snd', setSoundCard()), sec('wake', wakeCard()), sec('hold', setHoldCard()), sec('backup', backupCard()), sec('load', setLoadCard()),
+    sec('one', setOneCard()), sec('list', setListCard()), sec('wipe', wipeCard()), '</div>']);
 }
 
 function saveTime() {

@@ -1,6 +1,7 @@
 // Audience scoreboard: the same page in a second window with "#tablo".
 // Drawn from S by sections; the tick patches the clock and the hold tag in place.
 const TABLO_WIN = 'veltor-tablo-' + SPORT;
+const TABLO_FAR_WIN = 'veltor-tablo-zerkalo-' + SPORT;
 const FLO_MS = 3000;
 // Lettering wider than its box is drawn smaller down to this share of its size; past it
 // the styles' ellipsis cuts it. `prop` is the custom property the styles multiply by,
@@ -88,7 +89,7 @@ function tbFoot() {
   return '<footer class="tfoot"><div class="tclock' + (b.gs ? ' gs' : '') + (run ? '' : ' pause') + '">'
     + (b.gs ? '<small>Golden Score</small>' : '')
     + '<output class="clk tnum" style="--vsh:0px">' + dgs(clockTxt()) + '</output></div>'
-    + '<div class="osbox" id="osbox"></div><div class="next hp">' + tbHold() + '</div></footer>';
+    + '<div class="osbox" id="osbox"></div><div class="next hp">' + tbHold() + '</div>' + tbPrep() + '</footer>';
 }
 
 function tbWin(A, B) {
@@ -132,8 +133,10 @@ function renderTablo() {
   const A = athOf(b.a), B = athOf(b.b);
   const sc = b.sc || {};
   const lead = tbPts(sc.a) - tbPts(sc.b);
-  const drew = drawScreen($('#app'), ['<main class="tb">', sec('head', tbHead()), sec('a', tbBand('a', A, lead)),
-    sec('b', tbBand('b', B, -lead)), sec('foot', tbFoot()), sec('win', tbWin(A, B)), sec('flo', tbFlo()), '</main>']);
+  const bands = [sec('a', tbBand('a', A, lead)), sec('b', tbBand('b', B, -lead))];
+  if (isFarTablo()) bands.reverse();
+  const drew = drawScreen($('#app'), ['<main class="tb' + (isFarTablo() ? ' far' : '') + '">', sec('head', tbHead())]
+    .concat(bands, sec('foot', tbFoot()), sec('win', tbWin(A, B)), sec('flo', tbFlo()), '</main>'));
   sndWatch();
   // Only the lettering drawn again needs fitting: the rest keeps its fit until a resize.
   if (drew === true) tbFit();
@@ -196,14 +199,14 @@ function bindTablo() {
   bindFit();
 }
 
-function openTablo() {
+function openTablo(far) {
   let w = 0, h = 0;
   try { w = screen.availWidth; h = screen.availHeight; } catch (e) { /* defaults below */ }
   w = Math.max(640, w || 1280);
   h = Math.max(400, h || 720);
   let win = null;
   try {
-    win = window.open(location.pathname + location.search + '#tablo', TABLO_WIN,
+    win = window.open(location.pathname + location.search + '#' + (far ? TABLO_FAR : 'tablo'), far ? TABLO_FAR_WIN : TABLO_WIN,
       'width=' + w + ',height=' + h + ',left=0,top=0,menubar=no,toolbar=no,location=no,status=no');
   } catch (e) { win = null; }
   toast(win ? 'Табло открыто. Перетащите окно на телевизор и нажмите ⛶ — во весь экран'

@@ -520,7 +520,9 @@ test('a laptop (1366×650): the bout needs no scrolling; the time-out message co
 });
 
 test('the page is one file under its size bound, draws in its own fonts and asks the network for nothing', async () => {
-  assert.ok(require('fs').statSync(h.PAGE_FILE).size < 190362, 'page size ' + require('fs').statSync(h.PAGE_FILE).size);
+  // Raised from 190362 when the queue, the screen wake lock, the far-side board, the mats
+  // and the erasing came in.
+  assert.ok(require('fs').statSync(h.PAGE_FILE).size < 202000, 'page size ' + require('fs').statSync(h.PAGE_FILE).size);
   const asked = [];
   for (const [hash, st] of [['', state(DECIDED)], ['tablo', state(MID)], ['nastroyki', state({})]]) {
     const { ctx, page } = await open(hash, st, 1366, 768);

@@ -21,7 +21,7 @@ test('panel without participants: one column, colour names, no pair change', asy
   assert.deepEqual(await texts(page, '.foot button'), ['Отменить действие', 'Завершить вручную', 'Следующая схватка']);
   assert.equal(await page.textContent('.foot > .muted'), 'Пробел — пуск и остановка');
   assert.deepEqual(await texts(page, '.pulthead .tabs > *'),
-    ['Пульт татами', 'Участники и время', 'Протокол', '', 'Табло в новом окне', '⛶ На весь экран']);
+    ['Пульт татами', 'Участники и время', 'Протокол', '', 'Табло в новом окне', 'Табло с другой стороны', '⛶ На весь экран']);
   assert.deepEqual(await texts(page, '.pside.a .vals .v span'), ['Ippon', 'Waza-ari', 'Yuko', 'Shido']);
   assert.equal(await page.locator('.pside.a .vals .v.shido').count(), 1);
   assert.deepEqual(await texts(page, '.pside.b .btns > *'),

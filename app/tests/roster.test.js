@@ -285,7 +285,7 @@ test('clearing the list asks first and then resets list and bout', async () => {
   assert.deepEqual([s.ath, s.cats], [[], []]);
   assert.deepEqual([s.bout.cat, s.bout.time.run, s.bout.time.dur, s.bout.time.left, s.bout.log.length],
     ['', false, 240000, 240000, 0]);
-  assert.equal(await page.textContent('.mcard:last-child h2'), 'Загружено: 0');
+  assert.equal(await page.textContent('.mcard:nth-last-child(2) h2'), 'Загружено: 0');
   await page.evaluate(() => { location.hash = 'pult'; });
   await page.waitForSelector('.op.one');
   assert.equal(await page.locator('.pickcard').count(), 0);
