@@ -57,6 +57,8 @@ test('Firefox: a board opened by the panel and one opened by its address follow 
     assert.equal(await boardWa(b), '1');
     assert.deepEqual(b.errors, []);
   }
+  await panel.waitForFunction(t => (document.getElementById('toast') || {}).textContent === t, { polling: 100 },
+    'Табло открыто. Перетащите окно на телевизор и нажмите ⛶ — во весь экран');
   assert.deepEqual(panel.errors, []);
 }));
 
@@ -157,5 +159,29 @@ test('Firefox: the scoreboard shortcut reaches the panel opened from its path, f
         panel.errors.concat(board.errors)]);
     }
     assert.deepEqual(seen, FOLDERS.map(name => [name, true, true, []]));
+  } finally { await browser.close(); }
+});
+
+// The address as the installer once wrote it (every byte but A-Z a-z 0-9 - . _ ~ escaped):
+// Firefox gives it a storage of its own, and the board there says it hears no panel
+// until a panel opens at that same spelling.
+test('Firefox: a board at another spelling of the address says it hears no panel, until one speaks', async () => {
+  const [file] = pagesIn(['Соревнования (татами 1)']);
+  const old = 'file://' + [...Buffer.from(file)].map(b => {
+    const c = String.fromCharCode(b);
+    return /[A-Za-z0-9\-._~/]/.test(c) ? c : '%' + b.toString(16).toUpperCase().padStart(2, '0');
+  }).join('');
+  const browser = await ff.launch({ args: [file] });
+  try {
+    const [panel] = (await panelsFromPaths(browser, [file])).values();
+    const board = await tab(browser, old + '#tablo');
+    await panel.bringToFront();
+    await panel.click(WA_A);
+    await board.waitForSelector('#nolink', { timeout: 10000 });
+    assert.deepEqual(await board.evaluate(() => [S.bout.sc.a.wa, document.getElementById('nolink').textContent]),
+      [0, 'Нет связи с пультом. Откройте табло кнопкой «Табло» на пульте, в том же браузере']);
+    await tab(browser, old);
+    await board.waitForFunction(() => !document.getElementById('nolink'), { polling: 100 });
+    assert.deepEqual(panel.errors.concat(board.errors), []);
   } finally { await browser.close(); }
 });
