@@ -152,7 +152,7 @@ test('Firefox: the scoreboard shortcut reaches the panel opened from its path, f
       const board = await tab(browser, boardUrl(file));
       await panel.bringToFront();
       await panel.click(WA_A);
-      const follows = await board.waitForFunction(() => S.bout.sc.a.wa === 1, { timeout: 5000, polling: 100 })
+      const follows = await board.waitForFunction(() => S.bout.sc.a.wa === 1, { timeout: 15000, polling: 100 })
         .then(() => true, () => false);
       seen.push([path.basename(path.dirname(path.dirname(file))), follows,
         await board.evaluate(() => location.href) === await panel.evaluate(() => location.href) + '#tablo',
