@@ -11,12 +11,13 @@ const CSV_HEAD = ['Категория', '№', 'Белый', 'Клуб бело�
 // A field that a spreadsheet would take for a formula gets a leading apostrophe: text.
 const CSV_FORMULA = /^[=+\-@\t\r]/;
 const CSV_QUOTED = /[;"\r\n]/;
-// The note's sheet on an upright page whose margins every page keeps; a long table
-// breaks between its rows.
+// The note's sheet on an upright page whose margins every page keeps. A category's heading
+// and table stay on one page, and one longer than a page breaks between its rows: keeping
+// the heading with what follows (break-after: avoid) does nothing in Firefox.
 const PROT_CSS = PRINTCSS + '@page{size:A4;margin:12mm}body{margin:0;font-size:12px}'
-  + 'table{margin:0;page-break-inside:auto;table-layout:fixed}tr{page-break-inside:avoid}th,td{padding:4px 6px}'
+  + 'table{margin:0;break-inside:auto;table-layout:fixed}tr{break-inside:avoid}th,td{padding:4px 6px}'
   + 'th:first-child{width:7%}th:nth-child(5),th:nth-child(6){width:15%}th:last-child{width:9%}'
-  + 'h3{font-size:14px;margin:14px 0 4px;page-break-after:avoid}'
+  + 'h3{font-size:14px;margin:14px 0 4px}.pg{break-inside:avoid}'
   + 'table.mats th:nth-child(2){width:11%}table.mats th:nth-child(5){width:auto}table.mats th:nth-child(7){width:15%}';
 
 function protList() {
@@ -95,10 +96,9 @@ function protTable(g) {
     protName(r, 'a') + protName(r, 'b') +
     '<td>' + u(r.why) + '</td><td>' + u(protSide(r, 'a').sum) + ' : ' + u(protSide(r, 'b').sum) + '</td><td>' +
     u(protTime(r)) + '</td><td>' + (num(r.ended) > 0 ? dayParts(num(r.ended)).slice(3).join(':') : '') + '</td></tr>');
-  return '<h3 class="pgrp">' + u(g.title || 'Без категории') + ' <small class="muted">' + g.rows.length + '</small></h3>' +
-    '<table class="ptbl' + (multi ? ' mats' : '') + '"><thead><tr>' + head.map(t => '<th>' + t + '</th>').join('') +
-    '</tr></thead><tbody>' +
-    rows.join('') + '</tbody></table>';
+  return '<div class="pg"><h3 class="pgrp">' + u(g.title || 'Без категории') + ' <small class="muted">' + g.rows.length +
+    '</small></h3><table class="ptbl' + (multi ? ' mats' : '') + '"><thead><tr>' + head.map(t => '<th>' + t + '</th>').join('') +
+    '</tr></thead><tbody>' + rows.join('') + '</tbody></table></div>';
 }
 
 function renderProtocol() {

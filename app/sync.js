@@ -16,6 +16,16 @@ const ACTS_KEEP = 16;
 const BOUT_SENT = ['bout', 'acts', 'from', 'auto', 'seq'];
 
 let syncChan = null;
+// Who hears whom. Every window says now and then on the channel that it is there and
+// whether it shows the scoreboard (no state). Firefox keeps a channel and a storage per
+// spelling of the page's address, and a board opened another way or in another browser
+// never hears the panel: a board that has heard no panel for LINK_LOST says so. A board
+// missing its panel asks, and every panel answers at once: the browser may hold back the
+// timers of a panel in the background, not its messages.
+const LINK_MS = 1500;
+const LINK_LOST = 5000;
+let pultAt = 0;
+let linkWait = null;
 // This window's operator actions: their count, the action running now, and those that
 // no other window's state has shown to include yet (applied again when one comes without).
 let actN = 0;
@@ -229,6 +239,7 @@ function bindSync() {
       syncChan.onmessage = e => {
         const m = e.data;
         if (!isRec(m)) return;
+        if (typeof m.hello === 'string') { linkHeard(m); return; }
         if (m.S) syncOffer(m.S);
         else if (m.bout) boutOffer(m);
         else if (Array.isArray(m.need) && keyAfter(saveKey(S), m.need)) post({ seq: S.seq, S: S });
@@ -238,6 +249,10 @@ function bindSync() {
       // made before this window listened is never sent to it): a window with a later state
       // answers with it. A window opened on the latest state gets no answer.
       post({ need: saveKey(S) });
+      pultAt = Date.now();
+      hello(false);
+      setInterval(linkTick, LINK_MS);
+      window.addEventListener('hashchange', () => linkShow(linkLost()));
     } catch (e) { syncChan = null; }
   }
   const leave = () => { noteFlush(); writeStored(); };
@@ -260,6 +275,45 @@ function bindSync() {
     try { rec = JSON.parse(e.newValue); } catch (err) { return; }
     if (isRec(rec)) syncOffer(rec);
   });
+}
+
+function hello(ask) {
+  post({ hello: isTablo() ? 'tablo' : 'pult', ask: ask });
+}
+
+function linkHeard(m) {
+  if (m.hello === 'pult') {
+    pultAt = Date.now();
+    linkShow(false);
+  } else if (m.hello === 'tablo' && linkWait) {
+    const done = linkWait.done;
+    linkWait = null;
+    done(true);
+  }
+  if (m.ask === true) hello(false);
+}
+
+function linkLost() {
+  return !!syncChan && isTablo() && Date.now() - pultAt >= LINK_LOST;
+}
+
+function linkTick() {
+  const now = Date.now();
+  hello(isTablo() && now - pultAt >= LINK_MS);
+  linkShow(linkLost());
+}
+
+// The panel waits to hear a scoreboard: `done(true)` once one speaks, `done(false)` when
+// none has for LINK_LOST. Without a channel nothing can be heard: `done(null)` at once.
+function linkAwait(done) {
+  if (!syncChan) { done(null); return; }
+  const w = linkWait = { done: done };
+  hello(true);
+  setTimeout(() => {
+    if (linkWait !== w) return;
+    linkWait = null;
+    done(false);
+  }, LINK_LOST);
 }
 
 function tailKey(text) {

@@ -19,6 +19,14 @@ const FITS = [
 const TB_FIT_IN = { head: '.heads', a: '.trow.a', b: '.trow.b', win: '.winb' };
 
 let floTimer = 0;
+// A line across the board under its head row while it hears no panel (sync.js tells when),
+// clear of the floating buttons.
+const NO_LINK = 'Нет связи с пультом. Откройте табло кнопкой «Табло» на пульте, в том же браузере';
+const NO_LINK_LOOK = 'position:fixed;top:12.5vh;left:0;right:0;z-index:4;background:#b3261e;color:#fff;' +
+  'font-family:var(--body);font-size:max(16px,2.6vh);line-height:1.3;text-align:center;padding:0.6vh 2vw;' +
+  'pointer-events:none';
+const TABLO_OPENED = 'Табло открыто. Перетащите окно на телевизор и нажмите ⛶ — во весь экран';
+const TABLO_DEAF = 'Окно табло открылось, но не отвечает пульту. Закройте его и нажмите «Табло в новом окне» ещё раз';
 
 function tbCat() {
   const c = (S.cats || []).find(x => x && x.id === S.bout.cat);
@@ -209,8 +217,27 @@ function openTablo(far) {
     win = window.open(location.pathname + location.search + '#' + (far ? TABLO_FAR : 'tablo'), far ? TABLO_FAR_WIN : TABLO_WIN,
       'width=' + w + ',height=' + h + ',left=0,top=0,menubar=no,toolbar=no,location=no,status=no');
   } catch (e) { win = null; }
-  toast(win ? 'Табло открыто. Перетащите окно на телевизор и нажмите ⛶ — во весь экран'
-    : 'Браузер не дал открыть окно табло — разрешите всплывающие окна');
+  if (!win) {
+    toast('Браузер не дал открыть окно табло — разрешите всплывающие окна');
+    return;
+  }
+  // Said once the board is heard, not when the window merely opened.
+  linkAwait(ok => toast(ok === false ? TABLO_DEAF : TABLO_OPENED));
+}
+
+function linkShow(lost) {
+  let el = document.getElementById('nolink');
+  if (!lost) {
+    if (el) el.remove();
+    return;
+  }
+  if (el) return;
+  el = document.createElement('div');
+  el.id = 'nolink';
+  el.setAttribute('role', 'alert');
+  el.style.cssText = NO_LINK_LOOK;
+  el.textContent = NO_LINK;
+  document.body.appendChild(el);
 }
 
 function sndToggle() {

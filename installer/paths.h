@@ -38,12 +38,16 @@ std::string unquote(const std::string& typed);
 // installer does it itself.
 std::string asCreated(const std::string& path);
 
-// The file URL of a full path, as a browser writes it: backslashes become "/",
-// the text is taken as UTF-8 and every byte other than the unreserved
-// characters A-Z a-z 0-9 - . _ ~ and "/" is written as %XX (upper-case hex),
-// so the URL is pure ASCII and "#", "%", "?" and spaces in a folder name stay
-// part of the path. A drive path keeps its "C:" and gives "file:///C:/...";
-// a share "\\host\share\..." gives "file://host/share/...".
+// The file URL of a full path, spelled exactly as Firefox spells a path it is
+// given on its command line (the .lnk shortcut does that): Firefox keeps a
+// separate local storage and channel for each spelling of a file URL, so the
+// scoreboard's .url must match it byte for byte. Backslashes become "/", the
+// text is taken as UTF-8; A-Z a-z 0-9 and ! $ & ' ( ) * + , - . / : = @ [ ] _ | ~
+// stay, ";" is written "%3b" (lower case, as Firefox does), every other byte
+// %XX in upper-case hex. The URL is pure ASCII, and "#", "%", "?" and spaces
+// in a folder name stay part of the path; Chromium and Edge read it as the
+// same file. A drive path gives "file:///C:/..."; a share "\\host\share\..."
+// gives "file://host/share/...".
 std::string fileUrl(const std::string& path);
 
 // What Windows makes of a path given to this program, which is not long-path

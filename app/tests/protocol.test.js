@@ -188,9 +188,16 @@ test('«Печать»: the A4 page headed with the date, in the named print win
   assert.deepEqual(doc.groups, ['Юноши 42 кг 1', 'Девушки <40> 1']);
   assert.deepEqual(doc.rows, ['1 Иванов Иван', '2 Петров Пётр']);
   assert.deepEqual(doc.sig, ['Главный судья ________________', 'Главный секретарь ________________']);
-  // Upright A4 after the note's landscape rule, in the page's own fonts; long tables break between rows.
+  // Upright A4 after the note's landscape rule, in the page's own fonts; long tables break
+  // between rows; a category's heading and table stay on one page by break-inside, which
+  // Firefox honours too (it once stood on page-break-after: avoid, which Firefox ignores).
   assert.ok(/@page\{size:A4;margin:12mm\}/.test(doc.css) && doc.css.indexOf('size:A4;') > doc.css.indexOf('size:A4 landscape'));
-  assert.ok(doc.css.includes('@font-face') && doc.css.includes('tr{page-break-inside:avoid}'));
+  assert.ok(doc.css.includes('@font-face') && doc.css.includes('tr{break-inside:avoid}') && doc.css.includes('.pg{break-inside:avoid}'));
+  assert.ok(!doc.css.includes('page-break-after'));
+  assert.deepEqual(await page.evaluate(() => {
+    const d = new DOMParser().parseFromString(window.__opened[0].html, 'text/html');
+    return [...d.querySelectorAll('.pg')].map(g => [...g.children].map(c => c.tagName).join(' '));
+  }), ['H3 TABLE', 'H3 TABLE']);
   await ctx.close();
   // A blocked pop-up: a message, and nothing else.
   const blocked = await fresh(Object.assign(k.paired(), { prot: rows }), 'protokol', openStub('null'));

@@ -42,16 +42,17 @@ function stopped(defaultDir, answered, message, failed = true) {
 }
 
 // The scoreboard's file URL that the installer writes for the Windows path
-// `page`: UTF-8 bytes outside A-Z a-z 0-9 - . _ ~ and "/" as %XX, the drive's
-// ":" kept (installer/tests/paths_test.cpp pins the same rule).
+// `page`, spelled as Firefox spells a path it opens: UTF-8 bytes outside
+// A-Z a-z 0-9 ! $ & ' ( ) * + , - . / : = @ [ ] _ | ~ as %XX, ";" as "%3b"
+// (installer/tests/paths_test.cpp pins the same rule).
 function fileUrl(page) {
   const p = page.replace(/\\/g, '/');
-  const drive = /^[A-Za-z]:/.test(p) ? p.slice(0, 2) : '';
-  const rest = [...Buffer.from(p.slice(drive.length), 'utf8')].map(b => {
+  const rest = [...Buffer.from(p, 'utf8')].map(b => {
     const c = String.fromCharCode(b);
-    return /[A-Za-z0-9\-._~\/]/.test(c) ? c : '%' + b.toString(16).toUpperCase().padStart(2, '0');
+    if (/[A-Za-z0-9!$&'()*+,\-./:=@[\]_|~]/.test(c)) return c;
+    return c === ';' ? '%3b' : '%' + b.toString(16).toUpperCase().padStart(2, '0');
   }).join('');
-  return 'file:///' + drive + rest;
+  return 'file:///' + rest;
 }
 
 // The shortcut script that this build writes for the install folder

@@ -77,7 +77,7 @@ TEST(ShortcutScript, QuotesInTitleAndFolderAreDoubled) {
                    {"title", "'Вельтор зал ‘‘Олимп’’ — Кубок''26'"},
                    {"dir", "'D:\\Kubok''26\\Sbor ‚‚Vesna‛‛\\Veltor-dzyudo'"},
                    {"file", "'veltor-dzyudo.html'"},
-                   {"url", "'file:///D:/Kubok%2726/Sbor%20%E2%80%9AVesna%E2%80%9B/Veltor-dzyudo/veltor-dzyudo.html'"},
+                   {"url", "'file:///D:/Kubok''26/Sbor%20%E2%80%9AVesna%E2%80%9B/Veltor-dzyudo/veltor-dzyudo.html'"},
                    {"board", "'Вельтор зал ‘‘Олимп’’ — Кубок''26 — табло'"},
                    {"folder", "'Вельтор зал ‘‘Олимп’’ — Кубок''26 — папка программы'"},
                    {"guide", "'Вельтор зал ‘‘Олимп’’ — Кубок''26 — инструкция'"},
@@ -87,14 +87,16 @@ TEST(ShortcutScript, QuotesInTitleAndFolderAreDoubled) {
             std::string::npos);
 }
 
-// The scoreboard's URL stands finished in the script, ASCII only.
+// The scoreboard's URL stands finished in the script, ASCII only, spelled as Firefox
+// spells the page's path: "(" and ")" stay (they were %28 and %29 once). In the quotes
+// case above the folder's "'" stays too, doubled by the script's quoting.
 TEST(ShortcutScript, ScoreboardUrlIsWrittenEncoded) {
   const std::string s =
       shortcutScript("T", "C:\\Users\\Иван\\Турнир #3 (100%)\\Veltor-dzyudo", "p.html");
   EXPECT_NE(s.find("\n$dir = 'C:\\Users\\Иван\\Турнир #3 (100%)\\Veltor-dzyudo'\n"),
             std::string::npos);
   EXPECT_NE(s.find("\n$url = 'file:///C:/Users/%D0%98%D0%B2%D0%B0%D0%BD/"
-                   "%D0%A2%D1%83%D1%80%D0%BD%D0%B8%D1%80%20%233%20%28100%25%29/"
+                   "%D0%A2%D1%83%D1%80%D0%BD%D0%B8%D1%80%20%233%20(100%25)/"
                    "Veltor-dzyudo/p.html'\n"),
             std::string::npos);
   EXPECT_NE(s.find("\n  mkurl $f 'T — табло' ($url + '#tablo') 'znachok-zapusk.ico'\n"),
