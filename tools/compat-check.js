@@ -20,6 +20,8 @@ const BASELINE = ['chrome 109', 'edge 109', 'firefox 115'];
 const SCRIPT_FALLBACKS = {
   // state.js afterPaint, render.js noteLater: setTimeout (app/tests/compat.test.js runs it)
   'scheduler.postTask': 'setTimeout',
+  // wake.js wakeOk: without it the screen sleeps as the system says (app/tests/wake.test.js)
+  'navigator.wakeLock': 'nothing',
 };
 
 // Style features the baseline lacks wholly or in part, each with the declaration it is
