@@ -502,7 +502,8 @@ test('a network that never answers holds back neither the start nor the first pa
   const paint = await page.evaluate(() => new Promise(res => {
     const seen = () => performance.getEntriesByName('first-contentful-paint').length > 0;
     if (seen()) return res(true);
-    new PerformanceObserver(() => res(seen())).observe({ type: 'paint', buffered: true });
+    // The first paint's entry may come before the contentful one's: wait for that one.
+    new PerformanceObserver(() => { if (seen()) res(true); }).observe({ type: 'paint', buffered: true });
     setTimeout(() => res(seen()), 4000);
   }));
   assert.equal(paint, true, 'the screen was painted');
