@@ -84,7 +84,7 @@ test('a mixed-age roster: each group its own time, the default for the rest', as
   for (const id of await page.evaluate(() => S.ath.filter(a => a.cat.startsWith('u9-')).map(a => a.id))) {
     await page.click(`[data-act=del][data-id="${id}"]`);
   }
-  assert.deepEqual(await page.$$eval('.agerow label', ls => ls.map(l => l.textContent)), ['До 15 лет']);
+  assert.deepEqual(await page.$$eval('.agerow > div:first-child > label', ls => ls.map(l => l.textContent)), ['До 15 лет']);
   await saveTimes(page, {});
   assert.deepEqual((await k.stored(page)).ageDur, {});
   page.once('dialog', d => d.accept());
@@ -114,7 +114,7 @@ test('a stored state without the age times, or with junk in them, keeps the defa
     const page = await k.open(ctx, 'nastroyki', { dur: 150, seq: 3, ageDur });
     await page.fill('#roster', ROSTER);
     await page.click('[data-act=load]');
-    assert.deepEqual(await page.$$eval('.agerow input', els => els.map(e => [e.value, e.placeholder])),
+    assert.deepEqual(await page.$$eval('.agerow input[id^=mm_]', els => els.map(e => [e.value, e.placeholder])),
       [['', '2,5'], ['', '2,5']], JSON.stringify(ageDur));
     assert.deepEqual(await start(page, U9), [150000, 150000, '2:30'], JSON.stringify(ageDur));
     await page.click('[data-act=next]');
