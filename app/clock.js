@@ -217,9 +217,9 @@ function timeUp() {
   }
 }
 
-// The end of a limited Golden Score: the clock stops at the limit; the age group's rule
-// makes it a draw, or the judges decide, asked in the control panel whose tick found it.
-// Undo takes a draw back to the clock standing at the limit, undecided.
+// The end of a limited Golden Score: the clock stops at the limit, and the age group's rule
+// makes it a draw, or leaves it to the judges (judgesWatch asks them). Undo takes a draw
+// back to the clock standing at the limit, undecided.
 function gsTimeUp() {
   const b = S.bout;
   b.time.left = gsMax();
@@ -234,7 +234,19 @@ function gsTimeUp() {
   }
   if (isTablo()) return;
   toast(draw ? 'Время Golden Score вышло: ' + DRAW_WHY : GS_OUT_JUDGES);
-  if (!draw && !(curAct && curAct.replay)) judgesAsk();
+}
+
+// The judges' prompt opens once a control panel sees the running Golden Score clock come
+// to stand at its limit undecided, whichever window's tick stopped it there (the other
+// window's state may come first); a bout brought back to the limit by undo is not asked.
+let gsSeen = '';
+function judgesWatch() {
+  const b = S.bout;
+  const was = gsSeen;
+  const at = String(S.bid) + '|';
+  const wait = !b.win && !b.time.run && gsOut();
+  gsSeen = at + (wait ? 'wait' : b.gsInf && b.time.run ? 'run' : '');
+  if (wait && was === at + 'run' && !isTablo()) judgesAsk();
 }
 
 // After the stopped clock is drawn, and only while the bout still waits at the limit.

@@ -115,6 +115,7 @@ function deskParts() {
 
 function renderPult() {
   document.body.className = 'veltor';
+  judgesWatch();
   const tab = tabName();
   if (tab === 'nastroyki') {
     renderSettings();
