@@ -123,3 +123,57 @@ test('a stored state without the age times, or with junk in them, keeps the defa
     await ctx.close();
   }
 });
+
+// Beside each group's bout time: its Golden Score limit and what the limit brings; and the
+// rules card's Shido setting. A state without them: no limit, judges, Shido decides.
+test('Golden Score per age group and the Shido rule: the fields, saving, shown again', async () => {
+  const { ctx, page } = await k.fresh(browser, 'nastroyki');
+  await page.fill('#roster', ROSTER);
+  await page.click('[data-act=load]');
+  const rows = () => page.$$eval('.agerow', rs => rs.map(r => [[...r.querySelectorAll('label')].map(l => l.textContent),
+    r.querySelector('[id^=gs_]').value, r.querySelector('[id^=gs_]').placeholder, r.querySelector('select').value,
+    [...r.querySelectorAll('option')].map(o => o.value + ':' + o.textContent).join(' ')]));
+  const OPTS = 'judges:Решение судей draw:Ничья (Hikiwake)';
+  assert.deepEqual(await rows(), [
+    [['До 9 лет', 'Golden Score, минут', 'Когда оно вышло'], '', 'без ограничения', 'judges', OPTS],
+    [['До 15 лет', 'Golden Score, минут', 'Когда оно вышло'], '', 'без ограничения', 'judges', OPTS]]);
+  assert.equal(await page.isChecked('#gsShido'), true);
+
+  await page.fill('#gs_u9', '1,5');
+  await page.selectOption('#gsend_u9', 'draw');
+  await page.fill('#gs_u15', '25');
+  assert.equal(await saveTimes(page, {}),
+    'Время схватки: 2:00. Golden Score: До 9 лет — до 1:30, затем ничья; До 15 лет — до 20:00, затем решение судей');
+  let s = await k.stored(page);
+  assert.deepEqual([s.ageGs, s.ageDraw, s.ageDur], [{ u9: 90, u15: 1200 }, { u9: true }, {}]);
+  assert.deepEqual((await rows()).map(r => [r[1], r[3]]), [['1,5', 'draw'], ['20', 'judges']]);
+  // Empty, 0 and words: no limit; the draw stays chosen without one.
+  for (const typed of ['', '0', 'abc']) {
+    await saveTimes(page, { gs_u9: typed, gs_u15: '' });
+    s = await k.stored(page);
+    assert.deepEqual([s.ageGs, s.ageDraw], [{}, { u9: true }], JSON.stringify(typed));
+  }
+
+  // A bout of the group: the tie line and Golden Score tell its limit.
+  await saveTimes(page, { gs_u9: '1' });
+  await start(page, U9);
+  await k.shift(page, -10, 12);
+  assert.match(await page.textContent('.winline'), /не дольше 1:00, до первой оценки$/);
+  await page.click('[data-act="gs"]');
+  assert.equal(await k.toastText(page), 'Golden Score: до 1:00, первая оценка решает схватку');
+  assert.equal(await k.clockText(page), '+0:00');
+
+  await settings(page);
+  await page.uncheck('#gsShido');
+  await page.click('[data-act=saveRules]');
+  assert.equal(await k.toastText(page), 'Shido в Golden Score считается, решает третье (Hansoku-make)');
+  assert.equal((await k.stored(page)).gsShido, false);
+  await page.reload();
+  await page.waitForSelector('#gsShido');
+  assert.equal(await page.isChecked('#gsShido'), false);
+  await page.check('#gsShido');
+  await page.click('[data-act=saveRules]');
+  assert.deepEqual([(await k.stored(page)).gsShido, await k.toastText(page)], [true, 'Shido в Golden Score решает схватку']);
+  assert.deepEqual(page.errors || [], []);
+  await ctx.close();
+});

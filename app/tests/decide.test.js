@@ -206,3 +206,25 @@ test('a limited Golden Score per age group and Shido in Golden Score, in each se
     await ctx.close();
   }
 });
+
+// «н», «ничья», «0», «=» (and "y", the н key in the Latin layout) are a draw only where the
+// age group has one; elsewhere they are not understood, as before.
+test('the judges\' answers that mean a draw, by the age group\'s rule', async () => {
+  for (const [top, draw] of [[DRAWS, true], [LIMIT, false], [{}, false]]) {
+    const { ctx, page } = await k.fresh(browser, '', youth(top, midBout({})));
+    for (const ans of ['н', 'Н', 'ничья', ' Ничья ', '0', '=', 'y', 'б', 'с']) {
+      let asked;
+      page.once('dialog', d => { asked = d.message(); d.accept(ans); });
+      await page.evaluate(() => toast('—'));
+      await k.press(page, 'manual');
+      const b = await k.bout(page);
+      const side = /б/.test(ans) ? 'a' : /с/.test(ans) ? 'b' : draw ? 'draw' : null;
+      const what = JSON.stringify(ans) + (draw ? ' with draws' : ' without');
+      assert.equal(asked, ASK + (draw ? ', «н» — ничья' : ''), what);
+      assert.deepEqual([b.win, b.winWhy], [side, side === 'draw' ? DRAW_WHY : side ? 'Решение судей' : ''], what);
+      if (side) await k.press(page, 'undo');
+      else assert.equal(await k.toastText(page), 'Ответ «' + ans.trim() + '» не понят: «б» — белый, «с» — синий. Решение не записано', what);
+    }
+    await ctx.close();
+  }
+});
