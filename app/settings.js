@@ -73,9 +73,10 @@ function setAgeRows() {
 // Beside a group's bout time: its Golden Score limit (empty: none) and what the limit brings.
 function setAgeGs(g) {
   const draw = ageDraw(g.id);
-  return setField('Golden Score, минут', '<input id="gs_' + g.id + '" type="text" inputmode="decimal" ' +
+  const field = (label, control) => '<div class="agegs"><label class="mf">' + label + '</label>' + control + '</div>';
+  return field('Golden Score, минут', '<input id="gs_' + g.id + '" type="text" inputmode="decimal" ' +
     'placeholder="без ограничения" value="' + (ageGs(g.id) ? u(mmText(ageGs(g.id))) : '') + '">') +
-    setField('Когда оно вышло', '<select id="gsend_' + g.id + '"><option value="judges"' + (draw ? '' : ' selected') +
+    field('Когда оно вышло', '<select id="gsend_' + g.id + '"><option value="judges"' + (draw ? '' : ' selected') +
     '>Решение судей</option><option value="draw"' + (draw ? ' selected' : '') + '>' + u(DRAW_WHY) + '</option></select>');
 }
 
