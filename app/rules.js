@@ -170,6 +170,9 @@ function undo() {
     b.hold = null;
   }
   b.log = snapLog(snap, b.log);
+  // A clock kept standing at the end of the regular time: the scores brought back decide
+  // as at the bell (the bell found others), rather than stand beside a level line.
+  if (!still) bellScores();
   save();
   render();
 }

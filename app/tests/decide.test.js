@@ -129,6 +129,10 @@ const BELL_LEAD_UNDO = [
     ['Space', 5000, 'KeyW', 'Space', 4000, 'Space', 2000, 'Backspace', 1000], { win: null, run: true, clock: '0:52', elapsed: 8000 }],
   ['Ippon, +1 on the decided bout, undo: stopped at the decision\'s reading and the second', midBout({}),
     ['Space', 5000, 'KeyQ', '[data-act="t"][data-d="1"]', 'Backspace', 3000], { win: null, run: false, clock: '0:56' }],
+  ['Waza-ari, a correction, the bell, undo: the clock stays out and the Yuko before decides',
+    Object.assign(midBout({ a: { yu: 1 } }), { time: { dur: 60000, left: 3000, run: false, at: 0 } }),
+    ['Space', 1000, 'KeyO', '[data-act="t"][data-d="-1"]', 1250, 'Backspace'],
+    { win: 'a', why: 'Yuko', run: false, clock: '0:00', sc: '0010 0000' }],
   ['a snapshot stored without the count brings its time back, as before', Object.assign(midBout({ a: { wa: 1 } }), {
     time: { dur: 120000, left: 50000, run: false, at: 0 },
     undo: [JSON.stringify({ sc: { a: k.counts(), b: k.counts() }, win: null, winWhy: '', hold: null, logLen: 1,
