@@ -106,6 +106,7 @@ function ribbonMarks(list, len) {
 function resText(side) {
   const b = S.bout;
   if (!b.win) return '';
+  if (b.win === DRAW) return '<b>' + u(DRAW_WHY) + '</b>';
   if (b.win !== side) return 'Поражение';
   return '<b>Победа</b>' + (b.winWhy ? '<br><small class="muted">' + u(b.winWhy) + '</small>' : '');
 }

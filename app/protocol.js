@@ -32,7 +32,7 @@ function protRows() {
 // the decision's "end" event: an undo of the decision takes it back with the event.
 function protKeep() {
   const b = S.bout;
-  if (b.win !== 'a' && b.win !== 'b') return;
+  if (b.win !== 'a' && b.win !== 'b' && b.win !== DRAW) return;
   const end = b.log.filter(e => isRec(e) && e.e === 'end').pop();
   const used = end ? num(end.at) : elapsed();
   const reg = b.gsInf ? Math.min(used, num(b.gsBase) || S.dur * 1000) : used;

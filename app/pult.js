@@ -87,11 +87,19 @@ function deskParts() {
     (t.run ? 'Стоп' : RULES.go) + '</button></div>';
   let line = '';
   if (!b.win && t.dur > 0 && left() <= 0) {
+    const top = catGs(b.cat);
     line += '<div class="winline" style="background:#1f6f43;color:#fff">Счёт равный — Golden Score' +
       '<button class="btn" data-act="gs" style="margin-left:10px">Продолжить</button>' +
-      '<span class="muted sm" style="color:#cfe6d8;margin-left:10px">время идёт без ограничения, до первой оценки</span></div>';
+      '<span class="muted sm" style="color:#cfe6d8;margin-left:10px">' + (top ? 'не дольше ' + mmss(top * 1000) +
+      ', до первой оценки' : 'время идёт без ограничения, до первой оценки') + '</span></div>';
   }
-  if (b.win) {
+  if (!b.win && !t.run && gsOut()) {
+    line += '<div class="winline" style="background:#1f6f43;color:#fff">' + GS_OUT_JUDGES +
+      '<button class="btn" data-act="manual" style="margin-left:10px">Решение судей</button></div>';
+  }
+  if (b.win === DRAW) {
+    line += '<div class="winline">' + u(DRAW_WHY) + '. Нажмите «Следующая схватка».</div>';
+  } else if (b.win) {
     line += '<div class="winline">Победа: ' + u(winnerName(b.win)) + (b.winWhy ? ' — ' + u(b.winWhy) : '') +
       '. Нажмите «Следующая схватка».</div>';
   }
@@ -108,6 +116,7 @@ function deskParts() {
 
 function renderPult() {
   document.body.className = 'veltor';
+  judgesWatch();
   const tab = tabName();
   if (tab === 'nastroyki') {
     renderSettings();
@@ -154,6 +163,7 @@ const ACTS = {
   saveTime: () => saveTime(),
   sndTry: () => sndTry(),
   saveHold: () => saveHold(),
+  saveRules: () => saveRules(),
   holdDef: () => holdDef(),
   load: () => load(),
   loadAdd: () => loadAdd(),

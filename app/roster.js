@@ -70,6 +70,28 @@ function catDur(cat) {
   return (g && ageOwn(g.id)) || S.dur;
 }
 
+// An age group's Golden Score limit in seconds (S.ageGs: age-group id → seconds), 0 for none.
+function ageGs(id) {
+  const v = isRec(S.ageGs) ? Number(S.ageGs[id]) : 0;
+  return v > 0 ? v : 0;
+}
+
+// The age group ends a Golden Score at its limit in a draw, and its judges may decide a
+// draw (S.ageDraw: age-group id → true); otherwise the judges decide.
+function ageDraw(id) {
+  return isRec(S.ageDraw) && S.ageDraw[id] === true;
+}
+
+function catGs(cat) {
+  const g = catAge(cat);
+  return g ? ageGs(g.id) : 0;
+}
+
+function catDraw(cat) {
+  const g = catAge(cat);
+  return !!g && ageDraw(g.id);
+}
+
 function newId() {
   return 'a' + Math.random().toString(36).slice(2, 9);
 }

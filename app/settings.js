@@ -53,7 +53,9 @@ function setTimeCard() {
     setField('Минут', '<input id="mm" type="text" inputmode="decimal" value="' + u(mmText(S.dur)) + '">', '160px') +
     setBtn('btn pri', 'saveTime', 'Сохранить время') + '</div>' + setAgeRows() +
     '<p class="muted sm" style="margin:12px 0 0"><b>Golden Score.</b> Если схватка окончилась вничью, время идёт ' +
-    'дальше без ограничения, пока не будет оценки: первая же оценка решает схватку. Отдельно задавать его не нужно.</p>');
+    'дальше без ограничения, пока не будет оценки: первая же оценка решает схватку. Отдельно задавать его не нужно. ' +
+    'Возрастной группе можно ограничить Golden Score минутами: когда они вышли, схватку решают судьи или она ' +
+    'кончается ничьей (Hikiwake).</p>');
 }
 
 // The age groups that have participants, each with its own minutes or none (the default).
@@ -65,7 +67,17 @@ function setAgeRows() {
   return '<p class="muted sm" style="margin:12px 0 6px">По возрастным группам, минут; пустое поле — как в поле ' +
     '«Минут».</p>' + groups.map(g => '<div class="mrow agerow">' + setField(u(g.name), '<input id="mm_' + g.id +
     '" type="text" inputmode="decimal" placeholder="' + def + '" value="' + (ageOwn(g.id) ? u(mmText(ageOwn(g.id))) : '') +
-    '">') + '</div>').join('');
+    '">') + setAgeGs(g) + '</div>').join('');
+}
+
+// Beside a group's bout time: its Golden Score limit (empty: none) and what the limit brings.
+function setAgeGs(g) {
+  const draw = ageDraw(g.id);
+  const field = (label, control) => '<div class="agegs"><label class="mf">' + label + '</label>' + control + '</div>';
+  return field('Golden Score, минут', '<input id="gs_' + g.id + '" type="text" inputmode="decimal" ' +
+    'placeholder="без ограничения" value="' + (ageGs(g.id) ? u(mmText(ageGs(g.id))) : '') + '">') +
+    field('Когда оно вышло', '<select id="gsend_' + g.id + '"><option value="judges"' + (draw ? '' : ' selected') +
+    '>Решение судей</option><option value="draw"' + (draw ? ' selected' : '') + '>' + u(DRAW_WHY) + '</option></select>');
 }
 
 function setSoundCard() {
@@ -104,6 +116,14 @@ function setHoldCard() {
     setBtn('btn', 'holdDef', 'По правилам') + '</div>' + checks.join('') +
     '<p class="muted sm" style="margin:6px 0 0">Снимите галку — эта оценка за удержание ставиться не будет. Если снять ' +
     'верхние, удержание закончится на последней отмеченной ступени.</p>');
+}
+
+function setRulesCard() {
+  return setCard('Правила', '<label class="mcheck"><input type="checkbox" id="gsShido"' + (gsShido() ? ' checked' : '') +
+    '> Shido в Golden Score решает схватку</label>' +
+    '<p class="muted sm" style="margin:6px 0 0">Без галки Shido в Golden Score только считается, а схватку решает ' +
+    'третье Shido (Hansoku-make), как в международных правилах с 2018 года.</p>' +
+    '<div class="mrow" style="margin-top:10px">' + setBtn('btn pri', 'saveRules', 'Сохранить правила') + '</div>');
 }
 
 function setLoadCard() {
@@ -157,7 +177,7 @@ function setListCard() {
 function renderSettings() {
   document.body.className = 'veltor';
   drawScreen($('#app'), [sec('head', headHtml('nastroyki')), '<div class="mwrap">', sec('help', setHelpCard()),
-    sec('time', setTimeCard()), sec('mat', matCard()), sec('snd', setSoundCard()), sec('wake', wakeCard()), sec('hold', setHoldCard()), sec('backup', backupCard()), sec('load', setLoadCard()),
+    sec('time', setTimeCard()), sec('mat', matCard()), sec('snd', setSoundCard()), sec('wake', wakeCard()), sec('hold', setHoldCard()), sec('rules', setRulesCard()), sec('backup', backupCard()), sec('load', setLoadCard()),
     sec('one', setOneCard()), sec('list', setListCard()), sec('wipe', wipeCard()), '</div>']);
 }
 
@@ -169,7 +189,17 @@ function saveTime() {
     for (const el of document.querySelectorAll('input[id^="mm_"]')) o[el.id.slice(3)] = el.value;
     return o;
   }) || {};
-  fieldsReset(['#mm'].concat(Object.keys(ages).map(id => '#mm_' + id)));
+  // The Golden Score fields of the same rows: limit and what it brings, by group.
+  const gsRows = asked(() => {
+    const o = {};
+    for (const el of document.querySelectorAll('input[id^="gs_"]')) {
+      const end = document.getElementById('gsend_' + el.id.slice(3));
+      o[el.id.slice(3)] = [el.value, end ? end.value : 'judges'];
+    }
+    return o;
+  }) || {};
+  fieldsReset(['#mm'].concat(Object.keys(ages).map(id => '#mm_' + id),
+    Object.keys(gsRows).flatMap(id => ['#gs_' + id, '#gsend_' + id])));
   if (!m) m = 2;
   S.dur = setMinutes(m) * 60;
   // Only the rows on the screen: a group without participants has no row, and no own time.
@@ -179,6 +209,16 @@ function saveTime() {
     if (v) own[g.id] = setMinutes(v) * 60;
   }
   S.ageDur = own;
+  const gsOwn = {}, draws = {};
+  for (const g of AGES) {
+    const row = Array.isArray(gsRows[g.id]) ? gsRows[g.id] : null;
+    if (!row) continue;
+    const v = mmRead(row[0] == null ? '' : row[0]);
+    if (v) gsOwn[g.id] = setMinutes(v) * 60;
+    if (row[1] === 'draw') draws[g.id] = true;
+  }
+  S.ageGs = gsOwn;
+  S.ageDraw = draws;
   const b = S.bout;
   // A bout without a pair follows the new time at once, unless its clock holds something
   // that must stay: a decision's reading or the counted-up Golden Score time.
@@ -188,8 +228,21 @@ function saveTime() {
   }
   save();
   render();
+  const limited = AGES.filter(g => gsOwn[g.id]);
   toast('Время схватки: ' + mmss(S.dur * 1000) +
-    AGES.filter(g => own[g.id]).map(g => ', ' + g.name + ' — ' + mmss(own[g.id] * 1000)).join(''));
+    AGES.filter(g => own[g.id]).map(g => ', ' + g.name + ' — ' + mmss(own[g.id] * 1000)).join('') +
+    (limited.length ? '. Golden Score: ' + limited.map(g => g.name + ' — до ' + mmss(gsOwn[g.id] * 1000) +
+      (draws[g.id] ? ', затем ничья' : ', затем решение судей')).join('; ') : ''));
+}
+
+function saveRules() {
+  const on = asked(() => { const el = document.getElementById('gsShido'); return el ? el.checked : null; });
+  fieldsReset(['#gsShido']);
+  if (on === null) return;
+  S.gsShido = !!on;
+  save();
+  render();
+  toast(on ? 'Shido в Golden Score решает схватку' : 'Shido в Golden Score считается, решает третье (Hansoku-make)');
 }
 
 function setMinutes(m) {

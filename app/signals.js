@@ -140,7 +140,7 @@ function sndWatch() {
   const b = S.bout;
   const t = b.time || {};
   // A hold running past the bell keeps the bout going: the end comes with the hold's.
-  const ended = !!b.win || (!!t.dur && left() <= 0 && !(t.run && b.hold));
+  const ended = !!b.win || ((!!t.dur && left() <= 0 || gsOut()) && !(t.run && b.hold));
   if (ended && !sndEnded && isTablo()) gong();
   sndEnded = ended;
 }

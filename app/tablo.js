@@ -52,11 +52,6 @@ function tbHead() {
     + '<span class="hl"><b>I</b><b>W</b><b>Y</b></span><span class="sh">Shido</span></div>';
 }
 
-function tbPts(c) {
-  c = c || {};
-  return (Number(c.ip) || 0) * 100 + (Number(c.wa) || 0) * 10 + (Number(c.yu) || 0);
-}
-
 function tbBand(s, ath, lead) {
   const b = S.bout;
   const c = (b.sc && b.sc[s]) || {};
@@ -102,6 +97,7 @@ function tbFoot() {
 
 function tbWin(A, B) {
   const b = S.bout;
+  if (b.win === DRAW) return '<div class="winb draw"><b>НИЧЬЯ</b><span>Hikiwake</span></div>';
   if (b.win !== 'a' && b.win !== 'b') return '';
   return '<div class="winb ' + b.win + '"><b>' + u(tbName(b.win, b.win === 'a' ? A : B)) + '</b><span>' + u(b.winWhy) + '</span></div>';
 }
@@ -140,7 +136,7 @@ function renderTablo() {
   const b = S.bout;
   const A = athOf(b.a), B = athOf(b.b);
   const sc = b.sc || {};
-  const lead = tbPts(sc.a) - tbPts(sc.b);
+  const lead = scoreLead(sc.a, sc.b).d;
   const bands = [sec('a', tbBand('a', A, lead)), sec('b', tbBand('b', B, -lead))];
   if (isFarTablo()) bands.reverse();
   const drew = drawScreen($('#app'), ['<main class="tb' + (isFarTablo() ? ' far' : '') + '">', sec('head', tbHead())]

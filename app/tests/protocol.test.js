@@ -249,3 +249,47 @@ test('«Скачать CSV»: UTF-8 with a BOM, ";", CRLF, quoted fields, formul
   assert.deepEqual(page.errors || [], []);
   await ctx.close();
 });
+
+// A draw at the Golden Score limit of a youth group, reached on the panel: the note, the
+// row, the tab, the print and the CSV name no winner and give the reason.
+test('a draw read back: the note, the row, the tab, the print and the CSV', async () => {
+  const cat = { cat: 'u11-М-30', catTitle: 'До 11 лет, М, до 30 кг' };
+  const seed = Object.assign(k.paired({ cat: cat.cat, time: { dur: 120000, left: 1000, run: false, at: 0 }, log: [{ e: 'hajime', at: 0 }] }), {
+    ath: [k.athlete('a1', 'Иванов Иван', Object.assign({ club: 'Самбо-70' }, cat)), k.athlete('a2', 'Петров Пётр', cat)],
+    cats: [{ id: cat.cat, title: cat.catTitle, n: 2 }], ageGs: { u11: 60 }, ageDraw: { u11: true } });
+  const { ctx, page } = await fresh(seed, '', openStub('fake'));
+  await page.keyboard.press('Space');
+  await page.clock.runFor(1250);
+  await page.keyboard.press('KeyG');
+  await page.keyboard.press('Space');
+  await page.clock.fastForward(58000);
+  await page.clock.runFor(2250);
+  assert.deepEqual(await page.$$eval('.secnote td.res', tds => tds.map(td => td.textContent)), ['Ничья (Hikiwake)', 'Ничья (Hikiwake)']);
+  const tod = (await k.bout(page)).log.at(-1).tod;
+  await k.press(page, 'next');
+  const side = (name, club) => ({ name, club, sum: '0–0–0', pen: 0 });
+  assert.deepEqual(await prot(page), [{ no: 3, cat: cat.cat, title: cat.catTitle, a: side('Иванов Иван', 'Самбо-70'),
+    b: side('Петров Пётр', ''), win: 'draw', why: 'Ничья (Hikiwake)', reg: 120000, gold: 60000, gs: true, note: '', ended: tod }]);
+  const hhmm = await page.evaluate(t => dayParts(t).slice(3).join(':'), tod);
+
+  await page.click('[data-go=protokol]');
+  const tab = await page.evaluate(() => ({
+    cells: [...document.querySelectorAll('.ptbl tbody td')].map(td => td.textContent),
+    bold: document.querySelectorAll('.ptbl tbody b').length,
+  }));
+  assert.deepEqual(tab, { cells: ['3', 'Иванов Иван Самбо-70', 'Петров Пётр', 'Ничья (Hikiwake)', '0–0–0 : 0–0–0',
+    '2:00 + GS 1:00', hhmm], bold: 0 });
+  await k.press(page, 'protPrint');
+  const printed = await page.evaluate(() => {
+    const d = new DOMParser().parseFromString(window.__opened[0].html, 'text/html');
+    return [[...d.querySelectorAll('tbody td')].map(td => td.textContent)[3], d.querySelectorAll('tbody b').length];
+  });
+  assert.deepEqual(printed, ['Ничья (Hikiwake)', 0]);
+  const [dl] = await Promise.all([page.waitForEvent('download'), k.press(page, 'protCsv')]);
+  const csv = readCsv(fs.readFileSync(await dl.path()).subarray(3).toString('utf8'));
+  const col = name => csv[1][csv[0].indexOf(name)];
+  assert.deepEqual(['Победитель', 'Причина', 'Белый', 'Синий', 'Golden Score', 'Время Golden Score'].map(col),
+    ['', 'Ничья (Hikiwake)', 'Иванов Иван', 'Петров Пётр', 'да', '0:01:00']);
+  assert.deepEqual(page.errors || [], []);
+  await ctx.close();
+});

@@ -35,7 +35,7 @@ test('the cards, their order and the fields as drawn from a fresh state', async 
   assert.equal(await page.getAttribute('body', 'class'), 'veltor');
   assert.equal(await page.getAttribute('[data-go=nastroyki]', 'class'), 'tab on');
   assert.deepEqual(await page.locator('.mwrap > .mcard > h2').allTextContents(), ['Как это работает',
-    'Время схватки', 'Татами этой станции', 'Звук окончания схватки', 'Экран', 'Удержание', 'Резервная копия', 'Загрузка участников',
+    'Время схватки', 'Татами этой станции', 'Звук окончания схватки', 'Экран', 'Удержание', 'Правила', 'Резервная копия', 'Загрузка участников',
     'Добавить одного', 'Загружено: 0', 'Удалить все данные']);
   assert.equal(await page.inputValue('#mm'), '2');
   // A text field: a number field in Chromium took "1,5" for 15.

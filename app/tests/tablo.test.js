@@ -82,11 +82,15 @@ test('an empty bout: colour names, bare head row, stopped clock, no tags', async
   await ctx.close();
 });
 
+// The lead once weighed Ippon ×100 + Waza-ari ×10 + Yuko: 10 Yuko stood level with one
+// Waza-ari and 11 led over it. Now no number of Yuko outweighs a Waza-ari, as at the bell.
 test('the lead counts Ippon over Waza-ari over Yuko and ignores Shido', async () => {
   const { ctx, page } = await scoreboard();
   const cases = [
     [{ yu: 2 }, { yu: 1 }, 'a'],
-    [{ yu: 10 }, { wa: 1 }, null],        // 10 − 10 = 0
+    [{ yu: 10 }, { wa: 1 }, 'b'],
+    [{ yu: 11 }, { wa: 1 }, 'b'],
+    [{ wa: 10 }, { ip: 1 }, 'b'],
     [{ wa: 1, pen: 2 }, { wa: 1 }, null],
     [{ ip: 0, wa: 1 }, { yu: 9, pen: 3 }, 'a'],
     [{}, { yu: 1 }, 'b'],
