@@ -62,20 +62,20 @@ function protTime(r) {
   return mmss(num(r.reg)) + (r.gs ? ' + GS ' + mmss(num(r.gold)) : '');
 }
 
-// Newest first, in groups by category in the order of S.cats; rows of a category no
-// longer listed follow, by their own title, the group with the newest row first.
+// Newest first, in groups by category, the groups in the categories' order (catCmp);
+// a category no longer listed keeps its place by its own id and title.
 function protGroups() {
-  const place = new Map();
-  (Array.isArray(S.cats) ? S.cats : []).forEach((c, i) => { if (c && !place.has(c.id)) place.set(c.id, [i, txt(c.title)]); });
+  const known = new Map();
+  (Array.isArray(S.cats) ? S.cats : []).forEach(c => { if (c && !known.has(c.id)) known.set(c.id, txt(c.title)); });
   const groups = new Map();
   for (const r of protRows().reverse()) {
-    const known = place.get(r.cat);
-    const key = known ? 'c' + known[0] : 't' + txt(r.title);
+    const listed = known.has(r.cat);
+    const key = listed ? 'c' + r.cat : 't' + txt(r.title);
     let g = groups.get(key);
-    if (!g) groups.set(key, g = { at: known ? known[0] : Infinity, title: known ? known[1] : txt(r.title), rows: [] });
+    if (!g) groups.set(key, g = { id: r.cat, title: listed ? known.get(r.cat) : txt(r.title), rows: [] });
     g.rows.push(r);
   }
-  return [...groups.values()].sort((x, y) => x.at - y.at);
+  return [...groups.values()].sort(catCmp);
 }
 
 function protName(r, s) {

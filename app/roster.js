@@ -15,8 +15,8 @@ const AGES = (() => {
   return rows.map(([id, name, min, max, m, f]) =>
     ({ id: id, name: name, min: min, max: max, m: m.split(' '), f: (f || m).split(' ') }));
 })();
-// One collator for every rebuild; no numeric option: digits compare one by one.
-const CAT_COLL = new Intl.Collator('ru');
+// Numbers in titles compare as numbers: "До 9 лет" before "До 11 лет", 66 kg before 100.
+const CAT_COLL = new Intl.Collator('ru', { numeric: true });
 const RX_YEAR = /^(19|20)\d\d$/;
 const RX_OWN = /^(до|св\.?|свыше)\s/i;
 const RX_KG = /^\d{1,3}([.,]\d)?$/;
@@ -117,6 +117,27 @@ function parseRoster(text) {
   return { ok: ok, bad: bad };
 }
 
+// A category's place in every list (the pair card, the settings, the protocol and its
+// print): its age group as the table has them, then sex, then the weight limit as a
+// number, the open class after the limits; own categories and ids of no age group after
+// all groups, by title.
+function catKeys(c) {
+  const id = String(c && c.id != null ? c.id : '');
+  const g = catAge(id);
+  if (!g) return [AGES.length, '', 0, txt(c && c.title)];
+  const rest = id.slice(g.id.length + 1);
+  const cut = rest.lastIndexOf('-');
+  const sex = rest.slice(0, cut), lim = rest.slice(cut + 1);
+  const list = sex === 'Ж' ? g.f : g.m;
+  const kg = lim === 'plus' ? parseFloat(list[list.length - 1]) + 0.5 : Number(lim);
+  return [AGES.indexOf(g), sex, kg || 0, txt(c && c.title)];
+}
+
+function catCmp(x, y) {
+  const a = catKeys(x), b = catKeys(y);
+  return a[0] - b[0] || CAT_COLL.compare(a[1], b[1]) || a[2] - b[2] || CAT_COLL.compare(a[3], b[3]);
+}
+
 function rebuildCats() {
   const byId = new Map();
   const list = [];
@@ -130,7 +151,7 @@ function rebuildCats() {
     }
     c.n++;
   }
-  list.sort((x, y) => CAT_COLL.compare(x.title, y.title));
+  list.sort(catCmp);
   S.cats = list;
 }
 

@@ -107,7 +107,9 @@ test('a decimal comma in a field of its own stays in the weight', async () => {
   assert.equal(await toastText(page), 'Добавлен: Смирнов');
 });
 
-test('categories: one per id, counted, in Russian collation order without numeric sorting', async () => {
+// Once in plain collation order ("До 11 лет" before "До 7 лет", 100 kg before 60 kg):
+// now by age group, sex and weight as numbers, own categories after the age groups.
+test('categories: one per id, counted, in order of age group, sex and weight', async () => {
   const page = await open('');
   await loadList(page, [
     'А1, 2020, 20', // age 6: До 7 лет
@@ -117,13 +119,13 @@ test('categories: one per id, counted, in Russian collation order without numeri
   ].join('\n'));
   const s = await state(page);
   assert.deepEqual(s.cats.map(c => [c.title, c.n]), [
-    ['До 11 лет, М, до 26 кг', 1],
-    ['до 40 кг', 3],
     ['До 7 лет, М, до 20 кг', 1],
+    ['До 11 лет, М, до 26 кг', 1],
     ['Мужчины и женщины, Ж, до 63 кг', 1],
-    ['Мужчины и женщины, М, до 100 кг', 2],
     ['Мужчины и женщины, М, до 60 кг', 1],
+    ['Мужчины и женщины, М, до 100 кг', 2],
     ['Мужчины и женщины, М, св. 100 кг', 1],
+    ['до 40 кг', 3],
   ]);
   const own = s.ath.filter(a => a.name[0] === 'В');
   assert.deepEqual(own.map(a => [a.cat, a.catTitle]),
