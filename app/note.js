@@ -147,7 +147,7 @@ function noteParts() {
   if (!b.a && !b.b && !(b.log || []).length) return [];
   // the newline after the tag keeps a leading line break of the remarks: the parser eats one
   return ['<section class="card secnote">', sec('ntitle', '<div class="row between"><h3>Судейская записка <small class="muted">'
-    + u(tbCat()) + ', схватка №' + u(b.no || 1) + '</small></h3>'
+    + u(numText(tbCat())) + ', схватка №' + u(b.no || 1) + '</small></h3>'
     + '<div class="row"><button class="btn sm" data-act="notePrint">Печать</button></div></div>')]
     .concat(noteTableParts(), '<p class="leg">' + u(legend()) + '</p>',
       sec('remarks', '<label class="secta">Заметки<textarea id="secnote" rows="2" placeholder="Например: травма, вызов врача, протест тренера…">\n'
@@ -185,7 +185,7 @@ function notePrintHtml() {
   return '<!doctype html><html lang="ru" data-sport="' + u(SPORT) + '"><head><meta charset="utf-8">'
     + '<title>Судейская записка</title><style>' + printFonts() + PRINTCSS + '</style></head><body>'
     + '<h1>Судейская записка</h1>'
-    + '<div class="h">' + u(tbCat()) + ' · ' + u(MATN) + ' · схватка №' + u(b.no || 1) + ' · время схватки ' + mmss(base)
+    + '<div class="h">' + u(numText(tbCat())) + ' · ' + u(MATN) + ' · схватка №' + u(b.no || 1) + ' · время схватки ' + mmss(base)
     + (b.gsInf ? ' + Golden Score ' + mmss(gsUp()) : '') + '</div>'
     + noteTable() + '<p class="leg">' + u(legend()) + '</p>'
     + (note ? '<p><b>Заметки:</b> ' + u(note).replace(/\r\n|\r|\n/g, '<br>') + '</p>' : '')

@@ -23,7 +23,7 @@ function sideHtml(s) {
   if (ath) {
     const parts = [];
     if (ath.club !== '' && ath.club != null) parts.push(ath.club);
-    if (ath.kg !== '' && ath.kg != null) parts.push(ath.kg + ' кг');
+    if (ath.kg !== '' && ath.kg != null) parts.push(kgText(ath.kg) + ' кг');
     if (parts.length) head += '<small>' + u(parts.join(' · ')) + '</small>';
   }
   return '<section class="pside ' + s + (b.win === s ? ' won' : '') + '"><header>' + head + '</header>' +

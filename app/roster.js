@@ -155,6 +155,17 @@ function rebuildCats() {
   S.cats = list;
 }
 
+// A weight as Russian readers write it, with a decimal comma: 24,5. Stored as a number.
+function kgText(kg) {
+  return String(kg == null ? '' : kg).replace('.', ',');
+}
+
+// The numbers of a shown text (an own category typed "до 24.5 кг") alike; split a title
+// at its commas before, not after.
+function numText(t) {
+  return String(t == null ? '' : t).replace(/(\d)\.(?=\d)/g, '$1,');
+}
+
 function athOf(id) {
   if (!id || !Array.isArray(S.ath)) return null;
   for (const a of S.ath) if (a && a.id === id) return a;
@@ -166,7 +177,7 @@ function optAth(list, sel, other) {
   for (const a of list) {
     let t = u(a.name);
     if (a.club) t += ' · ' + u(a.club);
-    if (a.kg !== '' && a.kg != null) t += ' · ' + u(a.kg) + ' кг';
+    if (a.kg !== '' && a.kg != null) t += ' · ' + u(kgText(a.kg)) + ' кг';
     out.push('<option value="' + u(a.id) + '"' + (sel && a.id === sel ? ' selected' : '') +
       (other && a.id === other ? ' disabled' : '') + '>' + t + '</option>');
   }

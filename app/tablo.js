@@ -33,7 +33,7 @@ function tbCatHtml(title) {
   if (!title) return '';
   const p = title.split(/,\s*/);
   const sex = p.length >= 2 ? p[1] : '';
-  const w = p.length >= 3 ? p.slice(2).join(', ') : p[0];
+  const w = numText(p.length >= 3 ? p.slice(2).join(', ') : p[0]);
   return (sex ? '<i class="ca">' + u(sex) + '</i><i class="cd">-</i>' : '') + '<i class="cw">' + u(w) + '</i>';
 }
 

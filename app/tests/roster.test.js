@@ -105,6 +105,11 @@ test('a decimal comma in a field of its own stays in the weight', async () => {
   const s = await state(page);
   assert.deepEqual([s.ath[0].kg, s.ath[0].club, s.ath[0].cat], [32.5, 'Самбо', 'u13-М-34']);
   assert.equal(await toastText(page), 'Добавлен: Смирнов');
+  // Shown with the decimal comma, stored as a number: the settings list and the pair card.
+  assert.equal(await page.$eval('.mtbl tbody tr td:nth-child(4)', td => td.textContent), '32,5');
+  await page.evaluate(() => { location.hash = 'pult'; });
+  await page.selectOption('#selCat', 'u13-М-34');
+  assert.equal(await page.$eval('#selA option:nth-child(2)', o => o.textContent), 'Смирнов · Самбо · 32,5 кг');
 });
 
 // Once in plain collation order ("До 11 лет" before "До 7 лет", 100 kg before 60 kg):
@@ -291,4 +296,19 @@ test('clearing the list asks first and then resets list and bout', async () => {
   await page.evaluate(() => { location.hash = 'pult'; });
   await page.waitForSelector('.op.one');
   assert.equal(await page.locator('.pickcard').count(), 0);
+});
+
+test('a weight in an own category is shown with the decimal comma on the board and in the print, stored as typed', async () => {
+  const ath = [{ id: 'a1', name: 'Ким', year: 2014, kg: 24.5, sex: 'М', club: '', cat: 'own-до 24.5 кг', catTitle: 'до 24.5 кг', sort: 24 },
+    { id: 'a2', name: 'Ли', year: 2014, kg: 24, sex: 'М', club: '', cat: 'own-до 24.5 кг', catTitle: 'до 24.5 кг', sort: 24 }];
+  const bout = { cat: 'own-до 24.5 кг', a: 'a1', b: 'a2', sc: { a: {}, b: {} }, hold: null, holdFrom: 0, gs: false, gsInf: false, gsBase: 0,
+    time: { dur: 120000, left: 120000, run: false, at: 0 }, win: null, winWhy: '', note: '', log: [], undo: [], no: 1 };
+  const page = await open('', { dur: 120, ath, bout, no: 1 });
+  assert.match(await page.evaluate(() => notePrintHtml()), /<div class="h">до 24,5 кг · /);
+  assert.equal(await page.textContent('.secnote h3 small'), 'до 24,5 кг, схватка №1');
+  await page.evaluate(() => { location.hash = 'tablo'; });
+  await page.waitForSelector('.heads .cn .cw');
+  assert.equal(await page.textContent('.heads .cn'), 'до 24,5 кг');
+  const s = await state(page);
+  assert.deepEqual([s.cats[0].title, s.ath[0].kg], ['до 24.5 кг', 24.5]);
 });
