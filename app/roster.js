@@ -12,8 +12,9 @@ const AGES = (() => {
     ['u23', 'До 23 лет', 21, 22, '60 66 73 81 90 100 100+', '48 52 57 63 70 78 78+'],
     ['sen', 'Мужчины и женщины', 23, 99, '60 66 73 81 90 100 100+', '48 52 57 63 70 78 78+'],
   ];
-  return rows.map(([id, name, min, max, m, f]) =>
-    ({ id: id, name: name, min: min, max: max, m: m.split(' '), f: (f || m).split(' ') }));
+  // `short`: the name where room is short (the board's head row)
+  return rows.map(([id, name, min, max, m, f]) => ({ id: id, name: name, min: min, max: max, m: m.split(' '),
+    f: (f || m).split(' '), short: id === 'sen' ? 'Взрослые' : name.replace(/ (лет|года)$/, '') }));
 })();
 // Numbers in titles compare as numbers: "До 9 лет" before "До 11 лет", 66 kg before 100.
 const CAT_COLL = new Intl.Collator('ru', { numeric: true });

@@ -28,13 +28,43 @@ function tbName(s, ath) {
   return ath ? txt(ath.name) : (s === 'a' ? 'Белый' : 'Синий');
 }
 
-// Only sex and weight class: the age group is left to the control panel.
+// Sex and weight class; on a day of several age groups the age group before them, which
+// the fit shortens and then leaves out where the head row is short of room.
 function tbCatHtml(title) {
   if (!title) return '';
   const p = title.split(/,\s*/);
   const sex = p.length >= 2 ? p[1] : '';
   const w = numText(p.length >= 3 ? p.slice(2).join(', ') : p[0]);
-  return (sex ? '<i class="ca">' + u(sex) + '</i><i class="cd">-</i>' : '') + '<i class="cw">' + u(w) + '</i>';
+  const g = p.length >= 3 && tbMixed() ? catAge(S.bout.cat) : null;
+  const dash = '<i class="cd">' + (g ? '·' : '-') + '</i>';
+  return (g ? '<i class="cg" data-full="' + u(g.name) + '" data-short="' + u(g.short) + '">' + u(g.name) + '</i>' + dash : '')
+    + (sex ? '<i class="ca">' + u(sex) + '</i>' + dash : '') + '<i class="cw">' + u(w) + '</i>';
+}
+
+// Categories of more than one age group are loaded.
+function tbMixed() {
+  const seen = new Set();
+  for (const c of S.cats || []) {
+    const g = c && catAge(c.id);
+    if (g) seen.add(g.id);
+  }
+  return seen.size > 1;
+}
+
+// The age group in full, else short, else left out: the first that lets the category
+// stand at its given size; only then is the rest made smaller.
+function tbAgeFit(cn) {
+  const g = cn.querySelector('.cg');
+  if (!g) return;
+  const over = () => cn.scrollWidth > cn.clientWidth;
+  g.hidden = false;
+  g.nextElementSibling.hidden = false;
+  g.textContent = g.dataset.full;
+  if (!over()) return;
+  g.textContent = g.dataset.short;
+  if (!over()) return;
+  g.hidden = true;
+  g.nextElementSibling.hidden = true;
 }
 
 function tbHead() {
@@ -150,6 +180,7 @@ function tbFit(within) {
     items.push({ el, prop: f.prop, host: f.on ? f.on(el) : el, group: f.group ? f.group(el) : el, k: 1 });
   }));
   items.forEach(x => x.host.style.removeProperty(x.prop));
+  items.forEach(x => { if (x.prop === '--k') tbAgeFit(x.el); });
   for (let round = 0; round < 4; round++) {
     const over = items.filter(x => x.k > FIT_FLOOR && x.el.scrollWidth > x.el.clientWidth)
       .map(x => ({ x, ratio: fitRoom(x.el) }));

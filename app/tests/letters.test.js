@@ -135,4 +135,43 @@ test('the scoreboard shows no operator messages; the held-back sound hint covers
   }
 });
 
+test('on a day of several age groups the board names the age group, shortened and then left out before the rest is made smaller', async () => {
+  const title = 'До 9 лет, М, до 26 кг';
+  const st = deepState({ cat: 'u9-М-26' });
+  st.ath = [athlete('a1', 'Ким', '', 25, 'u9-М-26', title), athlete('a2', 'Ли', '', 24, 'u9-М-26', title),
+    athlete('a3', 'Орлов', '', 95, 'sen-М-100', 'Мужчины и женщины, М, до 100 кг')];
+  const read = page => page.evaluate(() => {
+    const cn = document.querySelector('.heads .cn');
+    const shown = [...cn.children].filter(i => !i.hidden).map(i => i.textContent).join(' ');
+    const k = cn.closest('.heads').style.getPropertyValue('--k');
+    return { shown, cut: cn.scrollWidth > cn.clientWidth, k: k === '' ? 1 : Number(k) };
+  });
+  const seen = new Set();
+  for (const [w, hh] of SIZES) {
+    const at = w + '×' + hh + ': ';
+    const { ctx, page } = await open('tablo', st, w, hh);
+    const r = await read(page);
+    seen.add(r.shown);
+    assert.ok(['До 9 лет · М · до 26 кг', 'До 9 · М · до 26 кг', 'М · до 26 кг'].includes(r.shown), at + r.shown);
+    // with the age group in sight nothing is smaller or cut
+    if (r.shown.startsWith('До 9')) assert.deepEqual([r.cut, r.k], [false, 1], at + r.shown);
+    if (w === 1920) assert.equal(r.shown, 'До 9 лет · М · до 26 кг', at);
+    // a window made narrower gives up the age group again; wider, it comes back
+    if (w === 1366 && hh === 768) {
+      await page.setViewportSize({ width: 420, height: 768 });
+      await page.waitForFunction(() => document.querySelector('.heads .cn .cg').hidden);
+      await page.setViewportSize({ width: 1366, height: 768 });
+      await page.waitForFunction(t => !document.querySelector('.heads .cn .cg').hidden, r.shown);
+      assert.deepEqual(await read(page), r);
+    }
+    await ctx.close();
+  }
+  assert.ok(seen.size > 1, 'the small windows shorten it: ' + [...seen].join(' / '));
+  // one age group on the day: sex and weight class alone
+  st.ath = st.ath.slice(0, 2);
+  const { ctx, page } = await open('tablo', st, 1920, 1080);
+  assert.equal((await read(page)).shown, 'М - до 26 кг');
+  await ctx.close();
+});
+
 module.exports = { cutLetters };
