@@ -9,7 +9,7 @@ const FIT_FLOOR = 0.6;
 const FITS = [
   { sel: '.trow .who h2 > span', prop: '--fit', group: el => el.parentNode },
   { sel: '.trow .who p', prop: '--fit' },
-  { sel: '.winb b', prop: '--fit' },
+  { sel: '.winb b', prop: '--fit', two: true },
   { sel: '.winb span', prop: '--fit' },
   { sel: '.heads .cn', prop: '--k', on: el => el.parentNode },
 ];
@@ -172,17 +172,40 @@ function renderTablo() {
 
 // Reads the drawn boxes, writes only the custom properties: text widths follow the font
 // size closely but not exactly, so a box still overflowing gets a second, smaller try.
+// The winner's name still too long at the floor takes two lines (the class `two`), fitted
+// again from its full size; only past both is it cut.
 // `within`: only the lettering inside these elements (the sections drawn again).
 function tbFit(within) {
   const items = [];
   FITS.forEach(f => document.querySelectorAll(f.sel).forEach(el => {
     if (within && !within.some(w => w && w.contains(el))) return;
-    items.push({ el, prop: f.prop, host: f.on ? f.on(el) : el, group: f.group ? f.group(el) : el, k: 1 });
+    items.push({ el, prop: f.prop, host: f.on ? f.on(el) : el, group: f.group ? f.group(el) : el, k: 1, two: !!f.two });
   }));
-  items.forEach(x => x.host.style.removeProperty(x.prop));
+  items.forEach(x => { x.host.style.removeProperty(x.prop); if (x.two) x.el.classList.remove('two'); });
   items.forEach(x => { if (x.prop === '--k') tbAgeFit(x.el); });
+  fitRounds(items);
+  const two = items.filter(x => x.two && x.k <= FIT_FLOOR && fitOver(x.el));
+  two.forEach(x => {
+    x.el.classList.add('two');
+    x.k = 1;
+    x.host.style.removeProperty(x.prop);
+  });
+  if (two.length) fitRounds(two);
+}
+
+function fitOver(el) {
+  return el.scrollWidth > el.clientWidth || lineOver(el);
+}
+
+// A third line past the two: the last line's letters reach a little below its line box
+// (Chromium counts that too), so only half a line or more tells.
+function lineOver(el) {
+  return el.classList.contains('two') && el.scrollHeight - el.clientHeight > parseFloat(getComputedStyle(el).lineHeight) / 2;
+}
+
+function fitRounds(items) {
   for (let round = 0; round < 4; round++) {
-    const over = items.filter(x => x.k > FIT_FLOOR && x.el.scrollWidth > x.el.clientWidth)
+    const over = items.filter(x => x.k > FIT_FLOOR && fitOver(x.el))
       .map(x => ({ x, ratio: fitRoom(x.el) }));
     if (!over.length) return;
     const want = new Map();
@@ -198,11 +221,14 @@ function tbFit(within) {
 }
 
 // Room over need for the text alone: a plate's side padding does not scale with the text.
+// Two lines too few for the text: the lines it needs, over two.
 function fitRoom(el) {
   const cs = getComputedStyle(el);
   const pad = (parseFloat(cs.paddingLeft) || 0) + (parseFloat(cs.paddingRight) || 0);
   const need = el.scrollWidth - pad;
-  return need > 0 ? Math.max(0, el.clientWidth - pad) / need : 1;
+  let r = need > 0 ? Math.max(0, el.clientWidth - pad) / need : 1;
+  if (lineOver(el)) r = Math.min(r, el.clientHeight / el.scrollHeight);
+  return r;
 }
 
 // A window resized (a television's full screen) or fonts arriving change every width.

@@ -54,17 +54,25 @@ const cutLetters = page => page.evaluate(() => {
     if (!n.data.trim() || el.closest('select, option')) continue;
     const cs = getComputedStyle(el);
     if (cs.visibility === 'hidden' || cs.display === 'none') continue;
-    ctx.font = cs.fontStyle + ' ' + cs.fontWeight + ' ' + cs.fontSize + ' ' + cs.fontFamily;
+    // measured at 100px and scaled: the canvas gives whole pixels
+    ctx.font = cs.fontStyle + ' ' + cs.fontWeight + ' 100px ' + cs.fontFamily;
+    const em = parseFloat(cs.fontSize) / 100;
     const text = cs.textTransform === 'uppercase' ? n.data.toUpperCase() : n.data;
     const m = ctx.measureText(text.trim());
     const range = document.createRange();
     range.selectNodeContents(n);
-    for (const r of range.getClientRects()) {
+    // the baseline of the first line: the foot of an empty inline block set on it
+    const probe = document.createElement('i');
+    probe.style.cssText = 'display:inline-block;width:0;height:0;margin:0;padding:0;border:0;vertical-align:baseline';
+    n.parentNode.insertBefore(probe, n);
+    const rects = [...range.getClientRects()];
+    const first = probe.getBoundingClientRect().bottom - (rects.length ? rects[0].top : 0);
+    probe.remove();
+    for (const r of rects) {
       if (r.width < 1) continue;
       if (out.length && out[out.length - 1].startsWith(n.data.trim() + ' in ')) break;
-      // the text's box is its font's ascent over its descent, around the baseline
-      const base = r.top + (r.height - m.fontBoundingBoxAscent - m.fontBoundingBoxDescent) / 2 + m.fontBoundingBoxAscent;
-      const ink = { top: base - m.actualBoundingBoxAscent, bottom: base + m.actualBoundingBoxDescent };
+      const base = r.top + first;
+      const ink = { top: base - m.actualBoundingBoxAscent * em, bottom: base + m.actualBoundingBoxDescent * em };
       for (let a = el; a && a !== document.body; a = a.parentElement) {
         const s = getComputedStyle(a);
         // a fixed box is clipped by the window alone, not by the boxes it stands in
@@ -172,6 +180,34 @@ test('on a day of several age groups the board names the age group, shortened an
   const { ctx, page } = await open('tablo', st, 1920, 1080);
   assert.equal((await read(page)).shown, 'М - до 26 кг');
   await ctx.close();
+});
+
+test('the winner banner: a long name takes a second line before it is cut, beside every reason', async () => {
+  const st = deepState({ win: 'a', winWhy: 'Waza-ari — Golden Score' });
+  st.ath = [athlete('a1', 'Ахмедов-Задунайский Александр', '', 25, 'u9-Ж-26', DEEP), DEEP_ATH[1]];
+  const read = page => page.$eval('.winb b', e => {
+    const k = e.style.getPropertyValue('--fit');
+    return { two: e.classList.contains('two'), k: k === '' ? 1 : Number(k),
+      cut: e.scrollWidth > e.clientWidth || e.scrollHeight - e.clientHeight > parseFloat(getComputedStyle(e).lineHeight) / 2, inside: e.getBoundingClientRect().height <= e.parentNode.clientHeight };
+  });
+  for (const [w, hh] of SIZES) {
+    const at = w + '×' + hh + ': ';
+    const { ctx, page } = await open('tablo', st, w, hh);
+    const r = await read(page);
+    assert.deepEqual([r.cut, r.inside], [false, true], at + JSON.stringify(r));
+    assert.ok(r.k >= 0.6, at + 'below the floor: ' + r.k);
+    if ((w === 800 && hh === 600) || w === 1080) assert.ok(r.two, at + 'on two lines');
+    assert.deepEqual(await cutLetters(page), [], at + 'letters cut');
+    if (w === 800 || w === 1080) await h.screenshot(page, 'tablo-banner-two-' + w + 'x' + hh);
+    // too long for two lines even at the floor: cut, with an ellipsis at the end of the second
+    if (w === 500) {
+      await page.evaluate(() => { S.ath[0].name = 'Константинопольский-Преображенский Александр Сергеевич Иванов-Петров-Водкин'; render(); });
+      const c = await read(page);
+      assert.deepEqual([c.two, c.cut, c.k], [true, true, 0.6], at + 'past both');
+      assert.equal(await page.$eval('.winb b', e => getComputedStyle(e).webkitLineClamp), '2');
+    }
+    await ctx.close();
+  }
 });
 
 module.exports = { cutLetters };

@@ -452,9 +452,10 @@ test('scoreboard: past the floor a name is cut with an ellipsis; a resized windo
   near(m[0].k * 100, FLOOR * 100, 'surname at the floor');
   assert.deepEqual([m[0].cut, m[0].ov], [true, 'ellipsis']);
   near(m[1].k * 100, FLOOR * 100, 'the first name at the same size');
+  // The banner's name, once cut here at the floor, now takes a second line first.
   const banner = m.find(x => x.text === long);
-  assert.deepEqual([banner.cut, banner.ov], [true, 'ellipsis']);
-  near(banner.k * 100, FLOOR * 100, 'banner name at the floor');
+  assert.equal(banner.cut, false);
+  assert.ok(await page.$eval('.winb b', e => e.classList.contains('two') && !lineOver(e)), 'on two lines');
   const reason = m.find(x => x.text === 'Waza-ari awasete ippon');
   assert.ok(!reason.cut && reason.k === 1, 'the reason keeps its size');
   // A short name at the given size: nothing to fit.
