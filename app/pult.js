@@ -71,7 +71,7 @@ function deskHtml() {
 
 // The desk by sections: the head line, the clock with the main button, each side, the tie
 // or win line, the foot row, and the note card.
-function deskParts() {
+function deskParts(away) {
   const b = S.bout, t = b.time;
   const cat = (S.cats || []).find(c => c.id === b.cat);
   const title = cat ? cat.title : '';
@@ -102,7 +102,7 @@ function deskParts() {
     '<button class="btn pri" data-act="next">Следующая схватка</button>' +
     '</div><span class="muted">Пробел — пуск и остановка</span></div>' + keysHtml();
   return [sec('ophead', head), sec('clock', h), '<div class="sides">', sec('a', sideHtml('a')), sec('b', sideHtml('b')),
-    '</div>', sec('line', line), sec('foot', foot)].concat(noteParts());
+    '</div>', sec('line', line), sec('foot', foot)].concat(noteParts(away));
 }
 
 function renderPult() {
@@ -117,8 +117,11 @@ function renderPult() {
     return;
   }
   const one = !(S.cats && S.cats.length);
-  drawScreen($('#app'), [sec('head', headHtml(tab)), '<div class="mwrap"><div class="op' + (one ? ' one' : '') + '">',
-    one ? '' : sec('pick', pickCard()), '<div class="desk">'].concat(deskParts(), '</div></div></div>'));
+  // With the pair card's column, the remarks stand in it, under the card.
+  const away = !one && noteShown();
+  const col = one ? [] : ['<div class="pickcol">', sec('pick', pickCard()), away ? sec('remarks', remarksCard()) : '', '</div>'];
+  drawScreen($('#app'), [sec('head', headHtml(tab)), '<div class="mwrap"><div class="op' + (one ? ' one' : '') + '">']
+    .concat(col, '<div class="desk">', deskParts(away), '</div></div></div>'));
 }
 
 function toggleFull() {
