@@ -185,6 +185,14 @@ function optAth(list, sel, other) {
   return out.join('');
 }
 
+// A category as the pair card's list names it: the closed list shows some 25 letters, and
+// «Мужчины и женщины» would leave no room for the weight class, so it reads «Взрослые».
+function catLabel(c) {
+  const t = numText(txt(c.title));
+  const g = catAge(c.id);
+  return g && g.name.length > 12 && t.startsWith(g.name + ',') ? g.short + t.slice(g.name.length) : t;
+}
+
 function pickCard() {
   const b = S.bout;
   const out = ['<aside class="card queue pickcard"><h3>Схватка</h3>',
@@ -192,7 +200,7 @@ function pickCard() {
   for (const c of Array.isArray(S.cats) ? S.cats : []) {
     if (!c) continue;
     out.push('<option value="' + u(c.id) + '"' + (b.cat && c.id === b.cat ? ' selected' : '') + '>' +
-      u(c.title) + ' (' + u(c.n) + ')</option>');
+      u(catLabel(c)) + ' (' + u(c.n) + ')</option>');
   }
   out.push('</select>');
   if (b.cat) {

@@ -210,4 +210,36 @@ test('the winner banner: a long name takes a second line before it is cut, besid
   }
 });
 
+test('the panel: long names take a second line before they are cut; the closed category list shows the weight class', async () => {
+  const title = 'Мужчины и женщины, М, до 100 кг';
+  const st = deepState({ cat: 'sen-М-100' });
+  st.ath = [athlete('a1', 'Константинопольский Александр', 'Самбо-70', 95, 'sen-М-100', title),
+    athlete('a2', 'Ахмедов-Задунайский Рустам', 'Динамо', 99, 'sen-М-100', title)];
+  for (const [w, hh] of SIZES) {
+    const at = w + '×' + hh + ': ';
+    const { ctx, page } = await open('', st, w, hh);
+    const r = await page.evaluate(() => {
+      const names = [...document.querySelectorAll('.pside header h2')].map(e => {
+        const lh = parseFloat(getComputedStyle(e).lineHeight);
+        return e.scrollWidth > e.clientWidth || e.scrollHeight - e.clientHeight > lh / 2;
+      });
+      const sel = document.getElementById('selCat');
+      const cs = getComputedStyle(sel);
+      const c = document.createElement('canvas').getContext('2d');
+      c.font = cs.fontWeight + ' ' + cs.fontSize + ' ' + cs.fontFamily;
+      // the closed list's room: the box less its padding and the arrow's 20px
+      const room = sel.clientWidth - parseFloat(cs.paddingLeft) - parseFloat(cs.paddingRight) - 20;
+      const text = sel.options[sel.selectedIndex].textContent;
+      return { names, text, fits: c.measureText(text).width <= room };
+    });
+    assert.deepEqual(r.names, [false, false], at + 'a name cut');
+    const tiles = await page.$$eval('.pside .vals', vs => vs.map(v => Math.round(v.getBoundingClientRect().top)));
+    assert.equal(tiles[0], tiles[1], at + 'the tiles of both sides level');
+    assert.deepEqual([r.text, r.fits], ['Взрослые, М, до 100 кг (2)', true], at);
+    assert.deepEqual(await cutLetters(page), [], at);
+    if (w === 1920) await h.screenshot(page, 'pult-long-names-1920');
+    await ctx.close();
+  }
+});
+
 module.exports = { cutLetters };

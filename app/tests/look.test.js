@@ -247,10 +247,16 @@ test('long texts: name and club too long even at the floor cut with an ellipsis,
   await ctx.close();
 
   ({ ctx, page } = await open('', st, 1280, 1000));
-  for (const sel of ['.pside.a header h2', '.pside.a header small']) {
-    const c = await cut(page, sel);
-    assert.deepEqual([c.over, c.ov, c.ws], [true, 'ellipsis', 'nowrap'], sel);
-  }
+  const c = await cut(page, '.pside.a header small');
+  assert.deepEqual([c.over, c.ov, c.ws], [true, 'ellipsis', 'nowrap'], 'club line');
+  // The panel's name takes a second line before it is cut (once cut on its one line).
+  const lines = () => page.$eval('.pside.a header h2', e => {
+    const lh = parseFloat(getComputedStyle(e).lineHeight);
+    return { lines: Math.round(e.clientHeight / lh), hidden: e.scrollHeight - e.clientHeight > lh / 2, clamp: getComputedStyle(e).webkitLineClamp };
+  });
+  assert.deepEqual(await lines(), { lines: 2, hidden: false, clamp: '2' });
+  await page.evaluate(n => { S.ath[0].name = n + ' ' + n; render(); }, long);
+  assert.deepEqual(await lines(), { lines: 2, hidden: true, clamp: '2' }, 'past two lines: cut');
   await ctx.close();
 });
 

@@ -212,7 +212,8 @@ test('pair card: choose a category and a pair, refusals, and the bout it starts'
   assert.equal(await page.textContent('.pickcard p.muted'),
     'Выберите категорию — в белом и синем появятся участники этого веса.');
   assert.deepEqual(await page.locator('#selCat option').allTextContents(),
-    ['— выберите —', 'До 13 лет, М, до 34 кг (3)', 'Мужчины и женщины, М, до 73 кг (1)']);
+    // «Мужчины и женщины» named short, so that the closed list shows the weight class
+    ['— выберите —', 'До 13 лет, М, до 34 кг (3)', 'Взрослые, М, до 73 кг (1)']);
 
   await page.selectOption('#selCat', 'u13-М-34');
   assert.deepEqual(await page.locator('#selA option').allTextContents(),
