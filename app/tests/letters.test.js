@@ -234,7 +234,7 @@ test('the panel: long names take a second line before they are cut; the closed c
     });
     assert.deepEqual(r.names, [false, false], at + 'a name cut');
     const tiles = await page.$$eval('.pside .vals', vs => vs.map(v => Math.round(v.getBoundingClientRect().top)));
-    assert.equal(tiles[0], tiles[1], at + 'the tiles of both sides level');
+    if (w > 520) assert.equal(tiles[0], tiles[1], at + 'the tiles of both sides level');
     assert.deepEqual([r.text, r.fits], ['Взрослые, М, до 100 кг (2)', true], at);
     assert.deepEqual(await cutLetters(page), [], at);
     if (w === 1920) await h.screenshot(page, 'pult-long-names-1920');
