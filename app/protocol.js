@@ -4,7 +4,7 @@
 const PROT_TAB = 'protokol';
 const PROT_EMPTY = 'В протоколе пока нет схваток';
 const PROT_NONE = 'Пока пусто: решённая схватка попадает сюда, когда её сменяет следующая.';
-const PROT_HEAD = ['№', 'Белый', 'Синий', 'Итог', 'Счёт', 'Время', 'Конец'];
+const PROT_HEAD = ['№', 'Белый', 'Синий', 'Итог', 'Счёт', 'Shido', 'Время', 'Конец'];
 const CSV_HEAD = ['Категория', '№', 'Белый', 'Клуб белого', 'Синий', 'Клуб синего', 'Победитель', 'Причина',
   'Счёт белого', 'Счёт синего', 'Shido белого', 'Shido синего', 'Время', 'Golden Score', 'Время Golden Score',
   'Окончена', 'Заметки'];
@@ -15,7 +15,8 @@ const CSV_QUOTED = /[;"\r\n]/;
 // breaks between its rows.
 const PROT_CSS = PRINTCSS + '@page{size:A4;margin:12mm}body{margin:0;font-size:12px}'
   + 'table{margin:0;page-break-inside:auto;table-layout:fixed}tr{page-break-inside:avoid}th,td{padding:4px 6px}'
-  + 'th:first-child{width:7%}th:nth-child(5),th:nth-child(6){width:15%}th:last-child{width:9%}'
+  + 'th:first-child{width:6%}th:nth-child(5),th:nth-child(7){width:14%}th:nth-child(6){width:8%}th:last-child{width:8%}'
+  + '.pnote td{border-top:0;padding-top:0;font-size:11px}'
   + 'h3{font-size:14px;margin:14px 0 4px;page-break-after:avoid}';
 
 function protList() {
@@ -84,13 +85,19 @@ function protName(r, s) {
   return '<td>' + n + (txt(x.club) ? ' <small class="muted">' + u(x.club) + '</small>' : '') + '</td>';
 }
 
+// The Shido counts and the remarks as the CSV has them: a column, and a line under the
+// bout's row when there are remarks. The table scrolls within its card where the window
+// is too narrow for its columns.
 function protTable(g) {
   const rows = g.rows.map(r => '<tr><td>' + u(r.no) + '</td>' + protName(r, 'a') + protName(r, 'b') +
     '<td>' + u(r.why) + '</td><td>' + u(protSide(r, 'a').sum) + ' : ' + u(protSide(r, 'b').sum) + '</td><td>' +
-    u(protTime(r)) + '</td><td>' + (num(r.ended) > 0 ? dayParts(num(r.ended)).slice(3).join(':') : '') + '</td></tr>');
+    u(num(protSide(r, 'a').pen)) + ' : ' + u(num(protSide(r, 'b').pen)) + '</td><td>' +
+    u(protTime(r)) + '</td><td>' + (num(r.ended) > 0 ? dayParts(num(r.ended)).slice(3).join(':') : '') + '</td></tr>' +
+    (txt(r.note).trim() ? '<tr class="pnote"><td></td><td colspan="' + (PROT_HEAD.length - 1) + '">Заметки: ' +
+      u(txt(r.note)).replace(/\r\n|\r|\n/g, '<br>') + '</td></tr>' : ''));
   return '<h3 class="pgrp">' + u(g.title || 'Без категории') + ' <small class="muted">' + g.rows.length + '</small></h3>' +
-    '<table class="ptbl"><thead><tr>' + PROT_HEAD.map(t => '<th>' + t + '</th>').join('') + '</tr></thead><tbody>' +
-    rows.join('') + '</tbody></table>';
+    '<div class="pscroll"><table class="ptbl"><thead><tr>' + PROT_HEAD.map(t => '<th>' + t + '</th>').join('') +
+    '</tr></thead><tbody>' + rows.join('') + '</tbody></table></div>';
 }
 
 function renderProtocol() {

@@ -144,12 +144,13 @@ test('the tab: rows newest first in groups by category order, winners bold, ever
   // Groups in the categories' own order, a category no longer listed by its title among
   // them (once after the listed ones).
   assert.deepEqual(shown.groups, ['Девушки 40 кг 1', 'Юноши 42 кг 1', 'Юноши 46 кг 2']);
-  assert.deepEqual(shown.cols, ['№', 'Белый', 'Синий', 'Итог', 'Счёт', 'Время', 'Конец']);
+  // the Shido counts in a column of their own, as the CSV has them
+  assert.deepEqual(shown.cols, ['№', 'Белый', 'Синий', 'Итог', 'Счёт', 'Shido', 'Время', 'Конец']);
   assert.deepEqual(shown.rows, [
-    ['2', 'Иванов Иван', 'Петров Пётр', EVIL, '0–0–0 : 0–0–0', '1:00', ''],
-    ['3', EVIL + ' Самбо-70', 'Петров Пётр', 'Ippon', '1–0–0 : 0–0–0', '1:00', '12:01'],
-    ['4', 'Иванов Иван', 'Петров Пётр', 'Ippon', '0–0–0 : 0–0–0', '2:00 + GS 0:40', '13:00'],
-    ['1', 'Иванов Иван', 'Петров Пётр', 'Ippon', '0–0–0 : 0–0–0', '1:00', '12:00'],
+    ['2', 'Иванов Иван', 'Петров Пётр', EVIL, '0–0–0 : 0–0–0', '0 : 0', '1:00', ''],
+    ['3', EVIL + ' Самбо-70', 'Петров Пётр', 'Ippon', '1–0–0 : 0–0–0', '0 : 0', '1:00', '12:01'],
+    ['4', 'Иванов Иван', 'Петров Пётр', 'Ippon', '0–0–0 : 0–0–0', '0 : 0', '2:00 + GS 0:40', '13:00'],
+    ['1', 'Иванов Иван', 'Петров Пётр', 'Ippon', '0–0–0 : 0–0–0', '0 : 0', '1:00', '12:00'],
   ]);
   assert.deepEqual(shown.bold, ['Петров Пётр', EVIL, 'Петров Пётр', 'Иванов Иван']);
   assert.equal(shown.imgs, 0);
@@ -191,6 +192,33 @@ test('categories in one order on the pair card, the settings, the tab and the pr
   await page.evaluate(() => { location.hash = 'nastroyki'; });
   await page.waitForSelector('.mcard .mpill');
   assert.deepEqual((await page.$$eval('.mcard .mpill', ps => ps.map(p => p.textContent))).map(t => t.replace(/ — 1$/, '')), want);
+  await ctx.close();
+});
+
+// The screen and the print once left out the Shido counts and the remarks that the CSV
+// has, and at 500 px squeezed the name columns to a letter each.
+test('the tab and the print show Shido and the remarks; on a phone the table scrolls within its card', async () => {
+  const rows = [row({ no: 1, a: { pen: 2 }, b: { pen: 3 }, note: 'травма <1>\nвызов врача' }), row({ no: 2, b: { pen: 1 } })];
+  const { ctx, page } = await fresh(Object.assign(k.paired(), { prot: rows }), 'protokol');
+  const read = p => p.$$eval('.ptbl tbody tr', trs => trs.map(tr => [...tr.children].map(td => td.textContent).join('|')));
+  const want = ['2|Иванов Иван|Петров Пётр|Ippon|0–0–0 : 0–0–0|0 : 1|1:00|12:00',
+    '1|Иванов Иван|Петров Пётр|Ippon|0–0–0 : 0–0–0|2 : 3|1:00|12:00', '|Заметки: травма <1>вызов врача'];
+  assert.deepEqual(await read(page), want);
+  assert.equal(await page.$eval('.pnote td[colspan]', td => [td.colSpan, td.innerHTML].join(' ')), '7 Заметки: травма &lt;1&gt;<br>вызов врача');
+  const print = await page.evaluate(() => protPrintHtml());
+  const sheet = await ctx.newPage();
+  await sheet.setContent(print);
+  assert.deepEqual(await read(sheet), want);
+  await sheet.close();
+  await page.setViewportSize({ width: 500, height: 800 });
+  const m = await page.evaluate(() => {
+    const box = document.querySelector('.pscroll');
+    const name = document.querySelector('.ptbl tbody td:nth-child(2)').getBoundingClientRect().width;
+    return { scrolls: box.scrollWidth > box.clientWidth, page: document.documentElement.scrollWidth <= innerWidth, name };
+  });
+  assert.deepEqual([m.scrolls, m.page], [true, true], 'scrolls within its card, not the page');
+  assert.ok(m.name >= 100, 'name column ' + m.name + ' px');
+  await h.screenshot(page, 'protocol-500');
   await ctx.close();
 });
 
