@@ -18,6 +18,8 @@ const FITS = [
 const TB_FIT_IN = { head: '.heads', a: '.trow.a', b: '.trow.b', win: '.winb' };
 
 let floTimer = 0;
+let tbPressed = false;
+let tbShowDue = false;
 
 function tbCat() {
   const c = (S.cats || []).find(x => x && x.id === S.bout.cat);
@@ -144,7 +146,10 @@ function tbFlo() {
 }
 
 // The audio's state changes on its own (the first click lets it in): only the button follows.
+// Not while a press is held: the button would shrink from under the pointer, and the
+// release, landing beside it, would make no click.
 function tbSndShow() {
+  if (tbPressed) { tbShowDue = true; return; }
   const btn = $('.flo [data-act="snd"]');
   if (!btn) return;
   const [cls, title, sym] = tbSnd();
@@ -250,6 +255,13 @@ function bindTablo() {
   ['pointermove', 'pointerdown', 'keydown'].forEach(ev => document.addEventListener(ev, wake, { passive: true }));
   // a press lets the browser start audio before an end signal is due
   document.addEventListener('pointerdown', sndPress, { passive: true });
+  document.addEventListener('pointerdown', () => { tbPressed = true; }, { passive: true, capture: true });
+  const up = () => {
+    tbPressed = false;
+    if (tbShowDue) { tbShowDue = false; setTimeout(tbSndShow, 0); }
+  };
+  document.addEventListener('pointerup', up, { passive: true });
+  document.addEventListener('pointercancel', up, { passive: true });
   bindFit();
 }
 
