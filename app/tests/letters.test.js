@@ -182,7 +182,7 @@ test('on a day of several age groups the board names the age group, shortened an
   await ctx.close();
 });
 
-test('the winner banner: a long name takes a second line before it is cut, beside every reason', async () => {
+test('the winner banner: a long name takes a second line before it is cut, beside a long reason', async () => {
   const st = deepState({ win: 'a', winWhy: 'Waza-ari — Golden Score' });
   st.ath = [athlete('a1', 'Ахмедов-Задунайский Александр', '', 25, 'u9-Ж-26', DEEP), DEEP_ATH[1]];
   const read = page => page.$eval('.winb b', e => {
