@@ -46,7 +46,13 @@ function keyName(e) {
 function keyDown(e) {
   if (isTablo()) return;
   const t = e.target;
-  if (t && t.closest && (t.closest(KEY_OWN) || t.isContentEditable)) return;
+  if (t && t.closest && (t.closest(KEY_OWN) || t.isContentEditable)) {
+    // Escape leaves a text field or list, so that Space and the letter keys act again;
+    // an open list or dialog closes on it by itself.
+    const f = e.code === 'Escape' && !t.closest('dialog') && t.closest('input,textarea,select');
+    if (f) f.blur();
+    return;
+  }
   // A held key repeats: one press, one action. The repeats are still kept from the
   // browser (Space would scroll the page).
   if (e.code === 'Space') {

@@ -142,17 +142,33 @@ function noteCard() {
   return markup(noteParts());
 }
 
-// The card by sections: its title, the table and the remarks; none for a fresh bout.
-function noteParts() {
+// The card by sections: its title, the table and the remarks (unless `away`: they then
+// stand beside the desk, remarksCard); none for a fresh bout.
+function noteParts(away) {
   const b = S.bout;
-  if (!b.a && !b.b && !(b.log || []).length) return [];
-  // the newline after the tag keeps a leading line break of the remarks: the parser eats one
+  if (!noteShown()) return [];
   return ['<section class="card secnote">', sec('ntitle', '<div class="row between"><h3>Судейская записка <small class="muted">'
-    + u(tbCat()) + ', схватка №' + u(b.no || 1) + '</small></h3>'
+    + u(numText(tbCat())) + ', схватка №' + u(b.no || 1) + '</small></h3>'
     + '<div class="row"><button class="btn sm" data-act="notePrint">Печать</button></div></div>')]
-    .concat(noteTableParts(), '<p class="leg">' + u(legend()) + '</p>',
-      sec('remarks', '<label class="secta">Заметки<textarea id="secnote" rows="2" placeholder="Например: травма, вызов врача, протест тренера…">\n'
-      + u(b.note) + '</textarea></label>'), '</section>');
+    .concat(noteTableParts(), '<p class="leg">' + u(legend()) + '</p>', away ? '' : sec('remarks', remarksHtml()), '</section>');
+}
+
+function noteShown() {
+  const b = S.bout;
+  return !!(b.a || b.b || (b.log || []).length);
+}
+
+// Esc gives the keys back to the panel: the hint says so where the typing is. The newline
+// after the tag keeps a leading line break of the remarks: the parser eats one.
+function remarksHtml() {
+  return '<label class="secta">Заметки <small class="muted">· Esc — выйти из поля, клавиши снова у пульта</small>'
+    + '<textarea id="secnote" rows="2" placeholder="Например: травма, вызов врача, протест тренера…">\n'
+    + u(S.bout.note) + '</textarea></label>';
+}
+
+// The remarks under the pair card, in sight beside the clock and the scores on a laptop.
+function remarksCard() {
+  return '<section class="card remarks">' + remarksHtml() + '</section>';
 }
 
 // Typing must not redraw (it would drop the caret), and one save per pause is enough.
@@ -186,7 +202,7 @@ function notePrintHtml() {
   return '<!doctype html><html lang="ru" data-sport="' + u(SPORT) + '"><head><meta charset="utf-8">'
     + '<title>Судейская записка</title><style>' + printFonts() + PRINTCSS + '</style></head><body>'
     + '<h1>Судейская записка</h1>'
-    + '<div class="h">' + u(tbCat()) + ' · ' + u(MATN) + ' · схватка №' + u(b.no || 1) + ' · время схватки ' + mmss(base)
+    + '<div class="h">' + u(numText(tbCat())) + ' · ' + u(MATN) + ' · схватка №' + u(b.no || 1) + ' · время схватки ' + mmss(base)
     + (b.gsInf ? ' + Golden Score ' + mmss(gsUp()) : '') + '</div>'
     + noteTable() + '<p class="leg">' + u(legend()) + '</p>'
     + (note ? '<p><b>Заметки:</b> ' + u(note).replace(/\r\n|\r|\n/g, '<br>') + '</p>' : '')

@@ -4,7 +4,7 @@
 const PROT_TAB = 'protokol';
 const PROT_EMPTY = 'В протоколе пока нет схваток';
 const PROT_NONE = 'Пока пусто: решённая схватка попадает сюда, когда её сменяет следующая.';
-const PROT_HEAD = ['№', 'Белый', 'Синий', 'Итог', 'Счёт', 'Время', 'Конец'];
+const PROT_HEAD = ['№', 'Белый', 'Синий', 'Итог', 'Счёт', 'Shido', 'Время', 'Конец'];
 const CSV_HEAD = ['Категория', '№', 'Белый', 'Клуб белого', 'Синий', 'Клуб синего', 'Победитель', 'Причина',
   'Счёт белого', 'Счёт синего', 'Shido белого', 'Shido синего', 'Время', 'Golden Score', 'Время Golden Score',
   'Окончена', 'Заметки'];
@@ -16,9 +16,11 @@ const CSV_QUOTED = /[;"\r\n]/;
 // the heading with what follows (break-after: avoid) does nothing in Firefox.
 const PROT_CSS = PRINTCSS + '@page{size:A4;margin:12mm}body{margin:0;font-size:12px}'
   + 'table{margin:0;break-inside:auto;table-layout:fixed}tr{break-inside:avoid}th,td{padding:4px 6px}'
-  + 'th:first-child{width:7%}th:nth-child(5),th:nth-child(6){width:15%}th:last-child{width:9%}'
+  + 'th:first-child{width:6%}th:nth-child(5),th:nth-child(7){width:14%}th:nth-child(6){width:8%}th:last-child{width:8%}'
+  + '.pnote td{border-top:0;padding-top:0;font-size:11px}'
   + 'h3{font-size:14px;margin:14px 0 4px}.pg{break-inside:avoid}'
-  + 'table.mats th:nth-child(2){width:11%}table.mats th:nth-child(5){width:auto}table.mats th:nth-child(7){width:15%}';
+  + 'table.mats th:nth-child(2){width:11%}table.mats th:nth-child(5){width:auto}table.mats th:nth-child(6){width:14%}'
+  + 'table.mats th:nth-child(7){width:8%}table.mats th:nth-child(8){width:14%}';
 
 function protList() {
   return Array.isArray(S.prot) ? S.prot : [];
@@ -64,23 +66,23 @@ function protTime(r) {
   return mmss(num(r.reg)) + (r.gs ? ' + GS ' + mmss(num(r.gold)) : '');
 }
 
-// Newest first, in groups by category in the order of S.cats; rows of a category no
-// longer listed follow, by their own title, the group with the newest row first.
+// Newest first, in groups by category, the groups in the categories' order (catCmp);
+// a category no longer listed keeps its place by its own id and title.
 function protGroups() {
-  const place = new Map();
-  (Array.isArray(S.cats) ? S.cats : []).forEach((c, i) => { if (c && !place.has(c.id)) place.set(c.id, [i, txt(c.title)]); });
+  const known = new Map();
+  (Array.isArray(S.cats) ? S.cats : []).forEach(c => { if (c && !known.has(c.id)) known.set(c.id, txt(c.title)); });
   const groups = new Map();
   // Rows of several mats interleave by the time of their decisions.
   const rows = protRows().reverse();
   if (protMulti()) rows.sort((x, y) => num(y.ended) - num(x.ended));
   for (const r of rows) {
-    const known = place.get(r.cat);
-    const key = known ? 'c' + known[0] : 't' + txt(r.title);
+    const listed = known.has(r.cat);
+    const key = listed ? 'c' + r.cat : 't' + txt(r.title);
     let g = groups.get(key);
-    if (!g) groups.set(key, g = { at: known ? known[0] : Infinity, title: known ? known[1] : txt(r.title), rows: [] });
+    if (!g) groups.set(key, g = { id: r.cat, title: listed ? known.get(r.cat) : txt(r.title), rows: [] });
     g.rows.push(r);
   }
-  return [...groups.values()].sort((x, y) => x.at - y.at);
+  return [...groups.values()].sort(catCmp);
 }
 
 function protName(r, s) {
@@ -89,16 +91,23 @@ function protName(r, s) {
   return '<td>' + n + (txt(x.club) ? ' <small class="muted">' + u(x.club) + '</small>' : '') + '</td>';
 }
 
+// The Shido counts and the remarks as the CSV has them: a column, and a line under the
+// bout's row when there are remarks. The table scrolls within its card where the window
+// is too narrow for its columns.
 function protTable(g) {
   const multi = protMulti();
   const head = multi ? PROT_HEAD.slice(0, 1).concat('Татами', PROT_HEAD.slice(1)) : PROT_HEAD;
   const rows = g.rows.map(r => '<tr><td>' + u(r.no) + '</td>' + (multi ? '<td>' + u(rowMat(r)) + '</td>' : '') +
     protName(r, 'a') + protName(r, 'b') +
     '<td>' + u(r.why) + '</td><td>' + u(protSide(r, 'a').sum) + ' : ' + u(protSide(r, 'b').sum) + '</td><td>' +
-    u(protTime(r)) + '</td><td>' + (num(r.ended) > 0 ? dayParts(num(r.ended)).slice(3).join(':') : '') + '</td></tr>');
+    u(num(protSide(r, 'a').pen)) + ' : ' + u(num(protSide(r, 'b').pen)) + '</td><td>' +
+    u(protTime(r)) + '</td><td>' + (num(r.ended) > 0 ? dayParts(num(r.ended)).slice(3).join(':') : '') + '</td></tr>' +
+    (txt(r.note).trim() ? '<tr class="pnote"><td></td><td colspan="' + (head.length - 1) + '">Заметки: ' +
+      u(txt(r.note)).replace(/\r\n|\r|\n/g, '<br>') + '</td></tr>' : ''));
   return '<div class="pg"><h3 class="pgrp">' + u(g.title || 'Без категории') + ' <small class="muted">' + g.rows.length +
-    '</small></h3><table class="ptbl' + (multi ? ' mats' : '') + '"><thead><tr>' + head.map(t => '<th>' + t + '</th>').join('') +
-    '</tr></thead><tbody>' + rows.join('') + '</tbody></table></div>';
+    '</small></h3><div class="pscroll"><table class="ptbl' + (multi ? ' mats' : '') + '"><thead><tr>' +
+    head.map(t => '<th>' + t + '</th>').join('') +
+    '</tr></thead><tbody>' + rows.join('') + '</tbody></table></div></div>';
 }
 
 function renderProtocol() {

@@ -24,7 +24,7 @@ function sideHtml(s) {
   if (ath) {
     const parts = [];
     if (ath.club !== '' && ath.club != null) parts.push(ath.club);
-    if (ath.kg !== '' && ath.kg != null) parts.push(ath.kg + ' кг');
+    if (ath.kg !== '' && ath.kg != null) parts.push(kgText(ath.kg) + ' кг');
     if (parts.length) head += '<small>' + u(parts.join(' · ')) + '</small>';
   }
   return '<section class="pside ' + s + (b.win === s ? ' won' : '') + '"><header>' + head + '</header>' +
@@ -72,7 +72,7 @@ function deskHtml() {
 
 // The desk by sections: the head line, the clock with the main button, each side, the tie
 // or win line, the foot row, and the note card.
-function deskParts() {
+function deskParts(away) {
   const b = S.bout, t = b.time;
   const cat = (S.cats || []).find(c => c.id === b.cat);
   const title = cat ? cat.title : '';
@@ -111,7 +111,7 @@ function deskParts() {
     '<button class="btn pri" data-act="next">Следующая схватка</button>' +
     '</div><span class="muted">Пробел — пуск и остановка</span></div>' + keysHtml();
   return [sec('ophead', head), sec('clock', h), '<div class="sides">', sec('a', sideHtml('a')), sec('b', sideHtml('b')),
-    '</div>', sec('line', line), sec('foot', foot)].concat(noteParts());
+    '</div>', sec('line', line), sec('foot', foot)].concat(noteParts(away));
 }
 
 function renderPult() {
@@ -127,8 +127,11 @@ function renderPult() {
     return;
   }
   const one = !(S.cats && S.cats.length);
-  drawScreen($('#app'), [sec('head', headHtml(tab)), '<div class="mwrap"><div class="op' + (one ? ' one' : '') + '">',
-    one ? '' : sec('pick', pickCard()), '<div class="desk">'].concat(deskParts(), '</div></div></div>'));
+  // With the pair card's column, the remarks stand in it, under the card.
+  const away = !one && noteShown();
+  const col = one ? [] : ['<div class="pickcol">', sec('pick', pickCard()), away ? sec('remarks', remarksCard()) : '', '</div>'];
+  drawScreen($('#app'), [sec('head', headHtml(tab)), '<div class="mwrap"><div class="op' + (one ? ' one' : '') + '">']
+    .concat(col, '<div class="desk">', deskParts(away), '</div></div></div>'));
 }
 
 function toggleFull() {

@@ -295,7 +295,9 @@ function u(v) {
   return U_MARKS.test(s) ? s.replace(/[&<>"]/g, c => U_ENT[c]) : s;
 }
 
+// Messages are the operator's: the hall's screen shows none of them.
 function toast(msg, ms) {
+  if (isTablo()) return;
   let el = document.getElementById('toast');
   if (!el) {
     el = document.createElement('div');

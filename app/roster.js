@@ -12,11 +12,12 @@ const AGES = (() => {
     ['u23', 'До 23 лет', 21, 22, '60 66 73 81 90 100 100+', '48 52 57 63 70 78 78+'],
     ['sen', 'Мужчины и женщины', 23, 99, '60 66 73 81 90 100 100+', '48 52 57 63 70 78 78+'],
   ];
-  return rows.map(([id, name, min, max, m, f]) =>
-    ({ id: id, name: name, min: min, max: max, m: m.split(' '), f: (f || m).split(' ') }));
+  // `short`: the name where room is short (the board's head row)
+  return rows.map(([id, name, min, max, m, f]) => ({ id: id, name: name, min: min, max: max, m: m.split(' '),
+    f: (f || m).split(' '), short: id === 'sen' ? 'Взрослые' : name.replace(/ (лет|года)$/, '') }));
 })();
-// One collator for every rebuild; no numeric option: digits compare one by one.
-const CAT_COLL = new Intl.Collator('ru');
+// Numbers in titles compare as numbers: "До 9 лет" before "До 11 лет", 66 kg before 100.
+const CAT_COLL = new Intl.Collator('ru', { numeric: true });
 const RX_YEAR = /^(19|20)\d\d$/;
 const RX_OWN = /^(до|св\.?|свыше)\s/i;
 const RX_KG = /^\d{1,3}([.,]\d)?$/;
@@ -139,6 +140,27 @@ function parseRoster(text) {
   return { ok: ok, bad: bad };
 }
 
+// A category's place in every list (the pair card, the settings, the protocol and its
+// print): its age group as the table has them, then sex, then the weight limit as a
+// number, the open class after the limits; own categories and ids of no age group after
+// all groups, by title.
+function catKeys(c) {
+  const id = String(c && c.id != null ? c.id : '');
+  const g = catAge(id);
+  if (!g) return [AGES.length, '', 0, txt(c && c.title)];
+  const rest = id.slice(g.id.length + 1);
+  const cut = rest.lastIndexOf('-');
+  const sex = rest.slice(0, cut), lim = rest.slice(cut + 1);
+  const list = sex === 'Ж' ? g.f : g.m;
+  const kg = lim === 'plus' ? parseFloat(list[list.length - 1]) + 0.5 : Number(lim);
+  return [AGES.indexOf(g), sex, kg || 0, txt(c && c.title)];
+}
+
+function catCmp(x, y) {
+  const a = catKeys(x), b = catKeys(y);
+  return a[0] - b[0] || CAT_COLL.compare(a[1], b[1]) || a[2] - b[2] || CAT_COLL.compare(a[3], b[3]);
+}
+
 function rebuildCats() {
   const byId = new Map();
   const list = [];
@@ -152,8 +174,19 @@ function rebuildCats() {
     }
     c.n++;
   }
-  list.sort((x, y) => CAT_COLL.compare(x.title, y.title));
+  list.sort(catCmp);
   S.cats = list;
+}
+
+// A weight as Russian readers write it, with a decimal comma: 24,5. Stored as a number.
+function kgText(kg) {
+  return String(kg == null ? '' : kg).replace('.', ',');
+}
+
+// The numbers of a shown text (an own category typed "до 24.5 кг") alike; split a title
+// at its commas before, not after.
+function numText(t) {
+  return String(t == null ? '' : t).replace(/(\d)\.(?=\d)/g, '$1,');
 }
 
 function athOf(id) {
@@ -167,11 +200,19 @@ function optAth(list, sel, other) {
   for (const a of list) {
     let t = u(a.name);
     if (a.club) t += ' · ' + u(a.club);
-    if (a.kg !== '' && a.kg != null) t += ' · ' + u(a.kg) + ' кг';
+    if (a.kg !== '' && a.kg != null) t += ' · ' + u(kgText(a.kg)) + ' кг';
     out.push('<option value="' + u(a.id) + '"' + (sel && a.id === sel ? ' selected' : '') +
       (other && a.id === other ? ' disabled' : '') + '>' + t + '</option>');
   }
   return out.join('');
+}
+
+// A category as the pair card's list names it: the closed list shows some 25 letters, and
+// «Мужчины и женщины» would leave no room for the weight class, so it reads «Взрослые».
+function catLabel(c) {
+  const t = numText(txt(c.title));
+  const g = catAge(c.id);
+  return g && g.name.length > 12 && t.startsWith(g.name + ',') ? g.short + t.slice(g.name.length) : t;
 }
 
 function pickCard() {
@@ -181,7 +222,7 @@ function pickCard() {
   for (const c of Array.isArray(S.cats) ? S.cats : []) {
     if (!c) continue;
     out.push('<option value="' + u(c.id) + '"' + (b.cat && c.id === b.cat ? ' selected' : '') + '>' +
-      u(c.title) + ' (' + u(c.n) + ')</option>');
+      u(catLabel(c)) + ' (' + u(c.n) + ')</option>');
   }
   out.push('</select>');
   if (b.cat) {

@@ -161,7 +161,7 @@ function setListCard() {
   const rows = [];
   for (const a of ath) {
     if (!a) continue;
-    rows.push('<tr><td><b>' + u(a.name) + '</b></td><td>' + u(a.year) + '</td><td>' + u(a.sex) + '</td><td>' + u(a.kg) +
+    rows.push('<tr><td><b>' + u(a.name) + '</b></td><td>' + u(a.year) + '</td><td>' + u(a.sex) + '</td><td>' + u(kgText(a.kg)) +
       '</td><td>' + u(a.catTitle) + '</td><td>' + u(a.club) + '</td><td><button class="btn sm" data-act="del" data-id="' +
       u(a.id) + '">убрать</button></td></tr>');
   }

@@ -10,7 +10,7 @@ const FIT_FLOOR = 0.6;
 const FITS = [
   { sel: '.trow .who h2 > span', prop: '--fit', group: el => el.parentNode },
   { sel: '.trow .who p', prop: '--fit' },
-  { sel: '.winb b', prop: '--fit' },
+  { sel: '.winb b', prop: '--fit', two: true },
   { sel: '.winb span', prop: '--fit' },
   { sel: '.heads .cn', prop: '--k', on: el => el.parentNode },
 ];
@@ -21,12 +21,14 @@ const TB_FIT_IN = { head: '.heads', a: '.trow.a', b: '.trow.b', win: '.winb' };
 let floTimer = 0;
 // A line across the board under its head row while it hears no panel (sync.js tells when),
 // clear of the floating buttons.
-const NO_LINK = 'Нет связи с пультом. Откройте табло кнопкой «Табло» на пульте, в том же браузере';
+const NO_LINK = 'Нет связи с пультом. Откройте табло кнопкой «Табло в новом окне» на пульте, в том же браузере';
 const NO_LINK_LOOK = 'position:fixed;top:12.5vh;left:0;right:0;z-index:4;background:#b3261e;color:#fff;' +
   'font-family:var(--body);font-size:max(16px,2.6vh);line-height:1.3;text-align:center;padding:0.6vh 2vw;' +
   'pointer-events:none';
 const TABLO_OPENED = 'Табло открыто. Перетащите окно на телевизор и нажмите ⛶ — во весь экран';
 const TABLO_DEAF = 'Окно табло открылось, но не отвечает пульту. Закройте его и нажмите «Табло в новом окне» ещё раз';
+let tbPressed = false;
+let tbShowDue = false;
 
 function tbCat() {
   const c = (S.cats || []).find(x => x && x.id === S.bout.cat);
@@ -37,13 +39,43 @@ function tbName(s, ath) {
   return ath ? txt(ath.name) : (s === 'a' ? 'Белый' : 'Синий');
 }
 
-// Only sex and weight class: the age group is left to the control panel.
+// Sex and weight class; on a day of several age groups the age group before them, which
+// the fit shortens and then leaves out where the head row is short of room.
 function tbCatHtml(title) {
   if (!title) return '';
   const p = title.split(/,\s*/);
   const sex = p.length >= 2 ? p[1] : '';
-  const w = p.length >= 3 ? p.slice(2).join(', ') : p[0];
-  return (sex ? '<i class="ca">' + u(sex) + '</i><i class="cd">-</i>' : '') + '<i class="cw">' + u(w) + '</i>';
+  const w = numText(p.length >= 3 ? p.slice(2).join(', ') : p[0]);
+  const g = p.length >= 3 && tbMixed() ? catAge(S.bout.cat) : null;
+  const dash = '<i class="cd">' + (g ? '·' : '-') + '</i>';
+  return (g ? '<i class="cg" data-full="' + u(g.name) + '" data-short="' + u(g.short) + '">' + u(g.name) + '</i>' + dash : '')
+    + (sex ? '<i class="ca">' + u(sex) + '</i>' + dash : '') + '<i class="cw">' + u(w) + '</i>';
+}
+
+// Categories of more than one age group are loaded.
+function tbMixed() {
+  const seen = new Set();
+  for (const c of S.cats || []) {
+    const g = c && catAge(c.id);
+    if (g) seen.add(g.id);
+  }
+  return seen.size > 1;
+}
+
+// The age group in full, else short, else left out: the first that lets the category
+// stand at its given size; only then is the rest made smaller.
+function tbAgeFit(cn) {
+  const g = cn.querySelector('.cg');
+  if (!g) return;
+  const over = () => cn.scrollWidth > cn.clientWidth;
+  g.hidden = false;
+  g.nextElementSibling.hidden = false;
+  g.textContent = g.dataset.full;
+  if (!over()) return;
+  g.textContent = g.dataset.short;
+  if (!over()) return;
+  g.hidden = true;
+  g.nextElementSibling.hidden = true;
 }
 
 function tbHead() {
@@ -119,7 +151,10 @@ function tbFlo() {
 }
 
 // The audio's state changes on its own (the first click lets it in): only the button follows.
+// Not while a press is held: the button would shrink from under the pointer, and the
+// release, landing beside it, would make no click.
 function tbSndShow() {
+  if (tbPressed) { tbShowDue = true; return; }
   const btn = $('.flo [data-act="snd"]');
   if (!btn) return;
   const [cls, title, sym] = tbSnd();
@@ -149,16 +184,40 @@ function renderTablo() {
 
 // Reads the drawn boxes, writes only the custom properties: text widths follow the font
 // size closely but not exactly, so a box still overflowing gets a second, smaller try.
+// The winner's name still too long at the floor takes two lines (the class `two`), fitted
+// again from its full size; only past both is it cut.
 // `within`: only the lettering inside these elements (the sections drawn again).
 function tbFit(within) {
   const items = [];
   FITS.forEach(f => document.querySelectorAll(f.sel).forEach(el => {
     if (within && !within.some(w => w && w.contains(el))) return;
-    items.push({ el, prop: f.prop, host: f.on ? f.on(el) : el, group: f.group ? f.group(el) : el, k: 1 });
+    items.push({ el, prop: f.prop, host: f.on ? f.on(el) : el, group: f.group ? f.group(el) : el, k: 1, two: !!f.two });
   }));
-  items.forEach(x => x.host.style.removeProperty(x.prop));
+  items.forEach(x => { x.host.style.removeProperty(x.prop); if (x.two) x.el.classList.remove('two'); });
+  items.forEach(x => { if (x.prop === '--k') tbAgeFit(x.el); });
+  fitRounds(items);
+  const two = items.filter(x => x.two && x.k <= FIT_FLOOR && fitOver(x.el));
+  two.forEach(x => {
+    x.el.classList.add('two');
+    x.k = 1;
+    x.host.style.removeProperty(x.prop);
+  });
+  if (two.length) fitRounds(two);
+}
+
+function fitOver(el) {
+  return el.scrollWidth > el.clientWidth || lineOver(el);
+}
+
+// A third line past the two: the last line's letters reach a little below its line box
+// (Chromium counts that too), so only half a line or more tells.
+function lineOver(el) {
+  return el.classList.contains('two') && el.scrollHeight - el.clientHeight > parseFloat(getComputedStyle(el).lineHeight) / 2;
+}
+
+function fitRounds(items) {
   for (let round = 0; round < 4; round++) {
-    const over = items.filter(x => x.k > FIT_FLOOR && x.el.scrollWidth > x.el.clientWidth)
+    const over = items.filter(x => x.k > FIT_FLOOR && fitOver(x.el))
       .map(x => ({ x, ratio: fitRoom(x.el) }));
     if (!over.length) return;
     const want = new Map();
@@ -174,11 +233,14 @@ function tbFit(within) {
 }
 
 // Room over need for the text alone: a plate's side padding does not scale with the text.
+// Two lines too few for the text: the lines it needs, over two.
 function fitRoom(el) {
   const cs = getComputedStyle(el);
   const pad = (parseFloat(cs.paddingLeft) || 0) + (parseFloat(cs.paddingRight) || 0);
   const need = el.scrollWidth - pad;
-  return need > 0 ? Math.max(0, el.clientWidth - pad) / need : 1;
+  let r = need > 0 ? Math.max(0, el.clientWidth - pad) / need : 1;
+  if (lineOver(el)) r = Math.min(r, el.clientHeight / el.scrollHeight);
+  return r;
 }
 
 // A window resized (a television's full screen) or fonts arriving change every width.
@@ -200,6 +262,13 @@ function bindTablo() {
   ['pointermove', 'pointerdown', 'keydown'].forEach(ev => document.addEventListener(ev, wake, { passive: true }));
   // a press lets the browser start audio before an end signal is due
   document.addEventListener('pointerdown', sndPress, { passive: true });
+  document.addEventListener('pointerdown', () => { tbPressed = true; }, { passive: true, capture: true });
+  const up = () => {
+    tbPressed = false;
+    if (tbShowDue) { tbShowDue = false; setTimeout(tbSndShow, 0); }
+  };
+  document.addEventListener('pointerup', up, { passive: true });
+  document.addEventListener('pointercancel', up, { passive: true });
   bindFit();
 }
 

@@ -179,7 +179,7 @@ test('Firefox: a board at another spelling of the address says it hears no panel
     await panel.click(WA_A);
     await board.waitForSelector('#nolink', { timeout: 10000 });
     assert.deepEqual(await board.evaluate(() => [S.bout.sc.a.wa, document.getElementById('nolink').textContent]),
-      [0, 'Нет связи с пультом. Откройте табло кнопкой «Табло» на пульте, в том же браузере']);
+      [0, 'Нет связи с пультом. Откройте табло кнопкой «Табло в новом окне» на пульте, в том же браузере']);
     await tab(browser, old);
     await board.waitForFunction(() => !document.getElementById('nolink'), { polling: 100 });
     assert.deepEqual(panel.errors.concat(board.errors), []);

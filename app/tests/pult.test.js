@@ -40,7 +40,8 @@ test('panel with a pair: pair card first, category, bout number, club and weight
   assert.equal(await cols.nth(1).getAttribute('class'), 'desk');
   assert.equal(await page.textContent('.ophead'), 'Юноши 42 кг схватка №3');
   assert.deepEqual(await texts(page, '.pside h2'), ['Иванов Иван', 'Петров Пётр']);
-  assert.deepEqual(await texts(page, '.pside small'), ['Самбо-70 · 42 кг', '41.5 кг']);
+  // weights with the decimal comma (once "41.5 кг")
+  assert.deepEqual(await texts(page, '.pside small'), ['Самбо-70 · 42 кг', '41,5 кг']);
   assert.equal(await page.locator('.foot [data-act="change"]').count(), 1);
   await ctx.close();
 });

@@ -352,7 +352,7 @@ test('the panel says the scoreboard is open once it hears it, and that it does n
 // A board in another storage (here another browser context: Firefox gives one to each
 // spelling of the page's address) hears no panel and says so until one speaks.
 test('a scoreboard that hears no panel for 5 s shows the line, and drops it when one speaks', async () => {
-  const NO_LINK = 'Нет связи с пультом. Откройте табло кнопкой «Табло» на пульте, в том же браузере';
+  const NO_LINK = 'Нет связи с пультом. Откройте табло кнопкой «Табло в новом окне» на пульте, в том же браузере';
   const line = p => p.evaluate(() => { const el = document.getElementById('nolink'); return el ? el.textContent : null; });
   const apart = await h.newContext(browser);
   const panel = await h.openPage(apart, '');
