@@ -97,7 +97,7 @@ function protName(r, s) {
 function protTable(g) {
   const multi = protMulti();
   const head = multi ? PROT_HEAD.slice(0, 1).concat('Татами', PROT_HEAD.slice(1)) : PROT_HEAD;
-  const rows = g.rows.map(r => '<tr><td>' + u(r.no) + '</td>' + (multi ? '<td>' + u(rowMat(r)) + '</td>' : '') +
+  const rows = g.rows.map(r => '<tr' + (txt(r.note).trim() ? ' class="noted"' : '') + '><td>' + u(r.no) + '</td>' + (multi ? '<td>' + u(rowMat(r)) + '</td>' : '') +
     protName(r, 'a') + protName(r, 'b') +
     '<td>' + u(r.why) + '</td><td>' + u(protSide(r, 'a').sum) + ' : ' + u(protSide(r, 'b').sum) + '</td><td>' +
     u(num(protSide(r, 'a').pen)) + ' : ' + u(num(protSide(r, 'b').pen)) + '</td><td>' +

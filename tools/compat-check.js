@@ -39,6 +39,9 @@ const STYLE_FALLBACKS = [
   [['css-boxdecorationbreak', 'box-decoration-break.clone'], /^(-webkit-)?box-decoration-break: clone$/,
     'Chrome 109 reads the -webkit- form beside it'],
   [['print-color-adjust.exact'], /^print-color-adjust: exact$/, 'Chrome 109 reads the -webkit- form beside it'],
+  // Only the element's own role in the accessibility tree is what the baseline lacks, and
+  // it is a plain div (the pair card's column).
+  [['css-display-contents'], /^display: contents$/, 'a plain box without a role'],
   // The print windows: the paper size and margins, printed by both.
   [['css-paged-media'], /^size: A4( landscape)?$|^@page$/, 'printed by both'],
 ];
