@@ -85,7 +85,7 @@ test('two stations\' files merged: a «Татами» column in the tab, the pri
   await A.page.waitForFunction(() => S.prot.length === 2);
   assert.equal(await k.toastText(A.page), 'Добавлено схваток: 1 (Татами 2)');
   t = await tab(A.page);
-  assert.deepEqual(t.cols, ['№', 'Татами', 'Белый', 'Синий', 'Итог', 'Счёт', 'Время', 'Конец']);
+  assert.deepEqual(t.cols, ['№', 'Татами', 'Белый', 'Синий', 'Итог', 'Счёт', 'Shido', 'Время', 'Конец']);
   assert.deepEqual(t.rows, ['7 | Татами 2 | Смирнов Олег', '3 | Татами 1 | Иванов Иван Самбо-70']);
   assert.deepEqual(t.bar, ['Добавить протокол другого татами', 'Убрать «Татами 1» (1)', 'Убрать «Татами 2» (1)']);
   await h.screenshot(A.page, 'mats-protocol');
@@ -107,11 +107,11 @@ test('two stations\' files merged: a «Татами» column in the tab, the pri
   await k.press(A.page, 'protPrint');
   const doc = await A.page.evaluate(() => {
     const d = new DOMParser().parseFromString(window.__opened[0].html, 'text/html');
-    return { head: d.querySelector('.h').textContent, cols: [...d.querySelectorAll('th')].slice(0, 8).map(x => x.textContent),
+    return { head: d.querySelector('.h').textContent, cols: [...d.querySelectorAll('th')].slice(0, 9).map(x => x.textContent),
       mats: [...d.querySelectorAll('tbody tr')].map(tr => tr.children[1].textContent) };
   });
   assert.deepEqual(doc, { head: '15.12.2026 · Татами 1, Татами 2 · схваток: 2',
-    cols: ['№', 'Татами', 'Белый', 'Синий', 'Итог', 'Счёт', 'Время', 'Конец'], mats: ['Татами 2', 'Татами 1'] });
+    cols: ['№', 'Татами', 'Белый', 'Синий', 'Итог', 'Счёт', 'Shido', 'Время', 'Конец'], mats: ['Татами 2', 'Татами 1'] });
   // the CSV: the mat first, rows in the order written
   const [dl] = await Promise.all([A.page.waitForEvent('download'), k.press(A.page, 'protCsv')]);
   const lines = fs.readFileSync(await dl.path(), 'utf8').replace(/^\uFEFF/, '').split('\r\n');

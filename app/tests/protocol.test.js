@@ -254,7 +254,7 @@ test('«Печать»: the A4 page headed with the date, in the named print win
   assert.deepEqual(await page.evaluate(() => {
     const d = new DOMParser().parseFromString(window.__opened[0].html, 'text/html');
     return [...d.querySelectorAll('.pg')].map(g => [...g.children].map(c => c.tagName).join(' '));
-  }), ['H3 TABLE', 'H3 TABLE']);
+  }), ['H3 DIV', 'H3 DIV']);
   await ctx.close();
   // A blocked pop-up: a message, and nothing else.
   const blocked = await fresh(Object.assign(k.paired(), { prot: rows }), 'protokol', openStub('null'));
@@ -334,7 +334,7 @@ test('a draw read back: the note, the row, the tab, the print and the CSV', asyn
     cells: [...document.querySelectorAll('.ptbl tbody td')].map(td => td.textContent),
     bold: document.querySelectorAll('.ptbl tbody b').length,
   }));
-  assert.deepEqual(tab, { cells: ['3', 'Иванов Иван Самбо-70', 'Петров Пётр', 'Ничья (Hikiwake)', '0–0–0 : 0–0–0',
+  assert.deepEqual(tab, { cells: ['3', 'Иванов Иван Самбо-70', 'Петров Пётр', 'Ничья (Hikiwake)', '0–0–0 : 0–0–0', '0 : 0',
     '2:00 + GS 1:00', hhmm], bold: 0 });
   await k.press(page, 'protPrint');
   const printed = await page.evaluate(() => {
