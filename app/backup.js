@@ -9,6 +9,7 @@ import { applyHold } from './hold.js';
 import { rebuildCats } from './roster.js';
 import { setBtn, setCard } from './settings.js';
 import { isoDay, fileOut } from './protocol.js';
+import { queuePrune } from './queue.js';
 const BACKUP_BAD = 'Это не файл резервной копии — ничего не изменилось';
 
 function backupCard() {
@@ -81,10 +82,11 @@ function restore(text) {
   b.hold = null;
   if (!b.time.dur && !b.gsInf) b.time.dur = b.time.left = fullTime(b);
   rebuildCats();
+  queuePrune(S.ath);
   applyHold();
   save();
   render();
   toast('Загружено из файла: ' + what);
 }
 
-export { backupCard, backupSave, backupLoad, backupChosen };
+export { backupCard, backupSave, backupLoad, backupChosen, backupRec };

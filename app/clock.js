@@ -3,10 +3,12 @@
 import { SCORE_NAMES } from './sport.js';
 import { S, save, num } from './state.js';
 import { render, patched, $, toast, isTablo } from './render.js';
-import { remember, finish } from './rules.js';
+import { remember, finish, scoreLead, DRAW, DRAW_WHY, manualWin } from './rules.js';
 import { stopHold, holdTick } from './hold.js';
-import { athOf } from './roster.js';
+import { athOf, catGs, catDraw } from './roster.js';
+import { doAct } from './sync.js';
 const TICK_MS = 250;
+const GS_OUT_JUDGES = 'Время Golden Score вышло — решение судей';
 // A larger gap between the time of day and this window's own count of it is a jump
 // of the system time (a correction, a laptop waking up), not a slow timer.
 const JUMP_MS = 1000;
@@ -70,10 +72,30 @@ function left() {
   return t.left;
 }
 
+// Counts up to the age group's Golden Score limit, where there is one.
 function gsUp() {
   const t = S.bout.time;
-  const v = (t.left || 0) + (t.run ? Math.max(0, now() - t.at) : 0);
-  return Math.max(0, v);
+  const v = Math.max(0, (t.left || 0) + (t.run ? Math.max(0, now() - t.at) : 0));
+  const top = gsMax();
+  return top ? Math.min(top, v) : v;
+}
+
+// The Golden Score limit of the bout's age group in ms; 0: none, and none outside it.
+function gsMax() {
+  const b = S.bout;
+  return b.gsInf ? catGs(b.cat) * 1000 : 0;
+}
+
+// The Golden Score clock stands at its limit (or would, running).
+function gsOut() {
+  const top = gsMax();
+  return top > 0 && gsUp() >= top;
+}
+
+// Starts, stops and corrections of the clock, counted in the bout: undo brings a snapshot's
+// time record back only while the count is the snapshot's.
+function clockTouch() {
+  S.bout.clk = num(S.bout.clk) + 1;
 }
 
 function clockTxt() {
@@ -110,10 +132,17 @@ function toggleClock() {
       if (t.run) timeUp();
       return;
     }
+    clockTouch();
     t.left = clockReading();
     t.run = false;
     if (b.hold) stopHold();
   } else {
+    // At the Golden Score limit the judges decide; a correction gives time back first.
+    if (gsOut()) {
+      toast(GS_OUT_JUDGES);
+      return;
+    }
+    clockTouch();
     if (!b.log.length) b.log.push({ e: 'hajime', at: 0 });
     if (!b.gsInf && t.left <= 0) t.left = fullTime(b);
     t.at = now();
@@ -125,7 +154,9 @@ function toggleClock() {
 
 function shiftClock(d) {
   const t = S.bout.time;
+  clockTouch();
   t.left = Math.max(0, clockReading() + d * 1000);
+  if (gsMax()) t.left = Math.min(gsMax(), t.left);
   t.at = now();
   save();
   render();
@@ -141,25 +172,24 @@ function enterGs() {
   b.log.push({ e: 'gs', at: elapsed() });
   save();
   render();
-  toast('Golden Score: время идёт без ограничения, первая оценка решает схватку');
+  const top = gsMax();
+  toast(top ? 'Golden Score: до ' + mmss(top) + ', первая оценка решает схватку'
+    : 'Golden Score: время идёт без ограничения, первая оценка решает схватку');
 }
 
 function endByTime() {
-  const a = S.bout.sc.a, b = S.bout.sc.b;
-  for (const k of ['ip', 'wa', 'yu']) {
-    const x = a[k] || 0, y = b[k] || 0;
-    if (x !== y) {
-      finish(x > y ? 'a' : 'b', SCORE_NAMES[k]);
-      return true;
-    }
-  }
-  return false;
+  const l = scoreLead(S.bout.sc.a, S.bout.sc.b);
+  if (!l.d) return false;
+  finish(l.d > 0 ? 'a' : 'b', SCORE_NAMES[l.k]);
+  return true;
 }
 
-// The regular time has run out on a running clock that nothing has stopped yet.
+// The regular time, or a limited Golden Score, has run out on a running clock that
+// nothing has stopped yet.
 function timeOver() {
   const b = S.bout;
-  return b.time.run && !b.win && !b.gsInf && b.time.dur > 0 && left() <= 0;
+  if (!b.time.run || b.win) return false;
+  return b.gsInf ? gsOut() : b.time.dur > 0 && left() <= 0;
 }
 
 function tick() {
@@ -182,6 +212,10 @@ function tick() {
 // at 0:00 and the scores decide, or the bout is level.
 function timeUp() {
   const b = S.bout;
+  if (b.gsInf) {
+    gsTimeUp();
+    return;
+  }
   b.time.run = false;
   b.time.left = 0;
   if (!b.win) endByTime();
@@ -196,9 +230,51 @@ function timeUp() {
   }
 }
 
+// The end of a limited Golden Score: the clock stops at the limit, and the age group's rule
+// makes it a draw, or leaves it to the judges (judgesWatch asks them). Undo takes a draw
+// back to the clock standing at the limit, undecided.
+function gsTimeUp() {
+  const b = S.bout;
+  b.time.left = gsMax();
+  b.time.run = false;
+  const draw = catDraw(b.cat);
+  if (draw) {
+    remember();
+    finish(DRAW, DRAW_WHY);
+  } else {
+    save();
+    render();
+  }
+  if (isTablo()) return;
+  toast(draw ? 'Время Golden Score вышло: ' + DRAW_WHY : GS_OUT_JUDGES);
+}
+
+// The judges' prompt opens once a control panel sees the running Golden Score clock come
+// to stand at its limit undecided, whichever window's tick stopped it there (the other
+// window's state may come first); a bout brought back to the limit by undo is not asked.
+let gsSeen = '';
+function judgesWatch() {
+  const b = S.bout;
+  const was = gsSeen;
+  const at = String(S.bid) + '|';
+  const wait = !b.win && !b.time.run && gsOut();
+  gsSeen = at + (wait ? 'wait' : b.gsInf && b.time.run ? 'run' : '');
+  if (wait && was === at + 'run' && !isTablo()) judgesAsk();
+}
+
+// After the stopped clock is drawn, and only while the bout still waits at the limit.
+function judgesAsk() {
+  const bid = S.bid;
+  setTimeout(() => {
+    const b = S.bout;
+    if (S.bid !== bid || b.win || b.time.run || !gsOut() || isTablo()) return;
+    doAct('manual', () => manualWin());
+  }, 0);
+}
+
 function startTick() {
   if (!tickTimer) tickTimer = setInterval(tick, TICK_MS);
 }
 
 export { now, clockCheck, mmss, dgs, left, gsUp, clockTxt, clockReading, fullTime, elapsed, toggleClock, shiftClock,
-  enterGs, endByTime, timeOver, timeUp, startTick };
+  enterGs, endByTime, timeOver, timeUp, startTick, gsOut, GS_OUT_JUDGES, judgesWatch };

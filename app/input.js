@@ -11,12 +11,16 @@ import { startHold, saveHold, holdDef, holdSwitch } from './hold.js';
 import { selCatChange, startBout, load, loadAdd, addOne, del, clearAll } from './roster.js';
 import { toggleFull } from './pult.js';
 import { KEYS } from './keys.js';
-import { saveTime } from './settings.js';
+import { saveTime, saveRules } from './settings.js';
 import { openTablo, sndToggle } from './tablo.js';
 import { noteInput, notePrint } from './note.js';
 import { protPrint, protCsv, protClear } from './protocol.js';
 import { backupSave, backupLoad, backupChosen } from './backup.js';
 import { sndTypeChange, sndVolChange, sndLenChange, sndTry } from './signals.js';
+import { queueAdd, queueDel, queueUp } from './queue.js';
+import { protAdd, protDelMat, saveMat, protFileChosen } from './mats.js';
+import { wakeSet } from './wake.js';
+import { wipeAll } from './wipe.js';
 
 let inputBound = false;
 
@@ -34,13 +38,18 @@ const ACTS = {
   next: () => nextBout(),
   hold: (el, s) => startHold(s),
   startBout: () => startBout(),
+  queueAdd: () => queueAdd(),
+  queueDel: el => queueDel(el.getAttribute('data-id')),
+  queueUp: el => queueUp(el.getAttribute('data-id')),
   notePrint: () => notePrint(),
   openTablo: () => openTablo(),
+  openTabloFar: () => openTablo(true),
   full: () => toggleFull(),
   snd: () => sndToggle(),
   saveTime: () => saveTime(),
   sndTry: () => sndTry(),
   saveHold: () => saveHold(),
+  saveRules: () => saveRules(),
   holdDef: () => holdDef(),
   load: () => load(),
   loadAdd: () => loadAdd(),
@@ -50,6 +59,10 @@ const ACTS = {
   protPrint: () => protPrint(),
   protCsv: () => protCsv(),
   protClear: () => protClear(),
+  protAdd: () => protAdd(),
+  protDelMat: el => protDelMat(el.getAttribute('data-id')),
+  saveMat: () => saveMat(),
+  wipeAll: () => wipeAll(),
   backupSave: () => backupSave(),
   backupLoad: () => backupLoad()
 };
@@ -100,6 +113,8 @@ function onChange(e) {
   else if (el.matches('input[data-chk="hon"]')) holdSwitch(el);
   else if (el.id === 'selCat') { const v = el.value; doAct('selCat', () => selCatChange(v)); }
   else if (el.id === 'backupFile') backupChosen(el);
+  else if (el.id === 'protFile') protFileChosen(el);
+  else if (el.id === 'wakeOn') { const v = el.checked; doAct('wakeOn', () => wakeSet(v)); }
 }
 
 function onInput(e) {
@@ -148,7 +163,13 @@ function keyName(e) {
 function keyDown(e) {
   if (isTablo()) return;
   const t = e.target;
-  if (t && t.closest && (t.closest(KEY_OWN) || t.isContentEditable)) return;
+  if (t && t.closest && (t.closest(KEY_OWN) || t.isContentEditable)) {
+    // Escape leaves a text field or list, so that Space and the letter keys act again;
+    // an open list or dialog closes on it by itself.
+    const f = e.code === 'Escape' && !t.closest('dialog') && t.closest('input,textarea,select');
+    if (f) f.blur();
+    return;
+  }
   // A held key repeats: one press, one action. The repeats are still kept from the
   // browser (Space would scroll the page).
   if (e.code === 'Space') {

@@ -12,6 +12,8 @@ import { headHtml, renderPult } from './pult.js';
 import { bindInput } from './input.js';
 import { renderTablo, bindTablo } from './tablo.js';
 import { sndRead } from './signals.js';
+import { bindWake } from './wake.js';
+import { bindWipe } from './wipe.js';
 
 drawScreensWith({ pult: renderPult, tablo: renderTablo, head: headHtml });
 loadState();
@@ -28,3 +30,5 @@ if (!S.bout.time.dur && !S.bout.gsInf) {
 rebuildCats();
 noteLater();
 render();
+bindWake();
+bindWipe();

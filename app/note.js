@@ -5,8 +5,8 @@ import { S, save, txt } from './state.js';
 import { doAct } from './sync.js';
 import { sec, secList, secOf, markup, u, toast } from './render.js';
 import { mmss, gsUp, fullTime, elapsed } from './clock.js';
-import { sumText } from './rules.js';
-import { athOf } from './roster.js';
+import { sumText, DRAW, DRAW_WHY } from './rules.js';
+import { athOf, numText } from './roster.js';
 import { MATR, MATN } from './pult.js';
 import { tbCat } from './tablo.js';
 const PRINT_WIN = 'veltor-print-' + SPORT;
@@ -31,7 +31,7 @@ const PRINTCSS = '@page{size:A4 landscape;margin:0}'
   + 'body{margin:14mm;font:13px "Golos Text",Arial,sans-serif;color:#000}'
   + 'h1{font-size:18px;text-align:center;margin:0 0 4px}'
   + '.h{text-align:center;margin:0 0 8px}'
-  + 'table{width:100%;border-collapse:collapse;margin:10px 0;page-break-inside:avoid}'
+  + 'table{width:100%;border-collapse:collapse;margin:10px 0;break-inside:avoid}'
   + 'th,td{border:1px solid #333;padding:6px;text-align:left;vertical-align:middle}'
   + 'th{background:#eee;font-size:12px}'
   + '.col{width:30px;text-align:center;font-weight:bold;font-size:18px}'
@@ -115,6 +115,7 @@ function ribbonMarks(list, len) {
 function resText(side) {
   const b = S.bout;
   if (!b.win) return '';
+  if (b.win === DRAW) return '<b>' + u(DRAW_WHY) + '</b>';
   if (b.win !== side) return 'Поражение';
   return '<b>Победа</b>' + (b.winWhy ? '<br><small class="muted">' + u(b.winWhy) + '</small>' : '');
 }
@@ -150,17 +151,33 @@ function noteCard() {
   return markup(noteParts());
 }
 
-// The card by sections: its title, the table and the remarks; none for a fresh bout.
-function noteParts() {
+// The card by sections: its title, the table and the remarks (unless `away`: they then
+// stand beside the desk, remarksCard); none for a fresh bout.
+function noteParts(away) {
   const b = S.bout;
-  if (!b.a && !b.b && !(b.log || []).length) return [];
-  // the newline after the tag keeps a leading line break of the remarks: the parser eats one
+  if (!noteShown()) return [];
   return ['<section class="card secnote">', sec('ntitle', '<div class="row between"><h3>Судейская записка <small class="muted">'
-    + u(tbCat()) + ', схватка №' + u(b.no || 1) + '</small></h3>'
+    + u(numText(tbCat())) + ', схватка №' + u(b.no || 1) + '</small></h3>'
     + '<div class="row"><button class="btn sm" data-act="notePrint">Печать</button></div></div>')]
-    .concat(noteTableParts(), '<p class="leg">' + u(legend()) + '</p>',
-      sec('remarks', '<label class="secta">Заметки<textarea id="secnote" rows="2" placeholder="Например: травма, вызов врача, протест тренера…">\n'
-      + u(b.note) + '</textarea></label>'), '</section>');
+    .concat(noteTableParts(), '<p class="leg">' + u(legend()) + '</p>', away ? '' : sec('remarks', remarksHtml()), '</section>');
+}
+
+function noteShown() {
+  const b = S.bout;
+  return !!(b.a || b.b || (b.log || []).length);
+}
+
+// Esc gives the keys back to the panel: the hint says so where the typing is. The newline
+// after the tag keeps a leading line break of the remarks: the parser eats one.
+function remarksHtml() {
+  return '<label class="secta">Заметки <small class="muted">· Esc — выйти из поля, клавиши снова у пульта</small>'
+    + '<textarea id="secnote" rows="2" placeholder="Например: травма, вызов врача, протест тренера…">\n'
+    + u(S.bout.note) + '</textarea></label>';
+}
+
+// The remarks under the pair card, in sight beside the clock and the scores on a laptop.
+function remarksCard() {
+  return '<section class="card remarks">' + remarksHtml() + '</section>';
 }
 
 // Typing must not redraw (it would drop the caret), and one save per pause is enough.
@@ -194,7 +211,7 @@ function notePrintHtml() {
   return '<!doctype html><html lang="ru" data-sport="' + u(SPORT) + '"><head><meta charset="utf-8">'
     + '<title>Судейская записка</title><style>' + printFonts() + PRINTCSS + '</style></head><body>'
     + '<h1>Судейская записка</h1>'
-    + '<div class="h">' + u(tbCat()) + ' · ' + u(MATN) + ' · схватка №' + u(b.no || 1) + ' · время схватки ' + mmss(base)
+    + '<div class="h">' + u(numText(tbCat())) + ' · ' + u(MATN) + ' · схватка №' + u(b.no || 1) + ' · время схватки ' + mmss(base)
     + (b.gsInf ? ' + Golden Score ' + mmss(gsUp()) : '') + '</div>'
     + noteTable() + '<p class="leg">' + u(legend()) + '</p>'
     + (note ? '<p><b>Заметки:</b> ' + u(note).replace(/\r\n|\r|\n/g, '<br>') + '</p>' : '')
@@ -220,4 +237,4 @@ function printWindow(page) {
   setTimeout(() => { try { w.print(); } catch (e) { /* the document stays for printing by hand */ } }, PRINT_DELAY);
 }
 
-export { PRINTCSS, noteParts, noteInput, noteFlush, printFonts, notePrint, printWindow };
+export { PRINTCSS, noteParts, noteInput, noteFlush, printFonts, notePrint, printWindow, noteShown, remarksCard };

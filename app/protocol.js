@@ -6,26 +6,31 @@ import { S, isRec, save, txt, num } from './state.js';
 import { confirmed } from './sync.js';
 import { render, $, u, toast } from './render.js';
 import { mmss, fullTime, elapsed } from './clock.js';
-import { sumText } from './rules.js';
-import { athOf } from './roster.js';
+import { sumText, DRAW } from './rules.js';
+import { athOf, catCmp } from './roster.js';
 import { MATN, SIDE_WORD, headHtml } from './pult.js';
 import { PRINTCSS, printFonts, printWindow } from './note.js';
+import { protMulti, rowMat, matBar, protMats, matName } from './mats.js';
 const PROT_TAB = 'protokol';
 const PROT_EMPTY = 'В протоколе пока нет схваток';
 const PROT_NONE = 'Пока пусто: решённая схватка попадает сюда, когда её сменяет следующая.';
-const PROT_HEAD = ['№', 'Белый', 'Синий', 'Итог', 'Счёт', 'Время', 'Конец'];
+const PROT_HEAD = ['№', 'Белый', 'Синий', 'Итог', 'Счёт', 'Shido', 'Время', 'Конец'];
 const CSV_HEAD = ['Категория', '№', 'Белый', 'Клуб белого', 'Синий', 'Клуб синего', 'Победитель', 'Причина',
   'Счёт белого', 'Счёт синего', 'Shido белого', 'Shido синего', 'Время', 'Golden Score', 'Время Golden Score',
   'Окончена', 'Заметки'];
 // A field that a spreadsheet would take for a formula gets a leading apostrophe: text.
 const CSV_FORMULA = /^[=+\-@\t\r]/;
 const CSV_QUOTED = /[;"\r\n]/;
-// The note's sheet on an upright page whose margins every page keeps; a long table
-// breaks between its rows.
+// The note's sheet on an upright page whose margins every page keeps. A category's heading
+// and table stay on one page, and one longer than a page breaks between its rows: keeping
+// the heading with what follows (break-after: avoid) does nothing in Firefox.
 const PROT_CSS = PRINTCSS + '@page{size:A4;margin:12mm}body{margin:0;font-size:12px}'
-  + 'table{margin:0;page-break-inside:auto;table-layout:fixed}tr{page-break-inside:avoid}th,td{padding:4px 6px}'
-  + 'th:first-child{width:7%}th:nth-child(5),th:nth-child(6){width:15%}th:last-child{width:9%}'
-  + 'h3{font-size:14px;margin:14px 0 4px;page-break-after:avoid}';
+  + 'table{margin:0;break-inside:auto;table-layout:fixed}tr{break-inside:avoid}th,td{padding:4px 6px}'
+  + 'th:first-child{width:6%}th:nth-child(5),th:nth-child(7){width:14%}th:nth-child(6){width:8%}th:last-child{width:8%}'
+  + '.pnote td{border-top:0;padding-top:0;font-size:11px}'
+  + 'h3{font-size:14px;margin:14px 0 4px}.pg{break-inside:avoid}'
+  + 'table.mats th:nth-child(2){width:11%}table.mats th:nth-child(5){width:auto}table.mats th:nth-child(6){width:14%}'
+  + 'table.mats th:nth-child(7){width:8%}table.mats th:nth-child(8){width:14%}';
 
 function protList() {
   return Array.isArray(S.prot) ? S.prot : [];
@@ -39,7 +44,7 @@ function protRows() {
 // the decision's "end" event: an undo of the decision takes it back with the event.
 function protKeep() {
   const b = S.bout;
-  if (b.win !== 'a' && b.win !== 'b') return;
+  if (b.win !== 'a' && b.win !== 'b' && b.win !== DRAW) return;
   const end = b.log.filter(e => isRec(e) && e.e === 'end').pop();
   const used = end ? num(end.at) : elapsed();
   const reg = b.gsInf ? Math.min(used, fullTime(b)) : used;
@@ -71,20 +76,23 @@ function protTime(r) {
   return mmss(num(r.reg)) + (r.gs ? ' + GS ' + mmss(num(r.gold)) : '');
 }
 
-// Newest first, in groups by category in the order of S.cats; rows of a category no
-// longer listed follow, by their own title, the group with the newest row first.
+// Newest first, in groups by category, the groups in the categories' order (catCmp);
+// a category no longer listed keeps its place by its own id and title.
 function protGroups() {
-  const place = new Map();
-  (Array.isArray(S.cats) ? S.cats : []).forEach((c, i) => { if (c && !place.has(c.id)) place.set(c.id, [i, txt(c.title)]); });
+  const known = new Map();
+  (Array.isArray(S.cats) ? S.cats : []).forEach(c => { if (c && !known.has(c.id)) known.set(c.id, txt(c.title)); });
   const groups = new Map();
-  for (const r of protRows().reverse()) {
-    const known = place.get(r.cat);
-    const key = known ? 'c' + known[0] : 't' + txt(r.title);
+  // Rows of several mats interleave by the time of their decisions.
+  const rows = protRows().reverse();
+  if (protMulti()) rows.sort((x, y) => num(y.ended) - num(x.ended));
+  for (const r of rows) {
+    const listed = known.has(r.cat);
+    const key = listed ? 'c' + r.cat : 't' + txt(r.title);
     let g = groups.get(key);
-    if (!g) groups.set(key, g = { at: known ? known[0] : Infinity, title: known ? known[1] : txt(r.title), rows: [] });
+    if (!g) groups.set(key, g = { id: r.cat, title: listed ? known.get(r.cat) : txt(r.title), rows: [] });
     g.rows.push(r);
   }
-  return [...groups.values()].sort((x, y) => x.at - y.at);
+  return [...groups.values()].sort(catCmp);
 }
 
 function protName(r, s) {
@@ -93,13 +101,23 @@ function protName(r, s) {
   return '<td>' + n + (txt(x.club) ? ' <small class="muted">' + u(x.club) + '</small>' : '') + '</td>';
 }
 
+// The Shido counts and the remarks as the CSV has them: a column, and a line under the
+// bout's row when there are remarks. The table scrolls within its card where the window
+// is too narrow for its columns.
 function protTable(g) {
-  const rows = g.rows.map(r => '<tr><td>' + u(r.no) + '</td>' + protName(r, 'a') + protName(r, 'b') +
+  const multi = protMulti();
+  const head = multi ? PROT_HEAD.slice(0, 1).concat('Татами', PROT_HEAD.slice(1)) : PROT_HEAD;
+  const rows = g.rows.map(r => '<tr' + (txt(r.note).trim() ? ' class="noted"' : '') + '><td>' + u(r.no) + '</td>' + (multi ? '<td>' + u(rowMat(r)) + '</td>' : '') +
+    protName(r, 'a') + protName(r, 'b') +
     '<td>' + u(r.why) + '</td><td>' + u(protSide(r, 'a').sum) + ' : ' + u(protSide(r, 'b').sum) + '</td><td>' +
-    u(protTime(r)) + '</td><td>' + (num(r.ended) > 0 ? dayParts(num(r.ended)).slice(3).join(':') : '') + '</td></tr>');
-  return '<h3 class="pgrp">' + u(g.title || 'Без категории') + ' <small class="muted">' + g.rows.length + '</small></h3>' +
-    '<table class="ptbl"><thead><tr>' + PROT_HEAD.map(t => '<th>' + t + '</th>').join('') + '</tr></thead><tbody>' +
-    rows.join('') + '</tbody></table>';
+    u(num(protSide(r, 'a').pen)) + ' : ' + u(num(protSide(r, 'b').pen)) + '</td><td>' +
+    u(protTime(r)) + '</td><td>' + (num(r.ended) > 0 ? dayParts(num(r.ended)).slice(3).join(':') : '') + '</td></tr>' +
+    (txt(r.note).trim() ? '<tr class="pnote"><td></td><td colspan="' + (head.length - 1) + '">Заметки: ' +
+      u(txt(r.note)).replace(/\r\n|\r|\n/g, '<br>') + '</td></tr>' : ''));
+  return '<div class="pg"><h3 class="pgrp">' + u(g.title || 'Без категории') + ' <small class="muted">' + g.rows.length +
+    '</small></h3><div class="pscroll"><table class="ptbl' + (multi ? ' mats' : '') + '"><thead><tr>' +
+    head.map(t => '<th>' + t + '</th>').join('') +
+    '</tr></thead><tbody>' + rows.join('') + '</tbody></table></div></div>';
 }
 
 function renderProtocol() {
@@ -107,15 +125,16 @@ function renderProtocol() {
   $('#app').innerHTML = headHtml(PROT_TAB) + '<div class="mwrap"><div class="mcard prot"><div class="row between">' +
     '<h2>Протокол <small class="muted">схваток: ' + n + '</small></h2><div class="row">' +
     '<button class="btn" data-act="protPrint">Печать</button><button class="btn" data-act="protCsv">Скачать CSV</button>' +
-    '<button class="btn" data-act="protClear">Очистить протокол</button></div></div>' +
+    '<button class="btn" data-act="protClear">Очистить протокол</button></div></div>' + matBar() +
     (n ? protGroups().map(protTable).join('') : '<p class="muted">' + u(PROT_NONE) + '</p>') + '</div></div>';
 }
 
 function protPrintHtml() {
   const d = dayParts(Date.now());
+  const mats = protMats();
   return '<!doctype html><html lang="ru" data-sport="' + u(SPORT) + '"><head><meta charset="utf-8">'
     + '<title>Протокол</title><style>' + printFonts() + PROT_CSS + '</style></head><body>'
-    + '<h1>Протокол соревнований</h1><div class="h">' + d.slice(0, 3).join('.') + ' · ' + u(MATN) + ' · схваток: '
+    + '<h1>Протокол соревнований</h1><div class="h">' + d.slice(0, 3).join('.') + ' · ' + u(mats.length ? mats.join(', ') : matName()) + ' · схваток: '
     + protRows().length + '</div>' + protGroups().map(protTable).join('')
     + '<div class="sig"><span>Главный судья ________________</span><span>Главный секретарь ________________</span></div>'
     + '</body></html>';
@@ -141,13 +160,14 @@ function csvTime(ms) {
 
 // The rows in the order they were written; a UTF-8 byte-order mark, CRLF line ends.
 function protCsvText() {
-  const lines = [CSV_HEAD];
+  const multi = protMulti();
+  const lines = [multi ? ['Татами'].concat(CSV_HEAD) : CSV_HEAD];
   for (const r of protRows()) {
     const a = protSide(r, 'a'), b = protSide(r, 'b');
     const d = num(r.ended) > 0 ? dayParts(num(r.ended)) : null;
-    lines.push([r.title, r.no, a.name, a.club, b.name, b.club, r.win === 'a' ? a.name : r.win === 'b' ? b.name : '', r.why,
+    lines.push((multi ? [rowMat(r)] : []).concat([r.title, r.no, a.name, a.club, b.name, b.club, r.win === 'a' ? a.name : r.win === 'b' ? b.name : '', r.why,
       a.sum, b.sum, a.pen, b.pen, csvTime(r.reg), r.gs ? 'да' : 'нет', r.gs ? csvTime(r.gold) : '',
-      d ? d.slice(0, 3).join('.') + ' ' + d[3] + ':' + d[4] : '', r.note]);
+      d ? d.slice(0, 3).join('.') + ' ' + d[3] + ':' + d[4] : '', r.note]));
   }
   return '\uFEFF' + lines.map(l => l.map(csvField).join(';')).join('\r\n') + '\r\n';
 }
@@ -188,4 +208,4 @@ function protClear() {
 }
 
 export { PROT_TAB, protKeep, protGroups, protTable, renderProtocol, protPrint, csvField, csvTime, protCsvText, isoDay,
-  fileOut, protCsv, protClear };
+  fileOut, protCsv, protClear, protRows, protSide, protList };

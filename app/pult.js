@@ -4,13 +4,14 @@
 import { RULES } from './sport.js';
 import { S } from './state.js';
 import { sec, markup, drawScreen, $, u, tabName } from './render.js';
-import { dgs, left, clockTxt } from './clock.js';
+import { dgs, left, clockTxt, mmss, gsOut, GS_OUT_JUDGES, judgesWatch } from './clock.js';
 import { holdSec } from './hold.js';
-import { athOf, pickCard } from './roster.js';
+import { athOf, pickCard, kgText, catGs } from './roster.js';
 import { keysHtml } from './keys.js';
 import { renderSettings } from './settings.js';
-import { noteParts } from './note.js';
+import { noteParts, noteShown, remarksCard } from './note.js';
 import { PROT_TAB, renderProtocol } from './protocol.js';
+import { DRAW, DRAW_WHY } from './rules.js';
 const MATR = 'татами';
 const MATN = 'Татами';
 const SIDE_WORD = { a: 'Белый', b: 'Синий' };
@@ -22,6 +23,7 @@ function headHtml(tab) {
     '<button class="tab' + (tab === PROT_TAB ? ' on' : '') + '" data-go="' + PROT_TAB + '">Протокол</button>' +
     '<span class="btn tabspacer"></span>' +
     '<button class="btn" data-act="openTablo">Табло в новом окне</button>' +
+    '<button class="btn" data-act="openTabloFar" title="Синий сверху, белый снизу — для зрителей напротив">Табло с другой стороны</button>' +
     '<button class="btn fsbtn" data-act="full">⛶ На весь экран</button>' +
     '</div></div></div>';
 }
@@ -32,7 +34,7 @@ function sideHtml(s) {
   if (ath) {
     const parts = [];
     if (ath.club !== '' && ath.club != null) parts.push(ath.club);
-    if (ath.kg !== '' && ath.kg != null) parts.push(ath.kg + ' кг');
+    if (ath.kg !== '' && ath.kg != null) parts.push(kgText(ath.kg) + ' кг');
     if (parts.length) head += '<small>' + u(parts.join(' · ')) + '</small>';
   }
   return '<section class="pside ' + s + (b.win === s ? ' won' : '') + '"><header>' + head + '</header>' +
@@ -80,7 +82,7 @@ function deskHtml() {
 
 // The desk by sections: the head line, the clock with the main button, each side, the tie
 // or win line, the foot row, and the note card.
-function deskParts() {
+function deskParts(away) {
   const b = S.bout, t = b.time;
   const cat = (S.cats || []).find(c => c.id === b.cat);
   const title = cat ? cat.title : '';
@@ -95,11 +97,19 @@ function deskParts() {
     (t.run ? 'Стоп' : RULES.go) + '</button></div>';
   let line = '';
   if (!b.win && t.dur > 0 && left() <= 0) {
+    const top = catGs(b.cat);
     line += '<div class="winline" style="background:#1f6f43;color:#fff">Счёт равный — Golden Score' +
       '<button class="btn" data-act="gs" style="margin-left:10px">Продолжить</button>' +
-      '<span class="muted sm" style="color:#cfe6d8;margin-left:10px">время идёт без ограничения, до первой оценки</span></div>';
+      '<span class="muted sm" style="color:#cfe6d8;margin-left:10px">' + (top ? 'не дольше ' + mmss(top * 1000) +
+      ', до первой оценки' : 'время идёт без ограничения, до первой оценки') + '</span></div>';
   }
-  if (b.win) {
+  if (!b.win && !t.run && gsOut()) {
+    line += '<div class="winline" style="background:#1f6f43;color:#fff">' + GS_OUT_JUDGES +
+      '<button class="btn" data-act="manual" style="margin-left:10px">Решение судей</button></div>';
+  }
+  if (b.win === DRAW) {
+    line += '<div class="winline">' + u(DRAW_WHY) + '. Нажмите «Следующая схватка».</div>';
+  } else if (b.win) {
     line += '<div class="winline">Победа: ' + u(winnerName(b.win)) + (b.winWhy ? ' — ' + u(b.winWhy) : '') +
       '. Нажмите «Следующая схватка».</div>';
   }
@@ -111,11 +121,12 @@ function deskParts() {
     '<button class="btn pri" data-act="next">Следующая схватка</button>' +
     '</div><span class="muted">Пробел — пуск и остановка</span></div>' + keysHtml();
   return [sec('ophead', head), sec('clock', h), '<div class="sides">', sec('a', sideHtml('a')), sec('b', sideHtml('b')),
-    '</div>', sec('line', line), sec('foot', foot)].concat(noteParts());
+    '</div>', sec('line', line), sec('foot', foot)].concat(noteParts(away));
 }
 
 function renderPult() {
   document.body.className = 'veltor';
+  judgesWatch();
   const tab = tabName();
   if (tab === 'nastroyki') {
     renderSettings();
@@ -126,8 +137,11 @@ function renderPult() {
     return;
   }
   const one = !(S.cats && S.cats.length);
-  drawScreen($('#app'), [sec('head', headHtml(tab)), '<div class="mwrap"><div class="op' + (one ? ' one' : '') + '">',
-    one ? '' : sec('pick', pickCard()), '<div class="desk">'].concat(deskParts(), '</div></div></div>'));
+  // With the pair card's column, the remarks stand in it, under the card.
+  const away = !one && noteShown();
+  const col = one ? [] : ['<div class="pickcol">', sec('pick', pickCard()), away ? sec('remarks', remarksCard()) : '', '</div>'];
+  drawScreen($('#app'), [sec('head', headHtml(tab)), '<div class="mwrap"><div class="op' + (one ? ' one' : '') + '">']
+    .concat(col, '<div class="desk">', deskParts(away), '</div></div></div>'));
 }
 
 function toggleFull() {

@@ -309,7 +309,9 @@ function u(v) {
   return U_MARKS.test(s) ? s.replace(/[&<>"]/g, c => U_ENT[c]) : s;
 }
 
+// Messages are the operator's: the hall's screen shows none of them.
 function toast(msg, ms) {
+  if (isTablo()) return;
   let el = document.getElementById('toast');
   if (!el) {
     el = document.createElement('div');
@@ -327,13 +329,22 @@ function frameHash() {
   return location.hash.replace(/^#/, '');
 }
 
+// The board for the far side of the mat is the board with blue on top: every place that
+// asks for the board means either.
+const TABLO_FAR = 'tablo-zerkalo';
+
 function isTablo() {
-  return frameHash() === 'tablo';
+  const h = frameHash();
+  return h === 'tablo' || h === TABLO_FAR;
+}
+
+function isFarTablo() {
+  return frameHash() === TABLO_FAR;
 }
 
 function tabName() {
   return frameHash() || 'pult';
 }
 
-export { damaged, drawScreensWith, setDamaged, fieldsReset, render, sec, secList, secOf, markup, drawScreen,
-  patched, noteLater, $, u, toast, isTablo, tabName };
+export { damaged, drawScreensWith, setDamaged, fieldsReset, render, sec, secList, secOf, markup, drawScreen, patched,
+  noteLater, $, u, toast, isTablo, tabName, isFarTablo, TABLO_FAR };

@@ -1,9 +1,10 @@
 // Participants: reading a pasted list, weight categories, and the pair card.
-import { S, blank, save, txt } from './state.js';
+import { S, blank, save, txt, isRec } from './state.js';
 import { asked, confirmed } from './sync.js';
 import { fieldsReset, render, $, u, toast } from './render.js';
 import { boutKept, newBout } from './rules.js';
 import { protKeep } from './protocol.js';
+import { queueList, queueOk, queueHtml, queueTake, queuePrune } from './queue.js';
 
 const AGES = (() => {
   const rows = [
@@ -17,11 +18,12 @@ const AGES = (() => {
     ['u23', 'До 23 лет', 21, 22, '60 66 73 81 90 100 100+', '48 52 57 63 70 78 78+'],
     ['sen', 'Мужчины и женщины', 23, 99, '60 66 73 81 90 100 100+', '48 52 57 63 70 78 78+'],
   ];
-  return rows.map(([id, name, min, max, m, f]) =>
-    ({ id: id, name: name, min: min, max: max, m: m.split(' '), f: (f || m).split(' ') }));
+  // `short`: the name where room is short (the board's head row)
+  return rows.map(([id, name, min, max, m, f]) => ({ id: id, name: name, min: min, max: max, m: m.split(' '),
+    f: (f || m).split(' '), short: id === 'sen' ? 'Взрослые' : name.replace(/ (лет|года)$/, '') }));
 })();
-// One collator for every rebuild; no numeric option: digits compare one by one.
-const CAT_COLL = new Intl.Collator('ru');
+// Numbers in titles compare as numbers: "До 9 лет" before "До 11 лет", 66 kg before 100.
+const CAT_COLL = new Intl.Collator('ru', { numeric: true });
 const RX_YEAR = /^(19|20)\d\d$/;
 const RX_OWN = /^(до|св\.?|свыше)\s/i;
 const RX_KG = /^\d{1,3}([.,]\d)?$/;
@@ -75,6 +77,28 @@ function catDur(cat) {
   return (g && ageOwn(g.id)) || S.dur;
 }
 
+// An age group's Golden Score limit in seconds (S.ageGs: age-group id → seconds), 0 for none.
+function ageGs(id) {
+  const v = isRec(S.ageGs) ? Number(S.ageGs[id]) : 0;
+  return v > 0 ? v : 0;
+}
+
+// The age group ends a Golden Score at its limit in a draw, and its judges may decide a
+// draw (S.ageDraw: age-group id → true); otherwise the judges decide.
+function ageDraw(id) {
+  return isRec(S.ageDraw) && S.ageDraw[id] === true;
+}
+
+function catGs(cat) {
+  const g = catAge(cat);
+  return g ? ageGs(g.id) : 0;
+}
+
+function catDraw(cat) {
+  const g = catAge(cat);
+  return !!g && ageDraw(g.id);
+}
+
 function newId() {
   return 'a' + Math.random().toString(36).slice(2, 9);
 }
@@ -122,6 +146,27 @@ function parseRoster(text) {
   return { ok: ok, bad: bad };
 }
 
+// A category's place in every list (the pair card, the settings, the protocol and its
+// print): its age group as the table has them, then sex, then the weight limit as a
+// number, the open class after the limits; own categories and ids of no age group after
+// all groups, by title.
+function catKeys(c) {
+  const id = String(c && c.id != null ? c.id : '');
+  const g = catAge(id);
+  if (!g) return [AGES.length, '', 0, txt(c && c.title)];
+  const rest = id.slice(g.id.length + 1);
+  const cut = rest.lastIndexOf('-');
+  const sex = rest.slice(0, cut), lim = rest.slice(cut + 1);
+  const list = sex === 'Ж' ? g.f : g.m;
+  const kg = lim === 'plus' ? parseFloat(list[list.length - 1]) + 0.5 : Number(lim);
+  return [AGES.indexOf(g), sex, kg || 0, txt(c && c.title)];
+}
+
+function catCmp(x, y) {
+  const a = catKeys(x), b = catKeys(y);
+  return a[0] - b[0] || CAT_COLL.compare(a[1], b[1]) || a[2] - b[2] || CAT_COLL.compare(a[3], b[3]);
+}
+
 function rebuildCats() {
   const byId = new Map();
   const list = [];
@@ -135,8 +180,19 @@ function rebuildCats() {
     }
     c.n++;
   }
-  list.sort((x, y) => CAT_COLL.compare(x.title, y.title));
+  list.sort(catCmp);
   S.cats = list;
+}
+
+// A weight as Russian readers write it, with a decimal comma: 24,5. Stored as a number.
+function kgText(kg) {
+  return String(kg == null ? '' : kg).replace('.', ',');
+}
+
+// The numbers of a shown text (an own category typed "до 24.5 кг") alike; split a title
+// at its commas before, not after.
+function numText(t) {
+  return String(t == null ? '' : t).replace(/(\d)\.(?=\d)/g, '$1,');
 }
 
 function athOf(id) {
@@ -150,11 +206,19 @@ function optAth(list, sel, other) {
   for (const a of list) {
     let t = u(a.name);
     if (a.club) t += ' · ' + u(a.club);
-    if (a.kg !== '' && a.kg != null) t += ' · ' + u(a.kg) + ' кг';
+    if (a.kg !== '' && a.kg != null) t += ' · ' + u(kgText(a.kg)) + ' кг';
     out.push('<option value="' + u(a.id) + '"' + (sel && a.id === sel ? ' selected' : '') +
       (other && a.id === other ? ' disabled' : '') + '>' + t + '</option>');
   }
   return out.join('');
+}
+
+// A category as the pair card's list names it: the closed list shows some 25 letters, and
+// «Мужчины и женщины» would leave no room for the weight class, so it reads «Взрослые».
+function catLabel(c) {
+  const t = numText(txt(c.title));
+  const g = catAge(c.id);
+  return g && g.name.length > 12 && t.startsWith(g.name + ',') ? g.short + t.slice(g.name.length) : t;
 }
 
 function pickCard() {
@@ -164,18 +228,23 @@ function pickCard() {
   for (const c of Array.isArray(S.cats) ? S.cats : []) {
     if (!c) continue;
     out.push('<option value="' + u(c.id) + '"' + (b.cat && c.id === b.cat ? ' selected' : '') + '>' +
-      u(c.title) + ' (' + u(c.n) + ')</option>');
+      u(catLabel(c)) + ' (' + u(c.n) + ')</option>');
   }
   out.push('</select>');
   if (b.cat) {
     const list = (Array.isArray(S.ath) ? S.ath : []).filter(a => a && a.cat === b.cat);
     out.push('<label class="mf red">Белый</label><select id="selA">', optAth(list, b.a, b.b), '</select>',
       '<label class="mf blue">Синий</label><select id="selB">', optAth(list, b.b, b.a), '</select>',
-      '<div style="margin-top:10px"><button class="btn pri" data-act="startBout" style="width:100%">Начать схватку</button></div>');
+      '<div style="margin-top:10px"><button class="btn pri" data-act="startBout" style="width:100%">Начать схватку</button></div>',
+      '<div style="margin-top:6px"><button class="btn" data-act="queueAdd" style="width:100%">В очередь</button></div>');
   } else {
     out.push('<p class="muted" style="font-size:13px;margin:10px 0 0">Выберите категорию — в белом и синем появятся участники этого веса.</p>');
+    // With nothing chosen the start takes the queue's first pair.
+    if (queueList().some(queueOk)) {
+      out.push('<div style="margin-top:10px"><button class="btn pri" data-act="startBout" style="width:100%">Начать схватку</button></div>');
+    }
   }
-  out.push('</aside>');
+  out.push(queueHtml(), '</aside>');
   return out.join('');
 }
 
@@ -196,6 +265,14 @@ function fieldVal(sel) {
 function startBout() {
   const a = fieldVal('#selA');
   const b = fieldVal('#selB');
+  if (!a && !b && queueList().some(queueOk)) {
+    if (boutKept('Начать новую')) return;
+    protKeep();
+    newBout(queueTake(S.no || 1));
+    save();
+    render();
+    return;
+  }
   if (!a || !b) { toast('Выберите обоих участников'); return; }
   if (a === b) { toast('Это один и тот же участник'); return; }
   if (boutKept('Начать новую')) return;
@@ -220,9 +297,10 @@ function loadList(append) {
   S.ath = (append ? had : []).concat(r.ok);
   fieldsReset(['#roster']);
   rebuildCats();
+  const gone = queuePrune(had);
   save();
   render();
-  toast('Загружено: ' + r.ok.length + (r.bad.length ? ', пропущено: ' + r.bad.length : ''));
+  toast('Загружено: ' + r.ok.length + (r.bad.length ? ', пропущено: ' + r.bad.length : '') + (gone ? '. ' + gone : ''));
 }
 
 function load() { loadList(false); }
@@ -245,24 +323,30 @@ function addOne() {
 }
 
 function del(id) {
-  S.ath = (Array.isArray(S.ath) ? S.ath : []).filter(a => !a || a.id !== id);
+  const had = Array.isArray(S.ath) ? S.ath : [];
+  S.ath = had.filter(a => !a || a.id !== id);
   rebuildCats();
+  const gone = queuePrune(had);
   save();
   render();
+  if (gone) toast(gone);
 }
 
 function clearAll() {
   if (!confirmed('Убрать всех участников?')) return;
   protKeep();
+  const had = Array.isArray(S.ath) ? S.ath : [];
   S.ath = [];
   S.cats = [];
+  const gone = queuePrune(had);
   const nb = blank();
   nb.time.dur = catDur('') * 1000;
   nb.time.left = nb.time.dur;
   newBout(nb);
   save();
   render();
+  if (gone) toast(gone);
 }
 
-export { AGES, ageOf, catFor, catAge, ageOwn, catDur, parseRoster, rebuildCats, athOf, pickCard, selCatChange, fieldVal, startBout, load,
-  loadAdd, addOne, del, clearAll };
+export { AGES, ageOf, catFor, catAge, ageOwn, catDur, parseRoster, rebuildCats, athOf, pickCard, selCatChange,
+  fieldVal, startBout, load, loadAdd, addOne, del, clearAll, catGs, catDraw, numText, catCmp, kgText, ageDraw, ageGs };

@@ -4,17 +4,42 @@ import { RULES } from './sport.js';
 import { S, blank, isRec, save, num } from './state.js';
 import { asked, confirmed } from './sync.js';
 import { render, toast } from './render.js';
-import { clockReading, elapsed } from './clock.js';
-import { catDur, athOf } from './roster.js';
+import { clockReading, elapsed, endByTime } from './clock.js';
+import { catDur, athOf, catDraw } from './roster.js';
 import { protKeep } from './protocol.js';
+import { queueTake } from './queue.js';
 const UNDO_MAX = 60;
 // The judges' answer: the Б key types "," in the Latin layout, the С key "c".
 const ANS_A = /^[бБbBкКkK,1]/;
 const ANS_B = /^[сСcCsS2]/;
+// A draw, where the age group allows one: н (the same key types "y" in the Latin layout),
+// ничья, 0 or =.
+const ANS_DRAW = /^[нНyY0=]/;
+// A draw is a decision with no winner: `win` holds this instead of a side, so every test
+// of a decided bout (`win` set) holds for it as for a win.
+const DRAW = 'draw';
+const DRAW_WHY = 'Ничья (Hikiwake)';
+const SCORE_KEYS = ['ip', 'wa', 'yu'];
 const LOSE_BOUT = '? Счёт этой схватки пропадёт.';
 
 function rivalOf(side) {
   return side === 'a' ? 'b' : 'a';
+}
+
+// Who is ahead on score: the first of Ippon, Waza-ari and Yuko in which the two records
+// differ decides, so no number of Yuko outweighs one Waza-ari; Shido does not count.
+// d: 1 the first record ahead, -1 the second, 0 level; k: the counter that decided.
+function scoreLead(x, y) {
+  for (const k of SCORE_KEYS) {
+    const p = num(x && x[k]), q = num(y && y[k]);
+    if (p !== q) return { d: p > q ? 1 : -1, k: k };
+  }
+  return { d: 0, k: '' };
+}
+
+// Off: a Shido in Golden Score is only counted; a state stored without it: on.
+function gsShido() {
+  return S.gsShido !== false;
 }
 
 function sumText(side) {
@@ -27,7 +52,7 @@ function sumText(side) {
 // which the snapshot holds (cut). Sixty copies of a long log were most of the stored text.
 function remember(cut) {
   const b = S.bout;
-  const snap = { sc: b.sc, win: b.win, winWhy: b.winWhy, hold: b.hold, logLen: b.log.length, time: b.time };
+  const snap = { sc: b.sc, win: b.win, winWhy: b.winWhy, hold: b.hold, logLen: b.log.length, time: b.time, clk: num(b.clk) };
   if (cut) snap.cut = cut;
   b.undo.push(JSON.stringify(snap));
   while (b.undo.length > UNDO_MAX) b.undo.shift();
@@ -70,6 +95,7 @@ function add(side, key, step) {
     logAdd(side, key, key === 'pen' ? { n: c.pen } : undefined);
     autoWin(side, key);
   }
+  bellScores();
   save();
   render();
 }
@@ -80,10 +106,17 @@ function autoWin(side, key) {
   if (b.gs) {
     if (key === 'wa') return finish(side, 'Waza-ari — Golden Score');
     if (key === 'yu') return finish(side, 'Yuko — Golden Score');
-    if (key === 'pen') return finish(rivalOf(side), 'Shido — Golden Score');
+    if (key === 'pen' && gsShido()) return finish(rivalOf(side), 'Shido — Golden Score');
   }
   if (c.wa >= 2) return finish(side, 'Waza-ari awasete ippon');
   if (key === 'pen' && c.pen >= 3) return finish(rivalOf(side), 'Hansoku-make (3 shido)');
+}
+
+// The regular time is out and the clock stands (the tie line): the scores decide as at the
+// bell, so a score given a moment late, or one taken back, is not left beside a level line.
+function bellScores() {
+  const b = S.bout, t = b.time;
+  if (!b.win && !b.gsInf && t.dur > 0 && !t.run && t.left <= 0) endByTime();
 }
 
 function finish(side, why) {
@@ -118,12 +151,23 @@ function undo() {
     return;
   }
   const snap = JSON.parse(b.undo.pop());
+  // The time record comes back only while nothing has started, stopped or corrected the
+  // clock since the snapshot (a snapshot stored without the count: as always); otherwise
+  // the clock keeps what the operator made of it, and a hold its stop ended stays ended.
+  const still = !('clk' in snap) || num(snap.clk) === num(b.clk);
   b.sc = snap.sc;
   b.win = snap.win;
   b.winWhy = snap.winWhy;
-  b.hold = snap.hold;
+  if (still) {
+    b.hold = snap.hold;
+    b.time = snap.time;
+  } else if (!(snap.hold && snap.hold === b.hold && b.time.run)) {
+    b.hold = null;
+  }
   b.log = snapLog(snap, b.log);
-  b.time = snap.time;
+  // A clock kept standing at the end of the regular time: the scores brought back decide
+  // as at the bell (the bell found others), rather than stand beside a level line.
+  if (!still) bellScores();
   save();
   render();
 }
@@ -131,18 +175,19 @@ function undo() {
 function manualWin() {
   const b = S.bout;
   const A = athOf(b.a), B = athOf(b.b);
+  const draw = catDraw(b.cat);
   const q = 'Кто победил? «б» — белый (' + (A ? A.name : 'белый') + '), «с» — синий (' +
-    (B ? B.name : 'синий') + ')';
+    (B ? B.name : 'синий') + ')' + (draw ? ', «н» — ничья' : '');
   const got = asked(() => prompt(q, 'б'));
   const ans = got == null ? '' : String(got).trim();
   if (ans === '') return;
-  const side = ANS_A.test(ans) ? 'a' : ANS_B.test(ans) ? 'b' : null;
+  const side = ANS_A.test(ans) ? 'a' : ANS_B.test(ans) ? 'b' : draw && ANS_DRAW.test(ans) ? DRAW : null;
   if (!side) {
-    toast('Ответ «' + ans + '» не понят: «б» — белый, «с» — синий. Решение не записано');
+    toast('Ответ «' + ans + '» не понят: «б» — белый, «с» — синий' + (draw ? ', «н» — ничья' : '') + '. Решение не записано');
     return;
   }
   remember();
-  finish(side, 'Решение судей');
+  finish(side, side === DRAW ? DRAW_WHY : 'Решение судей');
 }
 
 // A bout that has begun (its time has run or its log is not empty) and is not decided:
@@ -181,10 +226,10 @@ function nextBout() {
   if (boutKept('Перейти к следующей')) return;
   protKeep();
   S.no = (S.no || 1) + 1;
-  newBout(nextBoutRecord(S.no));
+  newBout(queueTake(S.no) || nextBoutRecord(S.no));
   save();
   render();
 }
 
-export { sumText, remember, add, autoWin, finish, cleanWin, submitWin, undo, manualWin, boutKept, newBout,
-  changePair, nextBout };
+export { sumText, remember, add, autoWin, finish, cleanWin, submitWin, undo, manualWin, boutKept, newBout, changePair,
+  nextBout, scoreLead, DRAW, DRAW_WHY, gsShido };

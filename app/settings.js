@@ -4,11 +4,15 @@ import { asked } from './sync.js';
 import { fieldsReset, render, sec, drawScreen, $, u, toast } from './render.js';
 import { mmss } from './clock.js';
 import { HOLD_ALL, holdSet, holdName } from './hold.js';
-import { AGES, catAge, ageOwn, catDur, fieldVal } from './roster.js';
+import { AGES, catAge, ageOwn, catDur, fieldVal, ageDraw, ageGs, kgText } from './roster.js';
 import { headHtml } from './pult.js';
 import { keysHtml } from './keys.js';
 import { backupCard } from './backup.js';
 import { SNDS, sndSet, sndName } from './signals.js';
+import { DRAW_WHY, gsShido } from './rules.js';
+import { matCard } from './mats.js';
+import { wakeCard } from './wake.js';
+import { wipeCard } from './wipe.js';
 
 const SET_VOLS = [[0.3, 'тихо'], [0.6, 'средне'], [0.8, 'громко'], [1, 'очень громко']];
 const SET_LENS = [1, 1.5, 2, 2.5, 3, 4, 5];
@@ -63,7 +67,9 @@ function setTimeCard() {
     setField('Минут', '<input id="mm" type="text" inputmode="decimal" value="' + u(mmText(S.dur)) + '">', '160px') +
     setBtn('btn pri', 'saveTime', 'Сохранить время') + '</div>' + setAgeRows() +
     '<p class="muted sm" style="margin:12px 0 0"><b>Golden Score.</b> Если схватка окончилась вничью, время идёт ' +
-    'дальше без ограничения, пока не будет оценки: первая же оценка решает схватку. Отдельно задавать его не нужно.</p>');
+    'дальше без ограничения, пока не будет оценки: первая же оценка решает схватку. Отдельно задавать его не нужно. ' +
+    'Возрастной группе можно ограничить Golden Score минутами: когда они вышли, схватку решают судьи или она ' +
+    'кончается ничьей (Hikiwake).</p>');
 }
 
 // The age groups that have participants, each with its own minutes or none (the default).
@@ -75,7 +81,17 @@ function setAgeRows() {
   return '<p class="muted sm" style="margin:12px 0 6px">По возрастным группам, минут; пустое поле — как в поле ' +
     '«Минут».</p>' + groups.map(g => '<div class="mrow agerow">' + setField(u(g.name), '<input id="mm_' + g.id +
     '" type="text" inputmode="decimal" placeholder="' + def + '" value="' + (ageOwn(g.id) ? u(mmText(ageOwn(g.id))) : '') +
-    '">') + '</div>').join('');
+    '">') + setAgeGs(g) + '</div>').join('');
+}
+
+// Beside a group's bout time: its Golden Score limit (empty: none) and what the limit brings.
+function setAgeGs(g) {
+  const draw = ageDraw(g.id);
+  const field = (label, control) => '<div class="agegs"><label class="mf">' + label + '</label>' + control + '</div>';
+  return field('Golden Score, минут', '<input id="gs_' + g.id + '" type="text" inputmode="decimal" ' +
+    'placeholder="без ограничения" value="' + (ageGs(g.id) ? u(mmText(ageGs(g.id))) : '') + '">') +
+    field('Когда оно вышло', '<select id="gsend_' + g.id + '"><option value="judges"' + (draw ? '' : ' selected') +
+    '>Решение судей</option><option value="draw"' + (draw ? ' selected' : '') + '>' + u(DRAW_WHY) + '</option></select>');
 }
 
 function setSoundCard() {
@@ -116,6 +132,14 @@ function setHoldCard() {
     'верхние, удержание закончится на последней отмеченной ступени.</p>');
 }
 
+function setRulesCard() {
+  return setCard('Правила', '<label class="mcheck"><input type="checkbox" id="gsShido"' + (gsShido() ? ' checked' : '') +
+    '> Shido в Golden Score решает схватку</label>' +
+    '<p class="muted sm" style="margin:6px 0 0">Без галки Shido в Golden Score только считается, а схватку решает ' +
+    'третье Shido (Hansoku-make), как в международных правилах с 2018 года.</p>' +
+    '<div class="mrow" style="margin-top:10px">' + setBtn('btn pri', 'saveRules', 'Сохранить правила') + '</div>');
+}
+
 function setLoadCard() {
   return setCard('Загрузка участников', '<p class="muted" style="font-size:13px;margin:0 0 8px">Каждый с новой строки, ' +
     'через запятую: <b>фамилия и имя, год рождения, пол, вес, клуб</b>. Пол и клуб можно не писать. Вместо веса можно ' +
@@ -151,7 +175,7 @@ function setListCard() {
   const rows = [];
   for (const a of ath) {
     if (!a) continue;
-    rows.push('<tr><td><b>' + u(a.name) + '</b></td><td>' + u(a.year) + '</td><td>' + u(a.sex) + '</td><td>' + u(a.kg) +
+    rows.push('<tr><td><b>' + u(a.name) + '</b></td><td>' + u(a.year) + '</td><td>' + u(a.sex) + '</td><td>' + u(kgText(a.kg)) +
       '</td><td>' + u(a.catTitle) + '</td><td>' + u(a.club) + '</td><td><button class="btn sm" data-act="del" data-id="' +
       u(a.id) + '">убрать</button></td></tr>');
   }
@@ -167,8 +191,8 @@ function setListCard() {
 function renderSettings() {
   document.body.className = 'veltor';
   drawScreen($('#app'), [sec('head', headHtml('nastroyki')), '<div class="mwrap">', sec('help', setHelpCard()),
-    sec('time', setTimeCard()), sec('snd', setSoundCard()), sec('hold', setHoldCard()), sec('backup', backupCard()), sec('load', setLoadCard()),
-    sec('one', setOneCard()), sec('list', setListCard()), '</div>']);
+    sec('time', setTimeCard()), sec('mat', matCard()), sec('snd', setSoundCard()), sec('wake', wakeCard()), sec('hold', setHoldCard()), sec('rules', setRulesCard()), sec('backup', backupCard()), sec('load', setLoadCard()),
+    sec('one', setOneCard()), sec('list', setListCard()), sec('wipe', wipeCard()), '</div>']);
 }
 
 function saveTime() {
@@ -179,7 +203,17 @@ function saveTime() {
     for (const el of document.querySelectorAll('input[id^="mm_"]')) o[el.id.slice(3)] = el.value;
     return o;
   }) || {};
-  fieldsReset(['#mm'].concat(Object.keys(ages).map(id => '#mm_' + id)));
+  // The Golden Score fields of the same rows: limit and what it brings, by group.
+  const gsRows = asked(() => {
+    const o = {};
+    for (const el of document.querySelectorAll('input[id^="gs_"]')) {
+      const end = document.getElementById('gsend_' + el.id.slice(3));
+      o[el.id.slice(3)] = [el.value, end ? end.value : 'judges'];
+    }
+    return o;
+  }) || {};
+  fieldsReset(['#mm'].concat(Object.keys(ages).map(id => '#mm_' + id),
+    Object.keys(gsRows).flatMap(id => ['#gs_' + id, '#gsend_' + id])));
   if (!m) m = 2;
   S.dur = setMinutes(m) * 60;
   // Only the rows on the screen: a group without participants has no row, and no own time.
@@ -189,6 +223,16 @@ function saveTime() {
     if (v) own[g.id] = setMinutes(v) * 60;
   }
   S.ageDur = own;
+  const gsOwn = {}, draws = {};
+  for (const g of AGES) {
+    const row = Array.isArray(gsRows[g.id]) ? gsRows[g.id] : null;
+    if (!row) continue;
+    const v = mmRead(row[0] == null ? '' : row[0]);
+    if (v) gsOwn[g.id] = setMinutes(v) * 60;
+    if (row[1] === 'draw') draws[g.id] = true;
+  }
+  S.ageGs = gsOwn;
+  S.ageDraw = draws;
   const b = S.bout;
   // A bout without a pair follows the new time at once, unless its clock holds something
   // that must stay: a decision's reading or the counted-up Golden Score time.
@@ -198,12 +242,25 @@ function saveTime() {
   }
   save();
   render();
+  const limited = AGES.filter(g => gsOwn[g.id]);
   toast('Время схватки: ' + mmss(S.dur * 1000) +
-    AGES.filter(g => own[g.id]).map(g => ', ' + g.name + ' — ' + mmss(own[g.id] * 1000)).join(''));
+    AGES.filter(g => own[g.id]).map(g => ', ' + g.name + ' — ' + mmss(own[g.id] * 1000)).join('') +
+    (limited.length ? '. Golden Score: ' + limited.map(g => g.name + ' — до ' + mmss(gsOwn[g.id] * 1000) +
+      (draws[g.id] ? ', затем ничья' : ', затем решение судей')).join('; ') : ''));
+}
+
+function saveRules() {
+  const on = asked(() => { const el = document.getElementById('gsShido'); return el ? el.checked : null; });
+  fieldsReset(['#gsShido']);
+  if (on === null) return;
+  S.gsShido = !!on;
+  save();
+  render();
+  toast(on ? 'Shido в Golden Score решает схватку' : 'Shido в Golden Score считается, решает третье (Hansoku-make)');
 }
 
 function setMinutes(m) {
   return Math.min(SET_MAX_MM, Math.max(SET_MIN_MM, m));
 }
 
-export { setBtn, setCard, renderSettings, saveTime };
+export { setBtn, setCard, renderSettings, saveTime, saveRules, setField };

@@ -4,7 +4,7 @@
 import { SPORT } from './sport.js';
 import { S } from './state.js';
 import { toast, isTablo } from './render.js';
-import { left } from './clock.js';
+import { left, gsOut } from './clock.js';
 import { tbSndShow } from './tablo.js';
 const SND_KEY = 'veltor-snd-' + SPORT;
 const SND_KEY2 = 'veltor-snd2-' + SPORT;
@@ -166,7 +166,7 @@ function sndWatch() {
   const b = S.bout;
   const t = b.time || {};
   // A hold running past the bell keeps the bout going: the end comes with the hold's.
-  const ended = !!b.win || (!!t.dur && left() <= 0 && !(t.run && b.hold));
+  const ended = !!b.win || ((!!t.dur && left() <= 0 || gsOut()) && !(t.run && b.hold));
   if (ended && !sndEnded && isTablo()) gong();
   sndEnded = ended;
 }
@@ -196,4 +196,4 @@ function sndTry() {
 }
 
 export { SND_KEY, SNDS, sndOn, sndFreed, setSndOn, setSndFreed, sndRead, sndSet, sndName, audioCtx, playSnd,
-  sndBlocked, sndPress, sndRelease, sndWatch, sndTypeChange, sndVolChange, sndLenChange, sndTry };
+  sndBlocked, sndPress, sndRelease, sndWatch, sndTypeChange, sndVolChange, sndLenChange, sndTry, SND_KEY2 };

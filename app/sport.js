@@ -1,6 +1,8 @@
 // The sport this page is built for and its rule tables: what the other files read while
 // they load, so it imports nothing.
 const SPORT = 'judo';
+// The stored state's key; the wipe's channel is named after it while its module loads.
+const KEY = 'veltor-' + SPORT;
 const RULES_BY_SPORT = {
   judo: {
     keys: [{ k: 'ip', t: 'Ippon' }, { k: 'wa', t: 'Waza-ari' }, { k: 'yu', t: 'Yuko' }],
@@ -17,4 +19,4 @@ const RULES = RULES_BY_SPORT[SPORT];
 // The scores by their keys: what a hold scores and why a bout ends at the bell.
 const SCORE_NAMES = Object.freeze(Object.fromEntries(RULES.keys.map(x => [x.k, x.t])));
 
-export { SPORT, RULES, SCORE_NAMES };
+export { SPORT, KEY, RULES, SCORE_NAMES };

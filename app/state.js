@@ -1,11 +1,10 @@
 // The state record S: its defaults, loading it from storage, and the stored form
-// under KEY (the JSON text of S, written in the task after a save), with the small
+// under KEY (sport.js; the JSON text of S, written in the task after a save), with the small
 // helpers that read its values safely.
-import { SPORT } from './sport.js';
+import { KEY } from './sport.js';
 import { WIN_ID, curAct, keptOver, actsWith, postState } from './sync.js';
 import { damaged, toast } from './render.js';
 
-const KEY = 'veltor-' + SPORT;
 const STORE_FAIL = 'Не удалось сохранить данные в браузере — при закрытии окна они пропадут';
 const STORE_FAIL_MS = 10000;
 // Any local page shares the file:// origin, so stored text and channel messages can be
@@ -189,5 +188,5 @@ function num(v) {
   return isFinite(n) ? n : 0;
 }
 
-export { KEY, STORE_FAIL_MS, S, writeDue, setS, setWriteDue, blank, stateDefaults, loadState, isRec, dropUnsafe,
+export { STORE_FAIL_MS, S, writeDue, setS, setWriteDue, blank, stateDefaults, loadState, isRec, dropUnsafe,
   wholeBout, save, writeStored, afterPaint, txt, num };

@@ -1,12 +1,14 @@
 // Sync between windows: the order of saves, the state message each save posts on the
 // channel, adoption of a later state from the channel or a storage event, and the action
 // path that applies this window's own actions again on an adopted state.
-import { KEY, S, writeDue, setS, setWriteDue, isRec, dropUnsafe, wholeBout, save, writeStored, afterPaint, txt, num } from './state.js';
-import { setDamaged, render } from './render.js';
+import { KEY } from './sport.js';
+import { S, writeDue, setS, setWriteDue, isRec, dropUnsafe, wholeBout, save, writeStored, afterPaint, txt, num } from './state.js';
+import { setDamaged, render, isTablo } from './render.js';
 import { clockCheck } from './clock.js';
 import { applyHold } from './hold.js';
 import { actKey } from './input.js';
 import { noteFlush } from './note.js';
+import { linkShow } from './tablo.js';
 
 // The text of a record whose last members are the saving window, whether a tick made the
 // save, and a whole-number "seq": only the record's own counter can stand right before its
@@ -22,6 +24,16 @@ const ACTS_KEEP = 16;
 const BOUT_SENT = ['bout', 'acts', 'from', 'auto', 'seq'];
 
 let syncChan = null;
+// Who hears whom. Every window says now and then on the channel that it is there and
+// whether it shows the scoreboard (no state). Firefox keeps a channel and a storage per
+// spelling of the page's address, and a board opened another way or in another browser
+// never hears the panel: a board that has heard no panel for LINK_LOST says so. A board
+// missing its panel asks, and every panel answers at once: the browser may hold back the
+// timers of a panel in the background, not its messages.
+const LINK_MS = 1500;
+const LINK_LOST = 5000;
+let pultAt = 0;
+let linkWait = null;
 // This window's operator actions: their count, the action running now, and those that
 // no other window's state has shown to include yet (applied again when one comes without).
 let actN = 0;
@@ -235,6 +247,7 @@ function bindSync() {
       syncChan.onmessage = e => {
         const m = e.data;
         if (!isRec(m)) return;
+        if (typeof m.hello === 'string') { linkHeard(m); return; }
         if (m.S) syncOffer(m.S);
         else if (m.bout) boutOffer(m);
         else if (Array.isArray(m.need) && keyAfter(saveKey(S), m.need)) post({ seq: S.seq, S: S });
@@ -244,6 +257,10 @@ function bindSync() {
       // made before this window listened is never sent to it): a window with a later state
       // answers with it. A window opened on the latest state gets no answer.
       post({ need: saveKey(S) });
+      pultAt = Date.now();
+      hello(false);
+      setInterval(linkTick, LINK_MS);
+      window.addEventListener('hashchange', () => linkShow(linkLost()));
     } catch (e) { syncChan = null; }
   }
   const leave = () => { noteFlush(); writeStored(); };
@@ -268,6 +285,45 @@ function bindSync() {
   });
 }
 
+function hello(ask) {
+  post({ hello: isTablo() ? 'tablo' : 'pult', ask: ask });
+}
+
+function linkHeard(m) {
+  if (m.hello === 'pult') {
+    pultAt = Date.now();
+    linkShow(false);
+  } else if (m.hello === 'tablo' && linkWait) {
+    const done = linkWait.done;
+    linkWait = null;
+    done(true);
+  }
+  if (m.ask === true) hello(false);
+}
+
+function linkLost() {
+  return !!syncChan && isTablo() && Date.now() - pultAt >= LINK_LOST;
+}
+
+function linkTick() {
+  const now = Date.now();
+  hello(isTablo() && now - pultAt >= LINK_MS);
+  linkShow(linkLost());
+}
+
+// The panel waits to hear a scoreboard: `done(true)` once one speaks, `done(false)` when
+// none has for LINK_LOST. Without a channel nothing can be heard: `done(null)` at once.
+function linkAwait(done) {
+  if (!syncChan) { done(null); return; }
+  const w = linkWait = { done: done };
+  hello(true);
+  setTimeout(() => {
+    if (linkWait !== w) return;
+    linkWait = null;
+    done(false);
+  }, LINK_LOST);
+}
+
 function tailKey(text) {
   const t = TAIL_KEY.exec(text);
   return t ? [Number(t[3]), t[2] === 'true' ? 0 : 1, t[1]] : null;
@@ -286,5 +342,5 @@ function storeMend() {
   else if (!queued) afterPaint(writeStored);
 }
 
-export { WIN_ID, curAct, drawHeld, keptOver, actsWith, postState, boutOffer, onOwn, saveKey, keyAfter, syncOffer, doAct,
-  asked, confirmed, bindSync };
+export { WIN_ID, curAct, drawHeld, keptOver, actsWith, postState, boutOffer, onOwn, saveKey, keyAfter, syncOffer,
+  doAct, asked, confirmed, bindSync, linkAwait };

@@ -2,14 +2,18 @@
 // Drawn from S by sections; the tick patches the clock and the hold tag in place.
 import { SPORT, RULES } from './sport.js';
 import { S, txt } from './state.js';
-import { render, sec, drawScreen, patched, $, u, toast, isTablo } from './render.js';
+import { render, sec, drawScreen, patched, $, u, toast, isTablo, isFarTablo, TABLO_FAR } from './render.js';
 import { dgs, clockTxt } from './clock.js';
 import { holdMax, holdSec } from './hold.js';
-import { athOf } from './roster.js';
+import { athOf, numText, catAge } from './roster.js';
 import {
   SND_KEY, sndOn, sndFreed, setSndOn, setSndFreed, audioCtx, playSnd, sndBlocked, sndPress, sndRelease, sndWatch
 } from './signals.js';
+import { linkAwait } from './sync.js';
+import { DRAW, scoreLead } from './rules.js';
+import { tbPrep } from './queue.js';
 const TABLO_WIN = 'veltor-tablo-' + SPORT;
+const TABLO_FAR_WIN = 'veltor-tablo-zerkalo-' + SPORT;
 const FLO_MS = 3000;
 // Lettering wider than its box is drawn smaller down to this share of its size; past it
 // the styles' ellipsis cuts it. `prop` is the custom property the styles multiply by,
@@ -18,7 +22,7 @@ const FIT_FLOOR = 0.6;
 const FITS = [
   { sel: '.trow .who h2 > span', prop: '--fit', group: el => el.parentNode },
   { sel: '.trow .who p', prop: '--fit' },
-  { sel: '.winb b', prop: '--fit' },
+  { sel: '.winb b', prop: '--fit', two: true },
   { sel: '.winb span', prop: '--fit' },
   { sel: '.heads .cn', prop: '--k', on: el => el.parentNode },
 ];
@@ -27,6 +31,14 @@ const FITS = [
 const TB_FIT_IN = { head: '.heads', a: '.trow.a', b: '.trow.b', win: '.winb' };
 
 let floTimer = 0;
+// A line across the board under its head row while it hears no panel (sync.js tells when),
+// clear of the floating buttons.
+const NO_LINK = 'Нет связи с пультом. Откройте табло кнопкой «Табло в новом окне» на пульте, в том же браузере';
+const NO_LINK_LOOK = 'position:fixed;top:12.5vh;left:0;right:0;z-index:4;background:#b3261e;color:#fff;' +
+  'font-family:var(--body);font-size:max(16px,2.6vh);line-height:1.3;text-align:center;padding:0.6vh 2vw;' +
+  'pointer-events:none';
+const TABLO_OPENED = 'Табло открыто. Перетащите окно на телевизор и нажмите ⛶ — во весь экран';
+const TABLO_DEAF = 'Окно табло открылось, но не отвечает пульту. Закройте его и нажмите «Табло в новом окне» ещё раз';
 
 function tbCat() {
   const c = (S.cats || []).find(x => x && x.id === S.bout.cat);
@@ -37,24 +49,49 @@ function tbName(s, ath) {
   return ath ? txt(ath.name) : (s === 'a' ? 'Белый' : 'Синий');
 }
 
-// Only sex and weight class: the age group is left to the control panel.
+// Sex and weight class; on a day of several age groups the age group before them, which
+// the fit shortens and then leaves out where the head row is short of room.
 function tbCatHtml(title) {
   if (!title) return '';
   const p = title.split(/,\s*/);
   const sex = p.length >= 2 ? p[1] : '';
-  const w = p.length >= 3 ? p.slice(2).join(', ') : p[0];
-  return (sex ? '<i class="ca">' + u(sex) + '</i><i class="cd">-</i>' : '') + '<i class="cw">' + u(w) + '</i>';
+  const w = numText(p.length >= 3 ? p.slice(2).join(', ') : p[0]);
+  const g = p.length >= 3 && tbMixed() ? catAge(S.bout.cat) : null;
+  const dash = '<i class="cd">' + (g ? '·' : '-') + '</i>';
+  return (g ? '<i class="cg" data-full="' + u(g.name) + '" data-short="' + u(g.short) + '">' + u(g.name) + '</i>' + dash : '')
+    + (sex ? '<i class="ca">' + u(sex) + '</i>' + dash : '') + '<i class="cw">' + u(w) + '</i>';
+}
+
+// Categories of more than one age group are loaded.
+function tbMixed() {
+  const seen = new Set();
+  for (const c of S.cats || []) {
+    const g = c && catAge(c.id);
+    if (g) seen.add(g.id);
+  }
+  return seen.size > 1;
+}
+
+// The age group in full, else short, else left out: the first that lets the category
+// stand at its given size; only then is the rest made smaller.
+function tbAgeFit(cn) {
+  const g = cn.querySelector('.cg');
+  if (!g) return;
+  const over = () => cn.scrollWidth > cn.clientWidth;
+  g.hidden = false;
+  g.nextElementSibling.hidden = false;
+  g.textContent = g.dataset.full;
+  if (!over()) return;
+  g.textContent = g.dataset.short;
+  if (!over()) return;
+  g.hidden = true;
+  g.nextElementSibling.hidden = true;
 }
 
 function tbHead() {
   return '<div class="heads" style="--k:1"><span></span>'
     + '<span class="cn" style="--vsh:0px">' + tbCatHtml(tbCat()) + '</span>'
     + '<span class="hl"><b>I</b><b>W</b><b>Y</b></span><span class="sh">Shido</span></div>';
-}
-
-function tbPts(c) {
-  c = c || {};
-  return (Number(c.ip) || 0) * 100 + (Number(c.wa) || 0) * 10 + (Number(c.yu) || 0);
 }
 
 function tbBand(s, ath, lead) {
@@ -97,11 +134,12 @@ function tbFoot() {
   return '<footer class="tfoot"><div class="tclock' + (b.gs ? ' gs' : '') + (run ? '' : ' pause') + '">'
     + (b.gs ? '<small>Golden Score</small>' : '')
     + '<output class="clk tnum" style="--vsh:0px">' + dgs(clockTxt()) + '</output></div>'
-    + '<div class="osbox" id="osbox"></div><div class="next hp">' + tbHold() + '</div></footer>';
+    + '<div class="osbox" id="osbox"></div><div class="next hp">' + tbHold() + '</div>' + tbPrep() + '</footer>';
 }
 
 function tbWin(A, B) {
   const b = S.bout;
+  if (b.win === DRAW) return '<div class="winb draw"><b>НИЧЬЯ</b><span>Hikiwake</span></div>';
   if (b.win !== 'a' && b.win !== 'b') return '';
   return '<div class="winb ' + b.win + '"><b>' + u(tbName(b.win, b.win === 'a' ? A : B)) + '</b><span>' + u(b.winWhy) + '</span></div>';
 }
@@ -122,7 +160,8 @@ function tbFlo() {
     + sym + '</button><button class="fsbtn" data-act="full" title="Во весь экран">⛶</button></div>';
 }
 
-// The audio's state changes on its own (the first click lets it in): only the button follows.
+// The audio's state changes on its own (the first click lets it in): only the button follows
+// (not while a press is held: signals.js shows it after the release).
 function tbSndShow() {
   const btn = $('.flo [data-act="snd"]');
   if (!btn) return;
@@ -140,9 +179,11 @@ function renderTablo() {
   const b = S.bout;
   const A = athOf(b.a), B = athOf(b.b);
   const sc = b.sc || {};
-  const lead = tbPts(sc.a) - tbPts(sc.b);
-  const drew = drawScreen($('#app'), ['<main class="tb">', sec('head', tbHead()), sec('a', tbBand('a', A, lead)),
-    sec('b', tbBand('b', B, -lead)), sec('foot', tbFoot()), sec('win', tbWin(A, B)), sec('flo', tbFlo()), '</main>']);
+  const lead = scoreLead(sc.a, sc.b).d;
+  const bands = [sec('a', tbBand('a', A, lead)), sec('b', tbBand('b', B, -lead))];
+  if (isFarTablo()) bands.reverse();
+  const drew = drawScreen($('#app'), ['<main class="tb' + (isFarTablo() ? ' far' : '') + '">', sec('head', tbHead())]
+    .concat(bands, sec('foot', tbFoot()), sec('win', tbWin(A, B)), sec('flo', tbFlo()), '</main>'));
   sndWatch();
   // Only the lettering drawn again needs fitting: the rest keeps its fit until a resize.
   if (drew === true) tbFit();
@@ -151,16 +192,40 @@ function renderTablo() {
 
 // Reads the drawn boxes, writes only the custom properties: text widths follow the font
 // size closely but not exactly, so a box still overflowing gets a second, smaller try.
+// The winner's name still too long at the floor takes two lines (the class `two`), fitted
+// again from its full size; only past both is it cut.
 // `within`: only the lettering inside these elements (the sections drawn again).
 function tbFit(within) {
   const items = [];
   FITS.forEach(f => document.querySelectorAll(f.sel).forEach(el => {
     if (within && !within.some(w => w && w.contains(el))) return;
-    items.push({ el, prop: f.prop, host: f.on ? f.on(el) : el, group: f.group ? f.group(el) : el, k: 1 });
+    items.push({ el, prop: f.prop, host: f.on ? f.on(el) : el, group: f.group ? f.group(el) : el, k: 1, two: !!f.two });
   }));
-  items.forEach(x => x.host.style.removeProperty(x.prop));
+  items.forEach(x => { x.host.style.removeProperty(x.prop); if (x.two) x.el.classList.remove('two'); });
+  items.forEach(x => { if (x.prop === '--k') tbAgeFit(x.el); });
+  fitRounds(items);
+  const two = items.filter(x => x.two && x.k <= FIT_FLOOR && fitOver(x.el));
+  two.forEach(x => {
+    x.el.classList.add('two');
+    x.k = 1;
+    x.host.style.removeProperty(x.prop);
+  });
+  if (two.length) fitRounds(two);
+}
+
+function fitOver(el) {
+  return el.scrollWidth > el.clientWidth || lineOver(el);
+}
+
+// A third line past the two: the last line's letters reach a little below its line box
+// (Chromium counts that too), so only half a line or more tells.
+function lineOver(el) {
+  return el.classList.contains('two') && el.scrollHeight - el.clientHeight > parseFloat(getComputedStyle(el).lineHeight) / 2;
+}
+
+function fitRounds(items) {
   for (let round = 0; round < 4; round++) {
-    const over = items.filter(x => x.k > FIT_FLOOR && x.el.scrollWidth > x.el.clientWidth)
+    const over = items.filter(x => x.k > FIT_FLOOR && fitOver(x.el))
       .map(x => ({ x, ratio: fitRoom(x.el) }));
     if (!over.length) return;
     const want = new Map();
@@ -176,11 +241,14 @@ function tbFit(within) {
 }
 
 // Room over need for the text alone: a plate's side padding does not scale with the text.
+// Two lines too few for the text: the lines it needs, over two.
 function fitRoom(el) {
   const cs = getComputedStyle(el);
   const pad = (parseFloat(cs.paddingLeft) || 0) + (parseFloat(cs.paddingRight) || 0);
   const need = el.scrollWidth - pad;
-  return need > 0 ? Math.max(0, el.clientWidth - pad) / need : 1;
+  let r = need > 0 ? Math.max(0, el.clientWidth - pad) / need : 1;
+  if (lineOver(el)) r = Math.min(r, el.clientHeight / el.scrollHeight);
+  return r;
 }
 
 // A window resized (a television's full screen) or fonts arriving change every width.
@@ -206,18 +274,37 @@ function bindTablo() {
   bindFit();
 }
 
-function openTablo() {
+function openTablo(far) {
   let w = 0, h = 0;
   try { w = screen.availWidth; h = screen.availHeight; } catch (e) { /* defaults below */ }
   w = Math.max(640, w || 1280);
   h = Math.max(400, h || 720);
   let win = null;
   try {
-    win = window.open(location.pathname + location.search + '#tablo', TABLO_WIN,
+    win = window.open(location.pathname + location.search + '#' + (far ? TABLO_FAR : 'tablo'), far ? TABLO_FAR_WIN : TABLO_WIN,
       'width=' + w + ',height=' + h + ',left=0,top=0,menubar=no,toolbar=no,location=no,status=no');
   } catch (e) { win = null; }
-  toast(win ? 'Табло открыто. Перетащите окно на телевизор и нажмите ⛶ — во весь экран'
-    : 'Браузер не дал открыть окно табло — разрешите всплывающие окна');
+  if (!win) {
+    toast('Браузер не дал открыть окно табло — разрешите всплывающие окна');
+    return;
+  }
+  // Said once the board is heard, not when the window merely opened.
+  linkAwait(ok => toast(ok === false ? TABLO_DEAF : TABLO_OPENED));
+}
+
+function linkShow(lost) {
+  let el = document.getElementById('nolink');
+  if (!lost) {
+    if (el) el.remove();
+    return;
+  }
+  if (el) return;
+  el = document.createElement('div');
+  el.id = 'nolink';
+  el.setAttribute('role', 'alert');
+  el.style.cssText = NO_LINK_LOOK;
+  el.textContent = NO_LINK;
+  document.body.appendChild(el);
 }
 
 function sndToggle() {
@@ -234,4 +321,4 @@ function sndToggle() {
   render();
 }
 
-export { tbCat, tbSndShow, renderTablo, bindTablo, openTablo, sndToggle };
+export { tbCat, tbSndShow, renderTablo, bindTablo, openTablo, sndToggle, linkShow };

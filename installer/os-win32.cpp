@@ -2,6 +2,7 @@
 
 #include "cmdline.h"
 #include "os.h"
+#include "paths.h"
 #include "text.h"
 
 namespace os {
@@ -42,20 +43,32 @@ Error failure(const std::string& op, const std::string& path, DWORD code) {
   return op + " " + path + ": " + message(code);
 }
 
-// The system takes a path up to its first NUL character, so a typed path that
-// holds one would name another folder: the part before it.
-bool hasNul(const std::string& path) { return path.find('\0') != std::string::npos; }
+// The full form of `path`. A path that holds a NUL stays as it is: the
+// system would read only the part before it, and limit() refuses it whole.
+std::string full(const std::string& path) {
+  if (path.find('\0') != std::string::npos) return path;
+  const std::wstring w = wide(path);
+  std::wstring buf(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetFullPathNameW(w.c_str(), static_cast<DWORD>(buf.size()), &buf[0], nullptr);
+    if (n == 0) return path;
+    if (n < buf.size()) return narrow(buf.data(), n);
+    buf.resize(n);
+  }
+}
 
-// The program is not long-path aware, so Windows refuses it a folder path of
-// 248 characters or more and a file path of 260 or more. The same limits hold
-// where the platform would let longer paths through (Wine does): there the
-// shortcuts and the page launch could not reach the folder all the same.
-constexpr size_t kMaxFolder = MAX_PATH - 12;
-constexpr size_t kMaxFile = MAX_PATH;
-
-size_t fullLength(const std::string& path) {
-  const DWORD n = GetFullPathNameW(wide(path).c_str(), 0, nullptr, nullptr);
-  return n > 0 ? n - 1 : path.size();
+// The error of operation `op` on a path that Windows would refuse by its name
+// (paths::limit), or none.
+Error refused(const std::string& op, const std::string& path, bool folder) {
+  switch (paths::limit(full(path), folder)) {
+    case paths::Limit::nul:
+      return failure(op, path, ERROR_INVALID_NAME);
+    case paths::Limit::tooLong:
+      return failure(op, path, ERROR_FILENAME_EXCED_RANGE);
+    case paths::Limit::fits:
+      break;
+  }
+  return Error();
 }
 
 DWORD attributes(const std::string& path) { return GetFileAttributesW(wide(path).c_str()); }
@@ -112,9 +125,13 @@ class Win32System : public System {
     return dir;
   }
 
+  Error checkPath(const std::string& path, bool folder) override {
+    return refused(folder ? "mkdir" : "open", path, folder);
+  }
+
   Error makeDirs(const std::string& path) override {
-    if (hasNul(path)) return failure("mkdir", path, ERROR_INVALID_NAME);
-    if (fullLength(path) >= kMaxFolder) return failure("mkdir", path, ERROR_FILENAME_EXCED_RANGE);
+    const Error refusal = refused("mkdir", path, true);
+    if (!refusal.empty()) return refusal;
     const DWORD a = attributes(path);
     if (a != INVALID_FILE_ATTRIBUTES) {
       return (a & FILE_ATTRIBUTE_DIRECTORY) ? Error() : failure("mkdir", path, ERROR_DIRECTORY);
@@ -132,8 +149,8 @@ class Win32System : public System {
   }
 
   Error writeFile(const std::string& path, const std::string& bytes) override {
-    if (hasNul(path)) return failure("open", path, ERROR_INVALID_NAME);
-    if (fullLength(path) >= kMaxFile) return failure("open", path, ERROR_FILENAME_EXCED_RANGE);
+    const Error refusal = refused("open", path, false);
+    if (!refusal.empty()) return refusal;
     HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return failure("open", path, GetLastError());
@@ -155,32 +172,43 @@ class Win32System : public System {
   }
 
   Error removeFile(const std::string& path) override {
-    if (hasNul(path)) return failure("remove", path, ERROR_INVALID_NAME);
+    const Error refusal = refused("remove", path, false);
+    if (!refusal.empty()) return refusal;
     if (!DeleteFileW(wide(path).c_str())) return failure("remove", path, GetLastError());
     return Error();
   }
 
   Error moveFile(const std::string& from, const std::string& to) override {
     const std::string op = "rename " + from;
-    if (hasNul(from) || hasNul(to)) return failure(op, to, ERROR_INVALID_NAME);
-    if (fullLength(to) >= kMaxFile) return failure(op, to, ERROR_FILENAME_EXCED_RANGE);
+    Error refusal = refused("rename", from, false);
+    if (refusal.empty()) refusal = refused(op, to, false);
+    if (!refusal.empty()) return refusal;
     if (!MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING)) {
       return failure(op, to, GetLastError());
     }
     return Error();
   }
 
-  std::string fullPath(const std::string& path) override {
-    if (hasNul(path)) return path;  // left for makeDirs to refuse
-    const std::wstring w = wide(path);
-    std::wstring buf(MAX_PATH, L'\0');
-    for (;;) {
-      const DWORD n = GetFullPathNameW(w.c_str(), static_cast<DWORD>(buf.size()), &buf[0], nullptr);
-      if (n == 0) return path;
-      if (n < buf.size()) return narrow(buf.data(), n);
-      buf.resize(n);
-    }
+  Error tryReplace(const std::string& path) override {
+    const Error refusal = refused("open", path, false);
+    if (!refusal.empty()) return refusal;
+    // Nothing there, or a name that nothing can have: the write reports it.
+    const DWORD a = attributes(path);
+    if (a == INVALID_FILE_ATTRIBUTES) return Error();
+    // Windows replaces no read-only file.
+    if (a & FILE_ATTRIBUTE_READONLY) return failure("open", path, ERROR_ACCESS_DENIED);
+    // DELETE is what the move needs of the file it replaces: a program that
+    // holds the file without FILE_SHARE_DELETE refuses it. A folder cannot be
+    // opened so at all.
+    HANDLE h = CreateFileW(wide(path).c_str(), DELETE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return failure("open", path, GetLastError());
+    CloseHandle(h);
+    return Error();
   }
+
+  std::string fullPath(const std::string& path) override { return full(path); }
 
   Error runWait(const std::string& program, const std::vector<std::string>& args,
                 int* exitCode) override {

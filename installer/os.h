@@ -32,6 +32,11 @@ class System {
   virtual std::string env(const std::string& name) = 0;
   // The user's temporary folder as the system reports it.
   virtual std::string tempDir() = 0;
+  // The error that creating the folder (`folder`) or writing the file `path`
+  // would meet for its name alone (paths::limit of its full form): checked
+  // ahead, so that a run can refuse before it writes anything. The operations
+  // below refuse such a path the same way.
+  virtual Error checkPath(const std::string& path, bool folder) = 0;
   // Creates a folder with every missing parent; an existing folder is no error.
   virtual Error makeDirs(const std::string& path) = 0;
   // Writes a whole file: created when missing, emptied when present.
@@ -40,6 +45,12 @@ class System {
   // Moves the file `from` to `to` in one step, replacing a file there: a
   // reader sees the old file or the new one, never a part of either.
   virtual Error moveFile(const std::string& from, const std::string& to) = 0;
+  // Opens the file `path`, if there is one, as moving a file over it would
+  // (for deleting, sharing all) and closes it again, changing nothing: the
+  // error that the move would meet because the file is read-only, held open
+  // by a program that does not share it, or a folder. No file there is no
+  // error.
+  virtual Error tryReplace(const std::string& path) = 0;
   // The full form of `path`: a relative one taken from the current folder, a
   // drive-relative one ("D:x") from that drive's current folder.
   virtual std::string fullPath(const std::string& path) = 0;

@@ -1,7 +1,14 @@
 #include "paths.h"
 
+#include <cstring>
+
+#include "text.h"
+
 namespace paths {
 namespace {
+
+constexpr size_t kMaxFile = 260;  // MAX_PATH
+constexpr size_t kMaxFolder = kMaxFile - 12;
 
 bool isSep(char c) { return c == '\\' || c == '/'; }
 
@@ -117,16 +124,14 @@ std::string fileUrl(const std::string& path) {
     i = 2;
   } else {
     out += "///";
-    if (p.size() >= 2 && p[1] == ':' && isLetter(p[0])) {
-      out.append(p, 0, 2);
-      i = 2;
-    }
   }
   for (; i < p.size(); i++) {
     const unsigned char c = static_cast<unsigned char>(p[i]);
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-        c == '.' || c == '_' || c == '~' || c == '/') {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+        (c != 0 && std::strchr("!$&'()*+,-./:=@[]_|~", c) != nullptr)) {
       out += static_cast<char>(c);
+    } else if (c == ';') {
+      out += "%3b";  // Firefox's own spelling, lower case
     } else {
       out += '%';
       out += kHex[c >> 4];
@@ -134,6 +139,12 @@ std::string fileUrl(const std::string& path) {
     }
   }
   return out;
+}
+
+Limit limit(const std::string& full, bool folder) {
+  if (full.find('\0') != std::string::npos) return Limit::nul;
+  const size_t units = text::toUtf16(full).size();
+  return units >= (folder ? kMaxFolder : kMaxFile) ? Limit::tooLong : Limit::fits;
 }
 
 }  // namespace paths

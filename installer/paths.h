@@ -1,5 +1,6 @@
-// Windows path joining and normalising as pure string functions, so the
-// installer computes the same folders on any host.
+// Windows path joining, normalising and limits as pure string functions, so
+// the installer computes the same folders, and refuses the same paths, on any
+// host.
 #pragma once
 
 #include <string>
@@ -37,12 +38,32 @@ std::string unquote(const std::string& typed);
 // installer does it itself.
 std::string asCreated(const std::string& path);
 
-// The file URL of a full path, as a browser writes it: backslashes become "/",
-// the text is taken as UTF-8 and every byte other than the unreserved
-// characters A-Z a-z 0-9 - . _ ~ and "/" is written as %XX (upper-case hex),
-// so the URL is pure ASCII and "#", "%", "?" and spaces in a folder name stay
-// part of the path. A drive path keeps its "C:" and gives "file:///C:/...";
-// a share "\\host\share\..." gives "file://host/share/...".
+// The file URL of a full path, spelled exactly as Firefox spells a path it is
+// given on its command line (the .lnk shortcut does that): Firefox keeps a
+// separate local storage and channel for each spelling of a file URL, so the
+// scoreboard's .url must match it byte for byte. Backslashes become "/", the
+// text is taken as UTF-8; A-Z a-z 0-9 and ! $ & ' ( ) * + , - . / : = @ [ ] _ | ~
+// stay, ";" is written "%3b" (lower case, as Firefox does), every other byte
+// %XX in upper-case hex. The URL is pure ASCII, and "#", "%", "?" and spaces
+// in a folder name stay part of the path; Chromium and Edge read it as the
+// same file. A drive path gives "file:///C:/..."; a share "\\host\share\..."
+// gives "file://host/share/...".
 std::string fileUrl(const std::string& path);
+
+// What Windows makes of a path given to this program, which is not long-path
+// aware, before it looks at the disk. `full` is the path in full, as
+// GetFullPathNameW gives it:
+//  - a NUL character anywhere: nul. The system reads a path only up to its
+//    first NUL, so the path would name another file: the part before it;
+//  - otherwise a folder of 248 characters or more: tooLong (Windows keeps
+//    room below every folder for a file of an 8.3 name, 12 characters);
+//  - otherwise a file of 260 characters (MAX_PATH) or more: tooLong;
+//  - otherwise fits. Characters that no name may hold are left to the system.
+// Characters are UTF-16 code units, as Windows counts them: one beyond U+FFFF
+// counts two, and a byte that is not valid UTF-8 one.
+// The same limits hold where the platform would let longer paths through
+// (Wine does): the shortcuts and the page launch could not reach them there.
+enum class Limit { fits, nul, tooLong };
+Limit limit(const std::string& full, bool folder);
 
 }  // namespace paths

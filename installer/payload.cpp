@@ -1,6 +1,8 @@
 #include "payload.h"
 
 #include <algorithm>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "paths.h"
@@ -37,16 +39,41 @@ os::Error walkFrom(const Tree& tree, const std::string& path, const Step& step) 
   return os::Error();
 }
 
-// Each file is written under this name in its folder and moved over its own
-// name once complete, so a write that fails (a full disk) leaves the old file
-// whole. Files are written one at a time, so one name serves for all. An 8.3
-// name: Windows creates no folder whose path leaves no room for one, so where
-// the folder could be made the temporary file fits too.
-const char kTempName[] = "~veltor.tmp";
+// A file's new bytes are written under "~veltorN.tmp" in its folder (N its
+// place among the files, from 1) and moved over its own name once all are
+// complete, so a write that fails (a full disk) leaves every old file whole.
+// Short names, 8.3 up to nine files; check() tries each all the same.
+std::string tempName(size_t index) { return "~veltor" + std::to_string(index + 1) + ".tmp"; }
 
 std::string windowsForm(std::string rel) {
   std::replace(rel.begin(), rel.end(), '/', '\\');
   return rel;
+}
+
+// One entry of the tree below the root, where it goes.
+struct Item {
+  std::string path;    // in the tree
+  bool dir;
+  std::string target;  // in the install folder
+  std::string folder;  // a file's folder
+  std::string temp;    // a file's temporary name there
+};
+
+// The entries below the root in walk order; an error of the walk ends it.
+os::Error plan(const std::string& installDir, const Tree& tree, std::vector<Item>* items) {
+  const std::string root = kRoot;
+  size_t files = 0;
+  return walk(tree, root, [&](const std::string& path, bool dir, const os::Error& err) {
+    if (!err.empty()) return err;
+    if (path == root) return os::Error();
+    Item it{path, dir, paths::join({installDir, windowsForm(path.substr(root.size() + 1))}), "", ""};
+    if (!dir) {
+      it.folder = paths::join({it.target, ".."});
+      it.temp = paths::join({it.folder, tempName(files++)});
+    }
+    items->push_back(it);
+    return os::Error();
+  });
 }
 
 }  // namespace
@@ -62,24 +89,73 @@ os::Error readFile(const Tree& tree, const std::string& path, std::string* bytes
   return os::Error();
 }
 
-os::Error writeFiles(os::System& sys, const std::string& installDir, const Tree& tree) {
-  const std::string root = kRoot;
-  return walk(tree, root, [&](const std::string& path, bool dir, const os::Error& err) {
+os::Error check(os::System& sys, const std::string& installDir, const Tree& tree,
+                const std::vector<std::string>& otherFiles) {
+  std::vector<Item> items;
+  os::Error err = plan(installDir, tree, &items);
+  if (!err.empty()) return err;
+  std::vector<std::pair<std::string, bool>> names;  // path, whether a folder
+  for (const Item& it : items) {
+    if (it.dir) {
+      names.emplace_back(it.target, true);
+    } else {
+      names.emplace_back(it.folder, true);
+      names.emplace_back(it.target, false);
+      names.emplace_back(it.temp, false);
+    }
+  }
+  for (const std::string& other : otherFiles) names.emplace_back(other, false);
+  std::vector<std::pair<std::string, bool>> checked;
+  for (const auto& name : names) {
+    if (std::find(checked.begin(), checked.end(), name) != checked.end()) continue;
+    checked.push_back(name);
+    err = sys.checkPath(name.first, name.second);
     if (!err.empty()) return err;
-    if (path == root) return os::Error();
-    const std::string target = paths::join({installDir, windowsForm(path.substr(root.size() + 1))});
-    if (dir) return sys.makeDirs(target);
-    std::string bytes;
-    os::Error e = readFile(tree, path, &bytes);
-    const std::string folder = paths::join({target, ".."});
-    if (e.empty()) e = sys.makeDirs(folder);
-    if (!e.empty()) return e;
-    const std::string temp = paths::join({folder, kTempName});
-    e = sys.writeFile(temp, bytes);
-    if (e.empty()) e = sys.moveFile(temp, target);
-    if (!e.empty()) sys.removeFile(temp);  // what stays of it, if anything
-    return e;
-  });
+  }
+  for (const Item& it : items) {
+    if (it.dir) continue;
+    err = sys.tryReplace(it.target);
+    if (!err.empty()) return err;
+  }
+  return os::Error();
+}
+
+os::Error writeFiles(os::System& sys, const std::string& installDir, const Tree& tree) {
+  std::vector<Item> items;
+  os::Error err = plan(installDir, tree, &items);
+  if (!err.empty()) return err;
+  std::vector<std::string> temps;  // written or begun, to remove after a failure
+  const auto removeTemps = [&](size_t from) {
+    for (size_t i = from; i < temps.size(); i++) sys.removeFile(temps[i]);  // what stays of it, if anything
+  };
+  for (const Item& it : items) {
+    if (it.dir) {
+      err = sys.makeDirs(it.target);
+    } else {
+      std::string bytes;
+      err = readFile(tree, it.path, &bytes);
+      if (err.empty()) err = sys.makeDirs(it.folder);
+      if (err.empty()) {
+        temps.push_back(it.temp);
+        err = sys.writeFile(it.temp, bytes);
+      }
+    }
+    if (!err.empty()) {
+      removeTemps(0);
+      return err;
+    }
+  }
+  size_t moved = 0;
+  for (const Item& it : items) {
+    if (it.dir) continue;
+    err = sys.moveFile(it.temp, it.target);
+    if (!err.empty()) {
+      removeTemps(moved);
+      return err;
+    }
+    moved++;
+  }
+  return os::Error();
 }
 
 }  // namespace payload

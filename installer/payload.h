@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "os.h"
 
@@ -40,11 +41,24 @@ os::Error walk(const Tree& tree, const std::string& root, const Step& step);
 // A file's bytes, read whole.
 os::Error readFile(const Tree& tree, const std::string& path, std::string* bytes);
 
-// Writes the tree below kRoot into installDir, byte for byte; the first error
-// ends it and is returned unchanged. Each file is written beside its place
-// under a temporary name and then moved over the old one, so after a failure
-// every file is either old and whole or new and whole; the temporary file of
-// the failed one is removed.
+// Everything that can be known about writing the tree below kRoot into
+// installDir before anything is written, so that a failure leaves the files
+// there as they were, or none: every path that writeFiles will use, and each
+// of `otherFiles` (written after it by the caller), is checked by name
+// (os::System::checkPath: a folder's path, the file's, its temporary's), then
+// every file that it will replace is tried (os::System::tryReplace: read-only,
+// held open, a folder in its place). The first error is returned unchanged;
+// it names the path.
+os::Error check(os::System& sys, const std::string& installDir, const Tree& tree,
+                const std::vector<std::string>& otherFiles = {});
+
+// Writes the tree below kRoot into installDir, byte for byte, after check()
+// has passed; the first error ends it and is returned unchanged. Each file is
+// first written beside its place under a temporary name of its own; only when
+// all of them are written are they moved over the old files. A failure while
+// writing (a full disk) leaves every old file whole; the temporaries are
+// removed. Only a program that takes hold of a file after check() can still
+// stop the moves midway, and then every file is old and whole or new and whole.
 os::Error writeFiles(os::System& sys, const std::string& installDir, const Tree& tree);
 
 }  // namespace payload

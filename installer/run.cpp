@@ -73,10 +73,18 @@ int run(os::System& sys, dialogue::Term& t, const payload::Tree& tree) {
 
   line(t, "");
   line(t, "  1. Файл программы");
-  os::Error err = sys.makeDirs(installDir);
-  if (!err.empty()) return dialogue::stop(t, "  Не удалось создать папку: " + err);
+  // Nothing is made, not even the folder, before every path of the
+  // installation is known to fit and every file to be replaced can be.
+  const std::string folderFailed = "  Не удалось создать папку: ";
+  const std::string filesFailed = "  Не удалось записать файл программы: ";
+  os::Error err = sys.checkPath(installDir, true);
+  if (!err.empty()) return dialogue::stop(t, folderFailed + err);
+  err = payload::check(sys, installDir, tree, {uninstallPath(installDir)});
+  if (!err.empty()) return dialogue::stop(t, filesFailed + err);
+  err = sys.makeDirs(installDir);
+  if (!err.empty()) return dialogue::stop(t, folderFailed + err);
   err = payload::writeFiles(sys, installDir, tree);
-  if (!err.empty()) return dialogue::stop(t, "  Не удалось записать файл программы: " + err);
+  if (!err.empty()) return dialogue::stop(t, filesFailed + err);
   writeUninstall(sys, installDir);
   const std::string page = paths::join({installDir, params::fileName});
   line(t, "     Записан: " + page);

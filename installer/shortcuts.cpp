@@ -1,9 +1,14 @@
 #include "shortcuts.h"
 
+#include <map>
 #include <vector>
 
 #include "params.h"
 #include "paths.h"
+
+// shortcuts.ps1.in, built in (shortcut-script.cpp.in): the script's fixed
+// text, with "{{name}}" where each quoted value goes.
+extern const char kShortcutTemplate[];
 
 namespace {
 
@@ -44,45 +49,34 @@ std::string psQuote(const std::string& value) { return "'" + psEscape(value) + "
 
 std::string shortcutScript(const std::string& title, const std::string& installDir,
                            const std::string& fileName) {
-  // The line breaks belong to the fixed texts; each quoted value sits between them.
   // The scoreboard's URL comes finished (paths::fileUrl, pure ASCII): the
   // script writes the shortcut file in ASCII, which would turn any other
   // character into "?".
-  return R"PS($ErrorActionPreference='Stop'
-$w = New-Object -ComObject WScript.Shell
-$dsk = [Environment]::GetFolderPath('Desktop')
-$prg = Join-Path ([Environment]::GetFolderPath('Programs')) )PS" +
-         psQuote(title) + R"PS(
-New-Item -ItemType Directory -Path $prg -Force | Out-Null
-$dir = )PS" + psQuote(installDir) + R"PS(
-$app = Join-Path $dir )PS" + psQuote(fileName) + R"PS(
-$ico = Join-Path $dir 'znachok-zapusk.ico'
-function mk($folder, $name, $target, $desc, $icon) {
-  $l = $w.CreateShortcut((Join-Path $folder ($name + '.lnk')))
-  $l.TargetPath = $target
-  $l.WorkingDirectory = $dir
-  $l.Description = $desc
-  $ip = Join-Path $dir $icon
-  if (Test-Path -LiteralPath $ip) { $l.IconLocation = $ip + ',0' }
-  $l.Save()
-}
-function mkurl($folder, $name, $url, $icon) {
-  $p = Join-Path $folder ($name + '.url')
-  $ip = Join-Path $dir $icon
-  $lines = @('[InternetShortcut]', 'URL=' + $url)
-  if (Test-Path -LiteralPath $ip) { $lines += @('IconFile=' + $ip, 'IconIndex=0') }
-  Set-Content -LiteralPath $p -Value $lines -Encoding ASCII
-}
-$url = )PS" + psQuote(paths::fileUrl(paths::join({installDir, fileName}))) + R"PS(
-foreach ($f in @($dsk, $prg)) {
-  mk $f )PS" + psQuote(title) + R"PS( $app 'Пульт и табло одним файлом' 'znachok-zapusk.ico'
-  mkurl $f )PS" + psQuote(title + " — табло") + R"PS( ($url + '#tablo') 'znachok-zapusk.ico'
-  mk $f )PS" + psQuote(title + " — папка программы") +
-         R"PS( $dir 'Файл программы и инструкция' 'znachok-papka.ico'
-  mk $f )PS" + psQuote(title + " — инструкция") +
-         R"PS( (Join-Path $dir 'README.txt') 'Как работать с вельтором' 'znachok-instrukciya.ico'
-}
-)PS";
+  const std::map<std::string, std::string> values = {
+      {"title", psQuote(title)},
+      {"dir", psQuote(installDir)},
+      {"file", psQuote(fileName)},
+      {"url", psQuote(paths::fileUrl(paths::join({installDir, fileName})))},
+      {"board", psQuote(title + " — табло")},
+      {"folder", psQuote(title + " — папка программы")},
+      {"guide", psQuote(title + " — инструкция")},
+  };
+  // The template is read once, left to right, so a value that holds "{{"
+  // is never taken for a marker.
+  const std::string text = kShortcutTemplate;
+  std::string out;
+  size_t i = 0;
+  for (;;) {
+    const size_t open = text.find("{{", i);
+    const size_t close = open == std::string::npos ? open : text.find("}}", open);
+    if (close == std::string::npos) break;
+    out.append(text, i, open - i);
+    const auto value = values.find(text.substr(open + 2, close - open - 2));
+    out += value == values.end() ? text.substr(open, close + 2 - open) : value->second;
+    i = close + 2;
+  }
+  out.append(text, i, std::string::npos);
+  return out;
 }
 
 os::Error runPS(os::System& sys, const std::string& script) {

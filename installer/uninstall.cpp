@@ -29,13 +29,16 @@ std::string uninstallText(const std::string& title, const std::string& fileName)
          "\"%~dp0znachok-instrukciya.ico\" 2>nul\r\n"
          "echo.\r\n"
          "echo Программа удалена.\r\n"
-         "echo Список участников и настройки хранятся в браузере — чтобы убрать и их,\r\n"
-         "echo откройте программу и нажмите «Очистить всех».\r\n"
+         "echo Участники, протокол и настройки хранятся в браузере — чтобы убрать и их,\r\n"
+         "echo откройте программу и нажмите «Удалить все данные» в конце вкладки «Участники и время».\r\n"
          "pause\r\n"
          "del \"%~f0\"\r\n";
 }
 
+std::string uninstallPath(const std::string& installDir) {
+  return paths::join({installDir, "udalit.bat"});
+}
+
 void writeUninstall(os::System& sys, const std::string& installDir) {
-  sys.writeFile(paths::join({installDir, "udalit.bat"}),
-                uninstallText(params::programTitle(), params::fileName));
+  sys.writeFile(uninstallPath(installDir), uninstallText(params::programTitle(), params::fileName));
 }

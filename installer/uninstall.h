@@ -10,6 +10,9 @@
 // PowerShell single quotes escaped by psEscape.
 std::string uninstallText(const std::string& title, const std::string& fileName);
 
+// Where writeUninstall puts the file: "udalit.bat" in `installDir`.
+std::string uninstallPath(const std::string& installDir);
+
 // Writes "udalit.bat" into `installDir`. A failure is not reported: the
 // installation is complete without it.
 void writeUninstall(os::System& sys, const std::string& installDir);

@@ -16,8 +16,10 @@ done
 cmake -S installer -B build/win -DCMAKE_TOOLCHAIN_FILE="$PWD/installer/mingw-i686.cmake" \
   -DCMAKE_BUILD_TYPE=MinSizeRel "${params[@]}" >/dev/null
 cmake --build build/win -j "$(nproc)" >/dev/null
+page=$(cmake -L -N build/win | sed -n 's/^fileName:STRING=//p')
+# The page must run in the last browsers of Windows 7 (tools/compat-check.js).
+node tools/compat-check.js "build/win/payload/$page"
 mkdir -p dist
 cp build/win/veltor-dzyudo-setup.exe dist/
-page=$(cmake -L -N build/win | sed -n 's/^fileName:STRING=//p')
 cp "build/win/payload/$page" dist/veltor-dzyudo.html
 echo "built dist/veltor-dzyudo-setup.exe and dist/veltor-dzyudo.html"

@@ -84,7 +84,7 @@ test('a mixed-age roster: each group its own time, the default for the rest', as
   for (const id of await page.evaluate(() => S.ath.filter(a => a.cat.startsWith('u9-')).map(a => a.id))) {
     await page.click(`[data-act=del][data-id="${id}"]`);
   }
-  assert.deepEqual(await page.$$eval('.agerow label', ls => ls.map(l => l.textContent)), ['До 15 лет']);
+  assert.deepEqual(await page.$$eval('.agerow > div:first-child > label', ls => ls.map(l => l.textContent)), ['До 15 лет']);
   await saveTimes(page, {});
   assert.deepEqual((await k.stored(page)).ageDur, {});
   page.once('dialog', d => d.accept());
@@ -114,7 +114,7 @@ test('a stored state without the age times, or with junk in them, keeps the defa
     const page = await k.open(ctx, 'nastroyki', { dur: 150, seq: 3, ageDur });
     await page.fill('#roster', ROSTER);
     await page.click('[data-act=load]');
-    assert.deepEqual(await page.$$eval('.agerow input', els => els.map(e => [e.value, e.placeholder])),
+    assert.deepEqual(await page.$$eval('.agerow input[id^=mm_]', els => els.map(e => [e.value, e.placeholder])),
       [['', '2,5'], ['', '2,5']], JSON.stringify(ageDur));
     assert.deepEqual(await start(page, U9), [150000, 150000, '2:30'], JSON.stringify(ageDur));
     await page.click('[data-act=next]');
@@ -122,4 +122,58 @@ test('a stored state without the age times, or with junk in them, keeps the defa
     assert.deepEqual(page.errors || [], []);
     await ctx.close();
   }
+});
+
+// Beside each group's bout time: its Golden Score limit and what the limit brings; and the
+// rules card's Shido setting. A state without them: no limit, judges, Shido decides.
+test('Golden Score per age group and the Shido rule: the fields, saving, shown again', async () => {
+  const { ctx, page } = await k.fresh(browser, 'nastroyki');
+  await page.fill('#roster', ROSTER);
+  await page.click('[data-act=load]');
+  const rows = () => page.$$eval('.agerow', rs => rs.map(r => [[...r.querySelectorAll('label')].map(l => l.textContent),
+    r.querySelector('[id^=gs_]').value, r.querySelector('[id^=gs_]').placeholder, r.querySelector('select').value,
+    [...r.querySelectorAll('option')].map(o => o.value + ':' + o.textContent).join(' ')]));
+  const OPTS = 'judges:Решение судей draw:Ничья (Hikiwake)';
+  assert.deepEqual(await rows(), [
+    [['До 9 лет', 'Golden Score, минут', 'Когда оно вышло'], '', 'без ограничения', 'judges', OPTS],
+    [['До 15 лет', 'Golden Score, минут', 'Когда оно вышло'], '', 'без ограничения', 'judges', OPTS]]);
+  assert.equal(await page.isChecked('#gsShido'), true);
+
+  await page.fill('#gs_u9', '1,5');
+  await page.selectOption('#gsend_u9', 'draw');
+  await page.fill('#gs_u15', '25');
+  assert.equal(await saveTimes(page, {}),
+    'Время схватки: 2:00. Golden Score: До 9 лет — до 1:30, затем ничья; До 15 лет — до 20:00, затем решение судей');
+  let s = await k.stored(page);
+  assert.deepEqual([s.ageGs, s.ageDraw, s.ageDur], [{ u9: 90, u15: 1200 }, { u9: true }, {}]);
+  assert.deepEqual((await rows()).map(r => [r[1], r[3]]), [['1,5', 'draw'], ['20', 'judges']]);
+  // Empty, 0 and words: no limit; the draw stays chosen without one.
+  for (const typed of ['', '0', 'abc']) {
+    await saveTimes(page, { gs_u9: typed, gs_u15: '' });
+    s = await k.stored(page);
+    assert.deepEqual([s.ageGs, s.ageDraw], [{}, { u9: true }], JSON.stringify(typed));
+  }
+
+  // A bout of the group: the tie line and Golden Score tell its limit.
+  await saveTimes(page, { gs_u9: '1' });
+  await start(page, U9);
+  await k.shift(page, -10, 12);
+  assert.match(await page.textContent('.winline'), /не дольше 1:00, до первой оценки$/);
+  await page.click('[data-act="gs"]');
+  assert.equal(await k.toastText(page), 'Golden Score: до 1:00, первая оценка решает схватку');
+  assert.equal(await k.clockText(page), '+0:00');
+
+  await settings(page);
+  await page.uncheck('#gsShido');
+  await page.click('[data-act=saveRules]');
+  assert.equal(await k.toastText(page), 'Shido в Golden Score считается, решает третье (Hansoku-make)');
+  assert.equal((await k.stored(page)).gsShido, false);
+  await page.reload();
+  await page.waitForSelector('#gsShido');
+  assert.equal(await page.isChecked('#gsShido'), false);
+  await page.check('#gsShido');
+  await page.click('[data-act=saveRules]');
+  assert.deepEqual([(await k.stored(page)).gsShido, await k.toastText(page)], [true, 'Shido в Golden Score решает схватку']);
+  assert.deepEqual(page.errors || [], []);
+  await ctx.close();
 });

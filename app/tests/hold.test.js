@@ -276,7 +276,7 @@ test('stored steps are applied at start-up and shown on the settings screen', as
   assert.equal(await page.inputValue('#h1'), '10');
   assert.equal(await page.isDisabled('#h1'), true);
   assert.equal(await page.isChecked('#h1on'), false);
-  const labels = await page.locator('.mcheck').allTextContents();
+  const labels = await page.locator('.mcheck:has([data-chk=hon])').allTextContents();
   assert.deepEqual(labels.map(s => s.trim()), ['Считать удержание до Yuko (7.5 сек)',
     'Считать удержание до Waza-ari (10 сек)', 'Считать удержание до Ippon (500 сек)']);
 });

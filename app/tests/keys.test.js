@@ -220,3 +220,47 @@ test('the legend on the panel, in the settings help and in README.txt shows the 
   assert.match(readme[at + LEGEND[0].length], /^ {3}Golden Score {2,}G \(П\) — кнопка «Продолжить»/);
   assert.match(readme[at + LEGEND[0].length + 1], /^ {3}Отменить {2,}Backspace — кнопка «Отменить действие»/);
 });
+
+// Once the keys stayed with a field until it was clicked away, and the remarks lay under
+// the note, below the fold of a laptop.
+test('Escape leaves the remarks and every field of the panel; the remarks stand in sight beside the clock and scores', async () => {
+  for (const [w, hh] of [[1366, 768], [1366, 650], [1920, 1080]]) {
+    const ctx = await h.newContext(browser, { viewport: { width: w, height: hh } });
+    const page = await k.open(ctx, '', k.paired());
+    const cdp = await ctx.newCDPSession(page);
+    const inView = await page.evaluate(() => ['#secnote', '.clockrow .clk', '.pside.a .vals', '.pside.b .vals', '.mainbtn'].map(q => {
+      const r = document.querySelector(q).getBoundingClientRect();
+      return r.top >= 0 && r.bottom <= innerHeight && r.left >= 0 && r.right <= innerWidth;
+    }));
+    assert.deepEqual(inView, [true, true, true, true, true], w + '×' + hh);
+    assert.match(await page.textContent('.secta'), /Esc — выйти из поля/);
+    await page.click('#secnote');
+    await key(cdp, 'KeyI', 0, 'ш');
+    await key(cdp, 'Space', 0, ' ');
+    await key(cdp, 'Escape', 0, 'Escape');
+    assert.equal(await page.evaluate(() => document.activeElement === document.body), true, 'the field let go');
+    await key(cdp, 'KeyI', 0, 'ш');
+    await key(cdp, 'Space', 0, ' ');
+    assert.equal(await page.inputValue('#secnote'), 'ш ');
+    const b = await k.bout(page);
+    assert.deepEqual([b.sc.b.yu, b.time.run, b.note], [1, true, 'ш '], 'the keys act again');
+    assert.deepEqual(await page.evaluate(() => scrollY), 0, 'nothing scrolled');
+    await ctx.close();
+  }
+  // The other fields: the pair card's lists, the settings' inputs and the roster.
+  const { ctx, page, cdp } = await panel(k.paired());
+  for (const [hash, sel] of [['', '#selA'], ['nastroyki', '#mm'], ['nastroyki', '#roster'], ['nastroyki', '#one_n']]) {
+    await page.evaluate(x => { location.hash = x; }, hash);
+    await page.waitForSelector(sel);
+    await page.focus(sel);
+    await key(cdp, 'Escape', 0, 'Escape');
+    assert.equal(await page.evaluate(() => document.activeElement === document.body), true, sel);
+  }
+  await ctx.close();
+  // One column (a narrow window): the remarks back under the note.
+  const narrow = await h.newContext(browser, { viewport: { width: 900, height: 900 } });
+  const np = await k.open(narrow, '', k.paired());
+  const [note, rem] = await np.evaluate(() => ['.secnote .leg', '#secnote'].map(q => document.querySelector(q).getBoundingClientRect().top));
+  assert.ok(rem > note, 'remarks under the note: ' + rem + ' > ' + note);
+  await narrow.close();
+});

@@ -247,10 +247,16 @@ test('long texts: name and club too long even at the floor cut with an ellipsis,
   await ctx.close();
 
   ({ ctx, page } = await open('', st, 1280, 1000));
-  for (const sel of ['.pside.a header h2', '.pside.a header small']) {
-    const c = await cut(page, sel);
-    assert.deepEqual([c.over, c.ov, c.ws], [true, 'ellipsis', 'nowrap'], sel);
-  }
+  const c = await cut(page, '.pside.a header small');
+  assert.deepEqual([c.over, c.ov, c.ws], [true, 'ellipsis', 'nowrap'], 'club line');
+  // The panel's name takes a second line before it is cut (once cut on its one line).
+  const lines = () => page.$eval('.pside.a header h2', e => {
+    const lh = parseFloat(getComputedStyle(e).lineHeight);
+    return { lines: Math.round(e.clientHeight / lh), hidden: e.scrollHeight - e.clientHeight > lh / 2, clamp: getComputedStyle(e).webkitLineClamp };
+  });
+  assert.deepEqual(await lines(), { lines: 2, hidden: false, clamp: '2' });
+  await page.evaluate(n => { S.ath[0].name = n + ' ' + n; render(); }, long);
+  assert.deepEqual(await lines(), { lines: 2, hidden: true, clamp: '2' }, 'past two lines: cut');
   await ctx.close();
 });
 
@@ -452,9 +458,10 @@ test('scoreboard: past the floor a name is cut with an ellipsis; a resized windo
   near(m[0].k * 100, FLOOR * 100, 'surname at the floor');
   assert.deepEqual([m[0].cut, m[0].ov], [true, 'ellipsis']);
   near(m[1].k * 100, FLOOR * 100, 'the first name at the same size');
+  // The banner's name, once cut here at the floor, now takes a second line first.
   const banner = m.find(x => x.text === long);
-  assert.deepEqual([banner.cut, banner.ov], [true, 'ellipsis']);
-  near(banner.k * 100, FLOOR * 100, 'banner name at the floor');
+  assert.equal(banner.cut, false);
+  assert.ok(await page.$eval('.winb b', e => e.classList.contains('two') && !lineOver(e)), 'on two lines');
   const reason = m.find(x => x.text === 'Waza-ari awasete ippon');
   assert.ok(!reason.cut && reason.k === 1, 'the reason keeps its size');
   // A short name at the given size: nothing to fit.
@@ -520,7 +527,10 @@ test('a laptop (1366×650): the bout needs no scrolling; the time-out message co
 });
 
 test('the page is one file under its size bound, draws in its own fonts and asks the network for nothing', async () => {
-  assert.ok(require('fs').statSync(h.SHIPPED_FILE).size < 190362, 'page size ' + require('fs').statSync(h.SHIPPED_FILE).size);
+  // Raised from 190362 as the day's features came in: the protocol's mats, the queue, the
+  // wake lock, the far-side board, the youth rules, the durable copy. The shipped page: the
+  // test build carries its hook besides.
+  assert.ok(require('fs').statSync(h.SHIPPED_FILE).size < 230000, 'page size ' + require('fs').statSync(h.SHIPPED_FILE).size);
   const asked = [];
   for (const [hash, st] of [['', state(DECIDED)], ['tablo', state(MID)], ['nastroyki', state({})]]) {
     const { ctx, page } = await open(hash, st, 1366, 768);

@@ -33,7 +33,8 @@ function readNote(page) {
       heads: [...card.querySelectorAll('thead th')].map(th => th.firstChild ? th.firstChild.textContent : ''),
       a: row('a'), b: row('b'),
       legend: card.querySelector('p.leg').textContent,
-      note: card.querySelector('textarea#secnote').value,
+      // beside the pair card when there is one, in the card without
+      note: document.querySelector('textarea#secnote').value,
     };
   });
 }

@@ -141,15 +141,18 @@ test('the tab: rows newest first in groups by category order, winners bold, ever
   }));
   assert.deepEqual(shown.head, 'Протокол схваток: 4');
   assert.deepEqual(shown.buttons, ['Печать protPrint', 'Скачать CSV protCsv', 'Очистить протокол protClear']);
-  assert.deepEqual(shown.groups, ['Юноши 42 кг 1', 'Юноши 46 кг 2', 'Девушки 40 кг 1']);
-  assert.deepEqual(shown.cols, ['№', 'Белый', 'Синий', 'Итог', 'Счёт', 'Время', 'Конец']);
+  // Groups in the categories' own order, a category no longer listed by its title among
+  // them (once after the listed ones).
+  assert.deepEqual(shown.groups, ['Девушки 40 кг 1', 'Юноши 42 кг 1', 'Юноши 46 кг 2']);
+  // the Shido counts in a column of their own, as the CSV has them
+  assert.deepEqual(shown.cols, ['№', 'Белый', 'Синий', 'Итог', 'Счёт', 'Shido', 'Время', 'Конец']);
   assert.deepEqual(shown.rows, [
-    ['3', EVIL + ' Самбо-70', 'Петров Пётр', 'Ippon', '1–0–0 : 0–0–0', '1:00', '12:01'],
-    ['4', 'Иванов Иван', 'Петров Пётр', 'Ippon', '0–0–0 : 0–0–0', '2:00 + GS 0:40', '13:00'],
-    ['1', 'Иванов Иван', 'Петров Пётр', 'Ippon', '0–0–0 : 0–0–0', '1:00', '12:00'],
-    ['2', 'Иванов Иван', 'Петров Пётр', EVIL, '0–0–0 : 0–0–0', '1:00', ''],
+    ['2', 'Иванов Иван', 'Петров Пётр', EVIL, '0–0–0 : 0–0–0', '0 : 0', '1:00', ''],
+    ['3', EVIL + ' Самбо-70', 'Петров Пётр', 'Ippon', '1–0–0 : 0–0–0', '0 : 0', '1:00', '12:01'],
+    ['4', 'Иванов Иван', 'Петров Пётр', 'Ippon', '0–0–0 : 0–0–0', '0 : 0', '2:00 + GS 0:40', '13:00'],
+    ['1', 'Иванов Иван', 'Петров Пётр', 'Ippon', '0–0–0 : 0–0–0', '0 : 0', '1:00', '12:00'],
   ]);
-  assert.deepEqual(shown.bold, [EVIL, 'Петров Пётр', 'Иванов Иван', 'Петров Пётр']);
+  assert.deepEqual(shown.bold, ['Петров Пётр', EVIL, 'Петров Пётр', 'Иванов Иван']);
   assert.equal(shown.imgs, 0);
   // A list that is no list, and an empty one: the card says so; print and CSV have nothing to give.
   for (const p of [7, []]) {
@@ -163,6 +166,59 @@ test('the tab: rows newest first in groups by category order, winners bold, ever
   }
   assert.deepEqual([page.dialogs, await page.evaluate(() => window.__x)], [[], undefined]);
   assert.deepEqual(page.errors || [], []);
+  await ctx.close();
+});
+
+// Once the list and the protocol sorted "До 11 лет" before "До 9 лет" and 100 kg before 66 kg.
+test('categories in one order on the pair card, the settings, the tab and the print: age, sex, weight as numbers', async () => {
+  const T = { 'sen-М-100': 'Мужчины и женщины, М, до 100 кг', 'u11-М-26': 'До 11 лет, М, до 26 кг', 'sen-Ж-plus': 'Мужчины и женщины, Ж, св. 78 кг',
+    'u9-М-26': 'До 9 лет, М, до 26 кг', 'sen-М-66': 'Мужчины и женщины, М, до 66 кг', 'sen-М-plus': 'Мужчины и женщины, М, св. 100 кг',
+    'own-до 40 кг': 'до 40 кг' };
+  const ids = Object.keys(T);
+  const ath = ids.map((cat, i) => k.athlete('a' + i, 'N' + i, { cat, catTitle: T[cat] }));
+  const want = ['До 9 лет, М, до 26 кг', 'До 11 лет, М, до 26 кг', 'Мужчины и женщины, Ж, св. 78 кг', 'Мужчины и женщины, М, до 66 кг',
+    'Мужчины и женщины, М, до 100 кг', 'Мужчины и женщины, М, св. 100 кг', 'до 40 кг'];
+  // the stored list as an older page sorted it; the page sorts it again at start
+  const cats = ids.map(id => ({ id, title: T[id], n: 1 })).sort((x, y) => new Intl.Collator('ru').compare(x.title, y.title));
+  const { ctx, page } = await fresh({ dur: 120, ath, cats, bout: k.boutRec(), prot: ids.map((cat, i) => row({ no: i + 1, cat, title: T[cat] })) }, 'protokol');
+  const heads = sel => page.$$eval(sel, hs => hs.map(x => x.firstChild.textContent.trim()));
+  assert.deepEqual(await heads('.prot h3'), want);
+  const print = await page.evaluate(() => protPrintHtml());
+  assert.deepEqual([...print.matchAll(/<h3 class="pgrp">([^<]*) </g)].map(m => m[1]), want);
+  await page.evaluate(() => { location.hash = 'pult'; });
+  await page.waitForSelector('#selCat');
+  assert.deepEqual(await page.$$eval('#selCat option', os => os.slice(1).map(o => o.value)),
+    ['u9-М-26', 'u11-М-26', 'sen-Ж-plus', 'sen-М-66', 'sen-М-100', 'sen-М-plus', 'own-до 40 кг']);
+  await page.evaluate(() => { location.hash = 'nastroyki'; });
+  await page.waitForSelector('.mcard .mpill');
+  assert.deepEqual((await page.$$eval('.mcard .mpill', ps => ps.map(p => p.textContent))).map(t => t.replace(/ — 1$/, '')), want);
+  await ctx.close();
+});
+
+// The screen and the print once left out the Shido counts and the remarks that the CSV
+// has, and at 500 px squeezed the name columns to a letter each.
+test('the tab and the print show Shido and the remarks; on a phone the table scrolls within its card', async () => {
+  const rows = [row({ no: 1, a: { pen: 2 }, b: { pen: 3 }, note: 'травма <1>\nвызов врача' }), row({ no: 2, b: { pen: 1 } })];
+  const { ctx, page } = await fresh(Object.assign(k.paired(), { prot: rows }), 'protokol');
+  const read = p => p.$$eval('.ptbl tbody tr', trs => trs.map(tr => [...tr.children].map(td => td.textContent).join('|')));
+  const want = ['2|Иванов Иван|Петров Пётр|Ippon|0–0–0 : 0–0–0|0 : 1|1:00|12:00',
+    '1|Иванов Иван|Петров Пётр|Ippon|0–0–0 : 0–0–0|2 : 3|1:00|12:00', '|Заметки: травма <1>вызов врача'];
+  assert.deepEqual(await read(page), want);
+  assert.equal(await page.$eval('.pnote td[colspan]', td => [td.colSpan, td.innerHTML].join(' ')), '7 Заметки: травма &lt;1&gt;<br>вызов врача');
+  const print = await page.evaluate(() => protPrintHtml());
+  const sheet = await ctx.newPage();
+  await sheet.setContent(print);
+  assert.deepEqual(await read(sheet), want);
+  await sheet.close();
+  await page.setViewportSize({ width: 500, height: 800 });
+  const m = await page.evaluate(() => {
+    const box = document.querySelector('.pscroll');
+    const name = document.querySelector('.ptbl tbody td:nth-child(2)').getBoundingClientRect().width;
+    return { scrolls: box.scrollWidth > box.clientWidth, page: document.documentElement.scrollWidth <= innerWidth, name };
+  });
+  assert.deepEqual([m.scrolls, m.page], [true, true], 'scrolls within its card, not the page');
+  assert.ok(m.name >= 100, 'name column ' + m.name + ' px');
+  await h.screenshot(page, 'protocol-500');
   await ctx.close();
 });
 
@@ -185,12 +241,20 @@ test('«Печать»: the A4 page headed with the date, in the named print win
     };
   });
   assert.deepEqual([doc.title, doc.lang, doc.h1, doc.head], ['Протокол', 'ru', 'Протокол соревнований', '15.12.2026 · Татами · схваток: 2']);
-  assert.deepEqual(doc.groups, ['Юноши 42 кг 1', 'Девушки <40> 1']);
-  assert.deepEqual(doc.rows, ['1 Иванов Иван', '2 Петров Пётр']);
+  // the groups in the categories' order: by title here (no age group), once listed ones first
+  assert.deepEqual(doc.groups, ['Девушки <40> 1', 'Юноши 42 кг 1']);
+  assert.deepEqual(doc.rows, ['2 Петров Пётр', '1 Иванов Иван']);
   assert.deepEqual(doc.sig, ['Главный судья ________________', 'Главный секретарь ________________']);
-  // Upright A4 after the note's landscape rule, in the page's own fonts; long tables break between rows.
+  // Upright A4 after the note's landscape rule, in the page's own fonts; long tables break
+  // between rows; a category's heading and table stay on one page by break-inside, which
+  // Firefox honours too (it once stood on page-break-after: avoid, which Firefox ignores).
   assert.ok(/@page\{size:A4;margin:12mm\}/.test(doc.css) && doc.css.indexOf('size:A4;') > doc.css.indexOf('size:A4 landscape'));
-  assert.ok(doc.css.includes('@font-face') && doc.css.includes('tr{page-break-inside:avoid}'));
+  assert.ok(doc.css.includes('@font-face') && doc.css.includes('tr{break-inside:avoid}') && doc.css.includes('.pg{break-inside:avoid}'));
+  assert.ok(!doc.css.includes('page-break-after'));
+  assert.deepEqual(await page.evaluate(() => {
+    const d = new DOMParser().parseFromString(window.__opened[0].html, 'text/html');
+    return [...d.querySelectorAll('.pg')].map(g => [...g.children].map(c => c.tagName).join(' '));
+  }), ['H3 DIV', 'H3 DIV']);
   await ctx.close();
   // A blocked pop-up: a message, and nothing else.
   const blocked = await fresh(Object.assign(k.paired(), { prot: rows }), 'protokol', openStub('null'));
@@ -239,6 +303,50 @@ test('«Скачать CSV»: UTF-8 with a BOM, ";", CRLF, quoted fields, formul
       '1–0–0', '0–0–0', '0', '2', '0:01:00', 'нет', '', '15.12.2026 12:01', 'травма\nвызов врача'],
     ['', '6', '\'-1', '\'@clubs', '\'\tТаб', '', '\'\tТаб', 'Shido — Golden Score',
       '0–0–0', '0–0–0', '0', '0', '0:02:00', 'да', '0:01:05', '', 'строка\r\nвторая']]);
+  assert.deepEqual(page.errors || [], []);
+  await ctx.close();
+});
+
+// A draw at the Golden Score limit of a youth group, reached on the panel: the note, the
+// row, the tab, the print and the CSV name no winner and give the reason.
+test('a draw read back: the note, the row, the tab, the print and the CSV', async () => {
+  const cat = { cat: 'u11-М-30', catTitle: 'До 11 лет, М, до 30 кг' };
+  const seed = Object.assign(k.paired({ cat: cat.cat, time: { dur: 120000, left: 1000, run: false, at: 0 }, log: [{ e: 'hajime', at: 0 }] }), {
+    ath: [k.athlete('a1', 'Иванов Иван', Object.assign({ club: 'Самбо-70' }, cat)), k.athlete('a2', 'Петров Пётр', cat)],
+    cats: [{ id: cat.cat, title: cat.catTitle, n: 2 }], ageGs: { u11: 60 }, ageDraw: { u11: true } });
+  const { ctx, page } = await fresh(seed, '', openStub('fake'));
+  await page.keyboard.press('Space');
+  await page.clock.runFor(1250);
+  await page.keyboard.press('KeyG');
+  await page.keyboard.press('Space');
+  await page.clock.fastForward(58000);
+  await page.clock.runFor(2250);
+  assert.deepEqual(await page.$$eval('.secnote td.res', tds => tds.map(td => td.textContent)), ['Ничья (Hikiwake)', 'Ничья (Hikiwake)']);
+  const tod = (await k.bout(page)).log.at(-1).tod;
+  await k.press(page, 'next');
+  const side = (name, club) => ({ name, club, sum: '0–0–0', pen: 0 });
+  assert.deepEqual(await prot(page), [{ no: 3, cat: cat.cat, title: cat.catTitle, a: side('Иванов Иван', 'Самбо-70'),
+    b: side('Петров Пётр', ''), win: 'draw', why: 'Ничья (Hikiwake)', reg: 120000, gold: 60000, gs: true, note: '', ended: tod }]);
+  const hhmm = await page.evaluate(t => dayParts(t).slice(3).join(':'), tod);
+
+  await page.click('[data-go=protokol]');
+  const tab = await page.evaluate(() => ({
+    cells: [...document.querySelectorAll('.ptbl tbody td')].map(td => td.textContent),
+    bold: document.querySelectorAll('.ptbl tbody b').length,
+  }));
+  assert.deepEqual(tab, { cells: ['3', 'Иванов Иван Самбо-70', 'Петров Пётр', 'Ничья (Hikiwake)', '0–0–0 : 0–0–0', '0 : 0',
+    '2:00 + GS 1:00', hhmm], bold: 0 });
+  await k.press(page, 'protPrint');
+  const printed = await page.evaluate(() => {
+    const d = new DOMParser().parseFromString(window.__opened[0].html, 'text/html');
+    return [[...d.querySelectorAll('tbody td')].map(td => td.textContent)[3], d.querySelectorAll('tbody b').length];
+  });
+  assert.deepEqual(printed, ['Ничья (Hikiwake)', 0]);
+  const [dl] = await Promise.all([page.waitForEvent('download'), k.press(page, 'protCsv')]);
+  const csv = readCsv(fs.readFileSync(await dl.path()).subarray(3).toString('utf8'));
+  const col = name => csv[1][csv[0].indexOf(name)];
+  assert.deepEqual(['Победитель', 'Причина', 'Белый', 'Синий', 'Golden Score', 'Время Golden Score'].map(col),
+    ['', 'Ничья (Hikiwake)', 'Иванов Иван', 'Петров Пётр', 'да', '0:01:00']);
   assert.deepEqual(page.errors || [], []);
   await ctx.close();
 });

@@ -21,7 +21,7 @@ test('panel without participants: one column, colour names, no pair change', asy
   assert.deepEqual(await texts(page, '.foot button'), ['Отменить действие', 'Завершить вручную', 'Следующая схватка']);
   assert.equal(await page.textContent('.foot > .muted'), 'Пробел — пуск и остановка');
   assert.deepEqual(await texts(page, '.pulthead .tabs > *'),
-    ['Пульт татами', 'Участники и время', 'Протокол', '', 'Табло в новом окне', '⛶ На весь экран']);
+    ['Пульт татами', 'Участники и время', 'Протокол', '', 'Табло в новом окне', 'Табло с другой стороны', '⛶ На весь экран']);
   assert.deepEqual(await texts(page, '.pside.a .vals .v span'), ['Ippon', 'Waza-ari', 'Yuko', 'Shido']);
   assert.equal(await page.locator('.pside.a .vals .v.shido').count(), 1);
   assert.deepEqual(await texts(page, '.pside.b .btns > *'),
@@ -40,7 +40,8 @@ test('panel with a pair: pair card first, category, bout number, club and weight
   assert.equal(await cols.nth(1).getAttribute('class'), 'desk');
   assert.equal(await page.textContent('.ophead'), 'Юноши 42 кг схватка №3');
   assert.deepEqual(await texts(page, '.pside h2'), ['Иванов Иван', 'Петров Пётр']);
-  assert.deepEqual(await texts(page, '.pside small'), ['Самбо-70 · 42 кг', '41.5 кг']);
+  // weights with the decimal comma (once "41.5 кг")
+  assert.deepEqual(await texts(page, '.pside small'), ['Самбо-70 · 42 кг', '41,5 кг']);
   assert.equal(await page.locator('.foot [data-act="change"]').count(), 1);
   await ctx.close();
 });

@@ -102,7 +102,9 @@ test('storage that throws: the page works from memory and the scoreboard follows
     const s = await state(panel);
     assert.equal(s.seq, 9, name + ': every action saved in memory');
     assert.deepEqual([s.bout.sc.a.wa, s.bout.sc.b.yu, s.bout.sc.a.pen], [1, 1, 0], name + ': undo took back only the Shido');
-    assert.equal(await panel.textContent('.clk'), '2:00', name);
+    // Undo leaves a clock that was started, stopped and corrected since its snapshot alone
+    // (it once went back to the snapshot's 2:00): 1:55 and the +10.
+    assert.equal(await panel.textContent('.clk'), '2:05', name);
     await follows(tablo, panel);
     assert.equal(await tablo.textContent('.trow.a .pts'), '010', name);
     // A window opened later starts from what storage gives (nothing) and takes the state
@@ -203,10 +205,12 @@ async function panelAndBack(page) {
 }
 
 // Scores, clock, undo, scoreboard and note on whatever state the panel started from.
+// Hajime first: a record read as the time run out (a missing `left`) takes a score given
+// before it as one at the bell, which decides the bout.
 async function exercise(panel, tablo, label) {
   const before = await state(panel);
-  await score(panel, 'b', 'yu');
   await act(panel, 'go');
+  await score(panel, 'b', 'yu');
   const t0 = await panel.textContent('.clk');
   await panel.clock.runFor(3000);
   const t1 = await panel.textContent('.clk');
@@ -502,7 +506,8 @@ test('a network that never answers holds back neither the start nor the first pa
   const paint = await page.evaluate(() => new Promise(res => {
     const seen = () => performance.getEntriesByName('first-contentful-paint').length > 0;
     if (seen()) return res(true);
-    new PerformanceObserver(() => res(seen())).observe({ type: 'paint', buffered: true });
+    // The first paint's entry may come before the contentful one's: wait for that one.
+    new PerformanceObserver(() => { if (seen()) res(true); }).observe({ type: 'paint', buffered: true });
     setTimeout(() => res(seen()), 4000);
   }));
   assert.equal(paint, true, 'the screen was painted');

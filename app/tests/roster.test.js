@@ -105,9 +105,16 @@ test('a decimal comma in a field of its own stays in the weight', async () => {
   const s = await state(page);
   assert.deepEqual([s.ath[0].kg, s.ath[0].club, s.ath[0].cat], [32.5, 'Самбо', 'u13-М-34']);
   assert.equal(await toastText(page), 'Добавлен: Смирнов');
+  // Shown with the decimal comma, stored as a number: the settings list and the pair card.
+  assert.equal(await page.$eval('.mtbl tbody tr td:nth-child(4)', td => td.textContent), '32,5');
+  await page.evaluate(() => { location.hash = 'pult'; });
+  await page.selectOption('#selCat', 'u13-М-34');
+  assert.equal(await page.$eval('#selA option:nth-child(2)', o => o.textContent), 'Смирнов · Самбо · 32,5 кг');
 });
 
-test('categories: one per id, counted, in Russian collation order without numeric sorting', async () => {
+// Once in plain collation order ("До 11 лет" before "До 7 лет", 100 kg before 60 kg):
+// now by age group, sex and weight as numbers, own categories after the age groups.
+test('categories: one per id, counted, in order of age group, sex and weight', async () => {
   const page = await open('');
   await loadList(page, [
     'А1, 2020, 20', // age 6: До 7 лет
@@ -117,13 +124,13 @@ test('categories: one per id, counted, in Russian collation order without numeri
   ].join('\n'));
   const s = await state(page);
   assert.deepEqual(s.cats.map(c => [c.title, c.n]), [
-    ['До 11 лет, М, до 26 кг', 1],
-    ['до 40 кг', 3],
     ['До 7 лет, М, до 20 кг', 1],
+    ['До 11 лет, М, до 26 кг', 1],
     ['Мужчины и женщины, Ж, до 63 кг', 1],
-    ['Мужчины и женщины, М, до 100 кг', 2],
     ['Мужчины и женщины, М, до 60 кг', 1],
+    ['Мужчины и женщины, М, до 100 кг', 2],
     ['Мужчины и женщины, М, св. 100 кг', 1],
+    ['до 40 кг', 3],
   ]);
   const own = s.ath.filter(a => a.name[0] === 'В');
   assert.deepEqual(own.map(a => [a.cat, a.catTitle]),
@@ -205,7 +212,8 @@ test('pair card: choose a category and a pair, refusals, and the bout it starts'
   assert.equal(await page.textContent('.pickcard p.muted'),
     'Выберите категорию — в белом и синем появятся участники этого веса.');
   assert.deepEqual(await page.locator('#selCat option').allTextContents(),
-    ['— выберите —', 'До 13 лет, М, до 34 кг (3)', 'Мужчины и женщины, М, до 73 кг (1)']);
+    // «Мужчины и женщины» named short, so that the closed list shows the weight class
+    ['— выберите —', 'До 13 лет, М, до 34 кг (3)', 'Взрослые, М, до 73 кг (1)']);
 
   await page.selectOption('#selCat', 'u13-М-34');
   assert.deepEqual(await page.locator('#selA option').allTextContents(),
@@ -285,8 +293,23 @@ test('clearing the list asks first and then resets list and bout', async () => {
   assert.deepEqual([s.ath, s.cats], [[], []]);
   assert.deepEqual([s.bout.cat, s.bout.time.run, s.bout.time.dur, s.bout.time.left, s.bout.log.length],
     ['', false, 240000, 240000, 0]);
-  assert.equal(await page.textContent('.mcard:last-child h2'), 'Загружено: 0');
+  assert.equal(await page.textContent('.mcard:nth-last-child(2) h2'), 'Загружено: 0');
   await page.evaluate(() => { location.hash = 'pult'; });
   await page.waitForSelector('.op.one');
   assert.equal(await page.locator('.pickcard').count(), 0);
+});
+
+test('a weight in an own category is shown with the decimal comma on the board and in the print, stored as typed', async () => {
+  const ath = [{ id: 'a1', name: 'Ким', year: 2014, kg: 24.5, sex: 'М', club: '', cat: 'own-до 24.5 кг', catTitle: 'до 24.5 кг', sort: 24 },
+    { id: 'a2', name: 'Ли', year: 2014, kg: 24, sex: 'М', club: '', cat: 'own-до 24.5 кг', catTitle: 'до 24.5 кг', sort: 24 }];
+  const bout = { cat: 'own-до 24.5 кг', a: 'a1', b: 'a2', sc: { a: {}, b: {} }, hold: null, holdFrom: 0, gs: false, gsInf: false, gsBase: 0,
+    time: { dur: 120000, left: 120000, run: false, at: 0 }, win: null, winWhy: '', note: '', log: [], undo: [], no: 1 };
+  const page = await open('', { dur: 120, ath, bout, no: 1 });
+  assert.match(await page.evaluate(() => notePrintHtml()), /<div class="h">до 24,5 кг · /);
+  assert.equal(await page.textContent('.secnote h3 small'), 'до 24,5 кг, схватка №1');
+  await page.evaluate(() => { location.hash = 'tablo'; });
+  await page.waitForSelector('.heads .cn .cw');
+  assert.equal(await page.textContent('.heads .cn'), 'до 24,5 кг');
+  const s = await state(page);
+  assert.deepEqual([s.cats[0].title, s.ath[0].kg], ['до 24.5 кг', 24.5]);
 });

@@ -164,7 +164,8 @@ test('compact undo snapshots give back the log a full copy would, through a long
   const r = await page.evaluate(() => Object.assign({ snaps: S.bout.undo.map(x => Object.keys(JSON.parse(x))) }, __undos));
   assert.deepEqual(r.wrong, []);
   assert.ok(r.n > 40 && r.cuts > 5, 'undos ' + r.n + ', of take-backs ' + r.cuts);
-  for (const keys of r.snaps) assert.deepEqual(keys.filter(x => x !== 'cut'), ['sc', 'win', 'winWhy', 'hold', 'logLen', 'time']);
+  // clk: the count of clock touches when the snapshot was taken (undo leaves a touched clock alone)
+  for (const keys of r.snaps) assert.deepEqual(keys.filter(x => x !== 'cut'), ['sc', 'win', 'winWhy', 'hold', 'logLen', 'time', 'clk']);
   assert.deepEqual(page.errors || [], []);
   await ctx.close();
 });

@@ -35,7 +35,8 @@ test('the cards, their order and the fields as drawn from a fresh state', async 
   assert.equal(await page.getAttribute('body', 'class'), 'veltor');
   assert.equal(await page.getAttribute('[data-go=nastroyki]', 'class'), 'tab on');
   assert.deepEqual(await page.locator('.mwrap > .mcard > h2').allTextContents(), ['Как это работает',
-    'Время схватки', 'Звук окончания схватки', 'Удержание', 'Резервная копия', 'Загрузка участников', 'Добавить одного', 'Загружено: 0']);
+    'Время схватки', 'Татами этой станции', 'Звук окончания схватки', 'Экран', 'Удержание', 'Правила', 'Резервная копия', 'Загрузка участников',
+    'Добавить одного', 'Загружено: 0', 'Удалить все данные']);
   assert.equal(await page.inputValue('#mm'), '2');
   // A text field: a number field in Chromium took "1,5" for 15.
   assert.deepEqual(await page.$eval('#mm', el => [el.type, el.inputMode]), ['text', 'decimal']);
@@ -46,11 +47,12 @@ test('the cards, their order and the fields as drawn from a fresh state', async 
   assert.deepEqual([await page.inputValue('#sndVol'), await page.inputValue('#sndLen')], ['0.8', '2.5']);
   assert.deepEqual(await page.$$eval('[id^=h][type=number]', els => els.map(e => [e.id, e.value, e.min, e.max])),
     [['h0', '5', '1', '90'], ['h1', '10', '1', '90'], ['h2', '20', '1', '90']]);
-  assert.deepEqual(await page.locator('.mcard label.mf').allTextContents(), ['Минут', 'Сигнал', 'Громкость',
+  assert.deepEqual(await page.locator('.mcard label.mf').allTextContents(), ['Минут', 'Название', 'Сигнал', 'Громкость',
     'Длительность', 'Yuko, сек', 'Waza-ari, сек', 'Ippon, сек', 'Фамилия и имя', 'Год', 'Пол', 'Вес, кг', 'Клуб']);
   assert.equal(await page.getAttribute('#roster', 'placeholder'), 'Иванов Иван, 2014, М, 32, Клуб\nПетров Пётр, 2014, М, 34, Клуб');
   assert.deepEqual(await page.$$eval('#one_s option', os => os.map(o => o.value)), ['М', 'Ж']);
-  assert.equal(await page.textContent('.mcard:last-child p.muted'), 'Пока никого нет. Вставьте список выше или добавьте по одному.');
+  // The list's card is the last but the erasing one.
+  assert.equal(await page.textContent('.mcard:nth-last-child(2) p.muted'), 'Пока никого нет. Вставьте список выше или добавьте по одному.');
   assert.equal(await page.locator('.mtbl').count(), 0);
 });
 
@@ -156,7 +158,7 @@ test('pills mark women\'s limit and open categories, everything else as men\'s',
     ['mpill m', 'до 40 кг Ж — 1'],
     ['mpill m', 'св. 50 — 1'],
   ].sort());
-  assert.equal(await page.textContent('.mcard:last-child h2'), 'Загружено: 5');
+  assert.equal(await page.textContent('.mcard:nth-last-child(2) h2'), 'Загружено: 5');
   assert.deepEqual(await page.locator('.mtbl th').allTextContents(), ['Фамилия и имя', 'Год', 'Пол', 'Вес', 'Категория', 'Клуб', '']);
   assert.deepEqual(await page.locator('.mtbl tbody tr:nth-child(4) td').allTextContents(),
     ['Г', '', 'Ж', '', 'до 40 кг Ж', '', 'убрать']);

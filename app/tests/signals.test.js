@@ -224,3 +224,28 @@ test('a hold running past the bell: the end signal sounds once, when the hold en
     await ctx.close();
   }
 });
+
+// A Golden Score limited for the age group ends at its limit: the scoreboard sounds once,
+// whether the limit is a draw or the bout waits there for the judges.
+test('a limited Golden Score sounds once at its limit, as a draw and waiting for the judges', async () => {
+  for (const draw of [true, false]) {
+    const ctx = await h.newContext(browser);
+    const seed = h.storedState({ dur: 120, seq: 1, ath: [], cats: [], no: 1, ageGs: { u11: 60 }, ageDraw: draw ? { u11: true } : {},
+      bout: bout({ cat: 'u11-М-30', gs: true, gsInf: true, gsBase: 120000, time: { dur: 0, left: 0, run: false, at: 0 } }) });
+    const pult = await h.openPage(ctx, '', { time: T0, init: AUDIO_SPY + seed.init });
+    const tablo = await h.openPage(ctx, 'tablo', { init: AUDIO_SPY + seed.init });
+    const asked = [];
+    pult.on('dialog', d => { asked.push(d.type()); d.dismiss(); });
+    await pult.click('button.mainbtn');
+    await tablo.waitForFunction(() => S.bout.time.run);
+    await pult.clock.fastForward(58000);
+    await pult.clock.runFor(2500);
+    await tablo.waitForFunction(() => document.querySelector('.tclock.pause'), null, { timeout: 5000 });
+    await pult.clock.runFor(2000);
+    const end = await tablo.evaluate(() => [S.bout.win, document.querySelector('.clk').textContent]);
+    assert.deepEqual(end, [draw ? 'draw' : null, '+1:00'], 'draw ' + draw);
+    assert.equal(await plays(tablo), 1, 'draw ' + draw + ': one signal');
+    assert.deepEqual(asked, draw ? [] : ['prompt'], 'draw ' + draw + ': the judges asked on the panel');
+    await ctx.close();
+  }
+});

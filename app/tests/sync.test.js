@@ -399,7 +399,8 @@ const POSTS = `(() => {
   window.__posts = [];
   const post = BroadcastChannel.prototype.postMessage;
   BroadcastChannel.prototype.postMessage = function (m) {
-    if (this.name === 'veltor-judo' && m) window.__posts.push(m.S ? 'whole' : m.bout ? 'bout' : m.need ? 'need' : '?');
+    // A window's word that it is there (no state) is not the state's traffic.
+    if (this.name === 'veltor-judo' && m && !m.hello) window.__posts.push(m.S ? 'whole' : m.bout ? 'bout' : m.need ? 'need' : '?');
     return post.apply(this, arguments);
   };
   // Storage events held back on request, so that only the channel carries the state.
@@ -461,7 +462,7 @@ test('a window that missed a save asks for the whole state and gets it from the 
     window.__noStore = true;
     const real = syncChan.onmessage;
     let skip = 1;
-    syncChan.onmessage = e => { if (skip-- > 0) return; real(e); };
+    syncChan.onmessage = e => { if (e.data && e.data.hello === undefined && skip-- > 0) return; real(e); };
   });
   await press(panel, YU('a'));
   await panel.waitForFunction(() => !writeDue);

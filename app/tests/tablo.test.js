@@ -82,11 +82,15 @@ test('an empty bout: colour names, bare head row, stopped clock, no tags', async
   await ctx.close();
 });
 
+// The lead once weighed Ippon ×100 + Waza-ari ×10 + Yuko: 10 Yuko stood level with one
+// Waza-ari and 11 led over it. Now no number of Yuko outweighs a Waza-ari, as at the bell.
 test('the lead counts Ippon over Waza-ari over Yuko and ignores Shido', async () => {
   const { ctx, page } = await scoreboard();
   const cases = [
     [{ yu: 2 }, { yu: 1 }, 'a'],
-    [{ yu: 10 }, { wa: 1 }, null],        // 10 − 10 = 0
+    [{ yu: 10 }, { wa: 1 }, 'b'],
+    [{ yu: 11 }, { wa: 1 }, 'b'],
+    [{ wa: 10 }, { ip: 1 }, 'b'],
     [{ wa: 1, pen: 2 }, { wa: 1 }, null],
     [{ ip: 0, wa: 1 }, { yu: 9, pen: 3 }, 'a'],
     [{}, { yu: 1 }, 'b'],
@@ -318,9 +322,67 @@ test('"Табло в новом окне" opens the named window sized to the sc
     const path = new URL(h.PAGE_URL).pathname;
     assert.deepEqual(rec.map(x => [x.url, x.name, x.features]),
       [[path + '#tablo', 'veltor-tablo-judo', size + ',left=0,top=0,menubar=no,toolbar=no,location=no,status=no']]);
-    assert.equal(await page.textContent('#toast'), 'Табло открыто. Перетащите окно на телевизор и нажмите ⛶ — во весь экран');
     await ctx.close();
   }
+});
+
+// The panel once said "Табло открыто" as soon as the browser gave a window, heard or not;
+// now it says so when the scoreboard speaks on the channel, and that it does not otherwise.
+test('the panel says the scoreboard is open once it hears it, and that it does not when it hears none', async () => {
+  const OPENED = 'Табло открыто. Перетащите окно на телевизор и нажмите ⛶ — во весь экран';
+  let ctx = await h.newContext(browser);
+  let page = await h.openPage(ctx, '');
+  const [popup] = await Promise.all([page.waitForEvent('popup'), page.click('button[data-act="openTablo"]')]);
+  await popup.waitForSelector('main.tb');
+  await page.waitForFunction(t => (document.getElementById('toast') || {}).textContent === t, OPENED);
+  await ctx.close();
+
+  // A window the browser gives that never speaks (another storage, a dead page).
+  ctx = await h.newContext(browser);
+  page = await h.openPage(ctx, '', { init: openStub('fake'), time: T0 });
+  await page.click('button[data-act="openTablo"]');
+  await page.clock.runFor(4900);
+  assert.equal(await page.evaluate(() => (document.getElementById('toast') || {}).textContent || null), null);
+  await page.clock.runFor(200);
+  assert.equal(await page.textContent('#toast'),
+    'Окно табло открылось, но не отвечает пульту. Закройте его и нажмите «Табло в новом окне» ещё раз');
+  await ctx.close();
+});
+
+// A board in another storage (here another browser context: Firefox gives one to each
+// spelling of the page's address) hears no panel and says so until one speaks.
+test('a scoreboard that hears no panel for 5 s shows the line, and drops it when one speaks', async () => {
+  const NO_LINK = 'Нет связи с пультом. Откройте табло кнопкой «Табло в новом окне» на пульте, в том же браузере';
+  const line = p => p.evaluate(() => { const el = document.getElementById('nolink'); return el ? el.textContent : null; });
+  const apart = await h.newContext(browser);
+  const panel = await h.openPage(apart, '');
+  const ctx = await h.newContext(browser);
+  const board = await h.openPage(ctx, 'tablo', { time: T0 });
+  await board.waitForSelector('main.tb');
+  await board.clock.runFor(4000);
+  assert.equal(await line(board), null, 'not before 5 s');
+  // heard for at most one round more
+  await board.clock.runFor(2500);
+  assert.equal(await line(board), NO_LINK);
+  const box = await board.evaluate(() => { const r = document.getElementById('nolink').getBoundingClientRect(); return [r.top, r.width]; });
+  assert.deepEqual(box, [112.5, 1280], 'across the board under its head row');
+  await h.screenshot(board, 'tablo-nolink');
+  await board.clock.runFor(3000);
+  assert.equal(await line(board), NO_LINK, 'it lasts');
+  // A panel in the board's own storage: heard at its start, the line goes.
+  const own = await h.openPage(ctx, '');
+  await board.waitForFunction(() => !document.getElementById('nolink'));
+  // A panel that stays, heard on every round: no line however long the board runs.
+  await board.clock.runFor(20000);
+  assert.equal(await line(board), null);
+  await own.close();
+  await board.clock.runFor(1500 * 5);
+  assert.equal(await line(board), NO_LINK, 'the panel closed');
+  // The panel's own screen never shows the line.
+  assert.equal(await line(panel), null);
+  await board.evaluate(() => { location.hash = 'pult'; });
+  await board.waitForFunction(() => !document.getElementById('nolink'));
+  await Promise.all([ctx.close(), apart.close()]);
 });
 
 test('a blocked pop-up gives its toast; a real one loads the scoreboard once by name', async () => {

@@ -42,16 +42,32 @@ function stopped(defaultDir, answered, message, failed = true) {
 }
 
 // The scoreboard's file URL that the installer writes for the Windows path
-// `page`: UTF-8 bytes outside A-Z a-z 0-9 - . _ ~ and "/" as %XX, the drive's
-// ":" kept (installer/tests/paths_test.cpp pins the same rule).
+// `page`, spelled as Firefox spells a path it opens: UTF-8 bytes outside
+// A-Z a-z 0-9 ! $ & ' ( ) * + , - . / : = @ [ ] _ | ~ as %XX, ";" as "%3b"
+// (installer/tests/paths_test.cpp pins the same rule).
 function fileUrl(page) {
   const p = page.replace(/\\/g, '/');
-  const drive = /^[A-Za-z]:/.test(p) ? p.slice(0, 2) : '';
-  const rest = [...Buffer.from(p.slice(drive.length), 'utf8')].map(b => {
+  const rest = [...Buffer.from(p, 'utf8')].map(b => {
     const c = String.fromCharCode(b);
-    return /[A-Za-z0-9\-._~\/]/.test(c) ? c : '%' + b.toString(16).toUpperCase().padStart(2, '0');
+    if (/[A-Za-z0-9!$&'()*+,\-./:=@[\]_|~]/.test(c)) return c;
+    return c === ';' ? '%3b' : '%' + b.toString(16).toUpperCase().padStart(2, '0');
   }).join('');
-  return 'file:///' + drive + rest;
+  return 'file:///' + rest;
+}
+
+// The shortcut script that this build writes for the install folder
+// `installDir`: its template (installer/shortcuts.ps1.in, the text the build
+// puts into the installer) with the values quoted for PowerShell, where each
+// of the five quote characters that end a string is doubled.
+function shortcutScript(installDir) {
+  const quote = v => "'" + v.replace(/['\u2018-\u201b]/g, q => q + q) + "'";
+  const title = 'Вельтор татами — дзюдо';
+  const values = {
+    title, dir: installDir, file: 'veltor-dzyudo.html', url: fileUrl(installDir + '\\veltor-dzyudo.html'),
+    board: title + ' — табло', folder: title + ' — папка программы', guide: title + ' — инструкция',
+  };
+  const text = fs.readFileSync(path.join(__dirname, '..', 'shortcuts.ps1.in'), 'utf8');
+  return text.replace(/\{\{(\w+)\}\}/g, (m, name) => quote(values[name]));
 }
 
 // The stand-in powershell's record in the folder `log`: one list of arguments per call.
@@ -63,5 +79,6 @@ function psCalls(log) {
 }
 
 module.exports = {
-  PAYLOAD, RULE, ASK, PATH_ASK, FINAL, PAUSE, CLOSING, header, installed, stopped, fileUrl, psCalls,
+  PAYLOAD, RULE, ASK, PATH_ASK, FINAL, PAUSE, CLOSING, header, installed, stopped, fileUrl, shortcutScript,
+  psCalls,
 };

@@ -4,7 +4,6 @@
 
 #include <functional>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -36,15 +35,17 @@ class System : public os::System {
   std::vector<std::string> removed;
   // Folders given to makeDirs, in call order.
   std::vector<std::string> madeDirs;
-  // Every operation in order: "mkdir P", "write P", "move FROM TO", "remove P",
-  // "run PROG", "start PROG".
+  // Every operation in order: "check P", "mkdir P", "write P", "move FROM TO",
+  // "probe P" (tryReplace), "remove P", "run PROG", "start PROG".
   std::vector<std::string> ops;
   std::vector<Run> runs;
 
-  // Errors to return for a path (writeFile, makeDirs, removeFile; moveFile by
-  // its target) or a program (runWait, startDetached). A failed operation
-  // changes nothing.
-  std::map<std::string, os::Error> failWrite, failMakeDirs, failRemove, failMove, failRun;
+  // Errors to return for a path (writeFile, makeDirs, removeFile, tryReplace;
+  // moveFile by its target) or a program (runWait, startDetached). A failed
+  // operation changes nothing. Paths that paths::limit refuses fail by
+  // themselves, with the texts Windows gives.
+  std::map<std::string, os::Error> failWrite, failMakeDirs, failRemove, failMove, failReplace,
+      failRun;
   // A write that fails midway, as on a full disk: the file is left holding the
   // first `kept` bytes. The first `after` writes to the path succeed.
   struct Midway {
@@ -65,18 +66,23 @@ class System : public os::System {
 
   std::string tempDir() override { return temp; }
 
+  os::Error checkPath(const std::string& path, bool folder) override {
+    ops.push_back("check " + path);
+    return refused(folder ? "mkdir" : "open", path, folder);
+  }
+
   os::Error makeDirs(const std::string& path) override {
     ops.push_back("mkdir " + path);
-    const auto it = failMakeDirs.find(path);
-    if (it != failMakeDirs.end()) return it->second;
+    const os::Error err = failing("mkdir", path, true, failMakeDirs);
+    if (!err.empty()) return err;
     madeDirs.push_back(path);
     return os::Error();
   }
 
   os::Error writeFile(const std::string& path, const std::string& bytes) override {
     ops.push_back("write " + path);
-    const auto it = failWrite.find(path);
-    if (it != failWrite.end()) return it->second;
+    const os::Error err = failing("open", path, false, failWrite);
+    if (!err.empty()) return err;
     const auto midway = failWriteMidway.find(path);
     if (midway != failWriteMidway.end() && midway->second.after-- <= 0) {
       files[path] = bytes.substr(0, midway->second.kept);
@@ -89,8 +95,9 @@ class System : public os::System {
 
   os::Error moveFile(const std::string& from, const std::string& to) override {
     ops.push_back("move " + from + " " + to);
-    const auto it = failMove.find(to);
-    if (it != failMove.end()) return it->second;
+    os::Error err = refused("rename", from, false);
+    if (err.empty()) err = failing("rename " + from, to, false, failMove);
+    if (!err.empty()) return err;
     const auto f = files.find(from);
     if (f == files.end()) return "rename " + from + " " + to + ": The system cannot find the file specified.";
     files[to] = f->second;
@@ -98,10 +105,15 @@ class System : public os::System {
     return os::Error();
   }
 
+  os::Error tryReplace(const std::string& path) override {
+    ops.push_back("probe " + path);
+    return failing("open", path, false, failReplace);
+  }
+
   os::Error removeFile(const std::string& path) override {
     ops.push_back("remove " + path);
-    const auto it = failRemove.find(path);
-    if (it != failRemove.end()) return it->second;
+    const os::Error err = failing("remove", path, false, failRemove);
+    if (!err.empty()) return err;
     if (files.erase(path) == 0) return "remove " + path + ": The system cannot find the file specified.";
     removed.push_back(path);
     return os::Error();
@@ -154,6 +166,28 @@ class System : public os::System {
     runs.push_back(r);
     if (onRun) onRun(r);
     return os::Error();
+  }
+
+ private:
+  os::Error refused(const std::string& op, const std::string& path, bool folder) {
+    switch (paths::limit(fullPath(path), folder)) {
+      case paths::Limit::nul:
+        return op + " " + path + ": The filename, directory name, or volume label syntax is incorrect.";
+      case paths::Limit::tooLong:
+        return op + " " + path + ": The filename or extension is too long.";
+      case paths::Limit::fits:
+        break;
+    }
+    return os::Error();
+  }
+
+  // The refusal of `path` by its name, else the error chosen for it, else none.
+  os::Error failing(const std::string& op, const std::string& path, bool folder,
+                    const std::map<std::string, os::Error>& chosen) {
+    const os::Error err = refused(op, path, folder);
+    if (!err.empty()) return err;
+    const auto it = chosen.find(path);
+    return it == chosen.end() ? os::Error() : it->second;
   }
 };
 

@@ -9,21 +9,10 @@ const { execFileSync } = require('child_process');
 const w = require('./wine');
 const { PAYLOAD, ASK, PATH_ASK, header, installed, stopped } = require('./console-texts');
 
-const CASES = path.join(w.ROOT, 'build', 'wine-install-cases');
-const STANDINS = path.join(w.ROOT, 'build', 'wine-install-standins');
+const S = w.suite('install');
+const caseDir = S.caseDir;
 function lines(out) {
   return out.split('\n');
-}
-
-// A fresh folder for one case, with its home folder inside.
-function caseDir(name) {
-  const dir = path.join(CASES, name);
-  fs.rmSync(dir, { recursive: true, force: true });
-  fs.mkdirSync(path.join(dir, 'home'), { recursive: true });
-  // Its own temporary folder: the shortcut script has one fixed name, and cases
-  // run side by side would otherwise write the same file at once.
-  fs.mkdirSync(path.join(dir, 'temp'));
-  return { dir, home: path.join(dir, 'home'), temp: path.join(dir, 'temp'), record: path.join(dir, 'cmd.txt') };
 }
 
 function assertPayload(folder, names = PAYLOAD) {
@@ -41,17 +30,49 @@ async function launched(record) {
   return { cwd, cmdline };
 }
 
+// A run stopped by a payload that cannot be written: the message, which
+// names the path after `prefix`, and nothing after it.
+function assertWriteStopped(c, r, answered, prefix) {
+  const out = lines(r.out);
+  const msg = out[header(c.defaultDir).length + 3];
+  prefix = '  Не удалось записать файл программы: ' + prefix;
+  assert.ok(msg.startsWith(prefix) && msg.length > prefix.length, msg);
+  assert.deepEqual(out, stopped(c.defaultDir, answered, msg));
+  assert.equal(r.status, 1);
+}
+
+// The install folder holds the files `old` (name to text), and `more` besides.
+function assertKept(c, old, more = []) {
+  assert.deepEqual(fs.readdirSync(c.target).sort(), [...Object.keys(old), ...more].sort());
+  for (const name of Object.keys(old)) assert.equal(fs.readFileSync(path.join(c.target, name), 'utf8'), old[name]);
+}
+
 describe('installer under Wine', { concurrency: true }, () => {
   let wine;
   let opts;
+  let holdExe;
 
   before(async () => {
-    assert.ok(fs.existsSync(w.EXE), 'build the installer first (bash tools/build.sh)');
-    wine = await w.setupPrefix('install');
-    const cmdDir = w.buildStandin(path.join(STANDINS, 'cmd'), 'cmd');
+    wine = await S.start();
+    const cmdDir = w.buildStandin(path.join(S.standins, 'cmd'), 'cmd');
+    holdExe = path.join(S.standins, 'hold', 'hold.exe');
+    w.buildExe(path.join(__dirname, 'standin-hold.c'), holdExe, ['-lshell32']);
     opts = c => ({ temp: w.winPath(c.temp), pathFirst: [cmdDir], env: { VELTOR_RECORD: w.winPath(c.record) } });
   });
-  after(() => wine && w.shutdown(wine));
+  after(() => S.stop());
+
+  // A finished installation into the case's home folder whose files then get
+  // older texts of their own; gives them by name.
+  async function olderInstallation(c) {
+    const first = await w.runInstaller(wine, { home: w.winPath(c.home), input: '1\nн\n', ...opts(c) });
+    assert.equal(first.status, 0);
+    const old = {};
+    for (const name of [...PAYLOAD, 'udalit.bat']) {
+      old[name] = 'older ' + name + '\n'.repeat(100);
+      fs.writeFileSync(path.join(c.target, name), old[name]);
+    }
+    return old;
+  }
 
   it('empty input installs into the home folder and opens the page', async () => {
     const c = caseDir('empty');
@@ -116,27 +137,49 @@ describe('installer under Wine', { concurrency: true }, () => {
     assert.ok(msg.startsWith(`  Не удалось создать папку: mkdir ${w.winPath(c.dir)}\\"Z:`), msg);
     assert.deepEqual(out, stopped(folder, ASK + PATH_ASK, msg));
     assert.equal(r.status, 1);
-    assert.deepEqual(fs.readdirSync(c.dir).sort(), ['home', 'temp']);
+    assert.deepEqual(fs.readdirSync(c.dir).sort(), ['home', 'log', 'temp']);
   });
 
-  it('a payload file that cannot be written stops the run after the files before it', async () => {
+  // The files to be replaced are tried before any is written. (The files
+  // before this one used to be written, and left, before the run stopped.)
+  it('a folder where a payload file goes stops the run before any file is written', async () => {
     const c = caseDir('blocked');
     const target = path.join(c.dir, 'Veltor-dzyudo');
     fs.mkdirSync(path.join(target, 'znachok-instrukciya.ico'), { recursive: true });
     const input = `2\n${w.winPath(c.dir)}\n`;
     const r = await w.runInstaller(wine, { home: w.winPath(c.home), input, ...opts(c) });
-    const folder = w.winPath(c.home) + '\\Veltor-dzyudo';
-    const out = lines(r.out);
-    const msg = out[header(folder).length + 3];
-    // The icon is written under the temporary name and cannot be moved over the folder.
-    const prefix = '  Не удалось записать файл программы: rename ' + w.winPath(target) + '\\~veltor.tmp ' +
-      w.winPath(target) + '\\znachok-instrukciya.ico: ';
-    assert.ok(msg.startsWith(prefix) && msg.length > prefix.length, msg);
-    assert.deepEqual(out, stopped(folder, ASK + PATH_ASK, msg));
-    assert.equal(r.status, 1);
-    assertPayload(target, ['README.txt', 'veltor-dzyudo.html']);
-    assert.deepEqual(fs.readdirSync(target).sort(), ['README.txt', 'veltor-dzyudo.html', 'znachok-instrukciya.ico']);
+    assertWriteStopped(c, r, ASK + PATH_ASK, 'open ' + w.winPath(target) + '\\znachok-instrukciya.ico: ');
+    assert.deepEqual(fs.readdirSync(target), ['znachok-instrukciya.ico']);
   });
+
+  // A program that reads the page without sharing it (a viewer, a virus
+  // scanner) keeps it from being replaced, and so does a read-only page. (The
+  // update used to stop there, after README.txt had been replaced.)
+  const KEPT = [
+    ['a page held open by another program', async page => {
+      const holder = await w.holdOpen(wine, holdExe, page);
+      return () => holder.release();
+    }],
+    ['a read-only page', async page => {
+      fs.chmodSync(page, 0o444);
+      return () => fs.chmodSync(page, 0o644);
+    }],
+  ];
+  for (const [label, keep] of KEPT) {
+    it(`an update over ${label} leaves the older installation whole`, async () => {
+      const c = caseDir('kept-' + label.replace(/\W+/g, '-'));
+      const old = await olderInstallation(c);
+      const release = await keep(path.join(c.target, 'veltor-dzyudo.html'));
+      let r;
+      try {
+        r = await w.runInstaller(wine, { home: w.winPath(c.home), input: '1\n', ...opts(c) });
+      } finally {
+        await release();
+      }
+      assertWriteStopped(c, r, ASK, 'open ' + c.defaultDir + '\\veltor-dzyudo.html: ');
+      assertKept(c, old);
+    });
+  }
 
   it('installing twice is silent, overwrites the files and keeps others', async () => {
     const c = caseDir('twice');
@@ -157,39 +200,25 @@ describe('installer under Wine', { concurrency: true }, () => {
     assert.equal(fs.existsSync(c.record), false, 'the page was opened after "н"');
   });
 
-  // Each payload file is written under "~veltor.tmp" in the install folder and
-  // then moved over its own name; a folder of that name makes every write fail.
+  // Each payload file is written under "~veltorN.tmp" in the install folder
+  // and moved over its own name once all are written; a folder in the place
+  // of the last one's temporary makes its write fail.
   for (const update of [false, true]) {
     it(`a write that cannot be made leaves ${update ? 'the older installation whole' : 'no file'}`, async () => {
       const c = caseDir(update ? 'blocked-temp-update' : 'blocked-temp-fresh');
-      const folder = w.winPath(c.home) + '\\Veltor-dzyudo';
-      const target = path.join(c.home, 'Veltor-dzyudo');
-      const old = {};
-      if (update) {
-        const first = await w.runInstaller(wine, { home: w.winPath(c.home), input: '1\nн\n', ...opts(c) });
-        assert.equal(first.status, 0);
-        for (const name of [...PAYLOAD, 'udalit.bat']) {
-          old[name] = 'older ' + name + '\n'.repeat(100);
-          fs.writeFileSync(path.join(target, name), old[name]);
-        }
-      }
-      fs.mkdirSync(path.join(target, '~veltor.tmp'), { recursive: true });
+      const old = update ? await olderInstallation(c) : {};
+      fs.mkdirSync(path.join(c.target, '~veltor5.tmp'), { recursive: true });
       const r = await w.runInstaller(wine, { home: w.winPath(c.home), input: '1\n', ...opts(c) });
-      const out = lines(r.out);
-      const msg = out[header(folder).length + 3];
-      const prefix = '  Не удалось записать файл программы: open ' + folder + '\\~veltor.tmp: ';
-      assert.ok(msg.startsWith(prefix) && msg.length > prefix.length, msg);
-      assert.deepEqual(out, stopped(folder, ASK, msg));
-      assert.equal(r.status, 1);
-      assert.deepEqual(fs.readdirSync(target).sort(), [...Object.keys(old), '~veltor.tmp'].sort());
-      for (const name of Object.keys(old)) assert.equal(fs.readFileSync(path.join(target, name), 'utf8'), old[name]);
+      assertWriteStopped(c, r, ASK, 'open ' + c.defaultDir + '\\~veltor5.tmp: ');
+      assertKept(c, old, ['~veltor5.tmp']);  // the four temporaries before it are gone again
     });
   }
 
   // A small file system of its own (mounting needs root): the new page does not
   // fit, not even in the place of the older, smaller one.
-  it('an update on a full disk leaves the older page whole', async t => {
-    const disk = path.join(CASES, 'full-disk', 'disk');
+  // (The files before the page used to be replaced before the disk was full.)
+  it('an update on a full disk leaves the older installation whole', async t => {
+    const disk = path.join(S.cases, 'full-disk', 'disk');
     try {
       execFileSync('umount', [disk], { stdio: 'ignore' });  // left by a run that was killed
     } catch (e) {
@@ -212,6 +241,8 @@ describe('installer under Wine', { concurrency: true }, () => {
       const page = path.join(target, 'veltor-dzyudo.html');
       const older = '<!doctype html><title>older</title>\n' + 'x'.repeat(20000) + '\n';
       fs.writeFileSync(page, older);
+      const readme = path.join(target, 'README.txt');
+      fs.writeFileSync(readme, 'older README\n');
       // Fill the disk, then leave much less room than the new page needs.
       const filler = path.join(disk, 'filler');
       const fd = fs.openSync(filler, 'w');
@@ -226,14 +257,10 @@ describe('installer under Wine', { concurrency: true }, () => {
       assert.ok(fs.statSync(path.join(w.APP, 'veltor-dzyudo.html')).size > 60 * 1024);
 
       const r = await w.runInstaller(wine, { home: w.winPath(c.home), input, ...opts(c) });
-      const out = lines(r.out);
-      const msg = out[header(w.winPath(c.home) + '\\Veltor-dzyudo').length + 3];
-      const prefix = '  Не удалось записать файл программы: write ' + folder + '\\~veltor.tmp: ';
-      assert.ok(msg.startsWith(prefix) && msg.length > prefix.length, msg);
-      assert.equal(r.status, 1);
+      assertWriteStopped(c, r, ASK + PATH_ASK, 'write ' + folder + '\\~veltor2.tmp: ');
       assert.equal(fs.readFileSync(page, 'utf8'), older);
+      assert.equal(fs.readFileSync(readme, 'utf8'), 'older README\n');
       assert.deepEqual(fs.readdirSync(target).sort(), [...PAYLOAD, 'udalit.bat'].sort());
-      assertPayload(target, ['README.txt']);  // the one file before the page
     } finally {
       execFileSync('umount', [disk]);
     }

@@ -88,8 +88,51 @@ TEST(Paths, AsCreated) {
   }
 }
 
-// What a browser makes of a page path: Chromium writes file URLs the same way
-// (installer/tests/robust.test.js opens such URLs in it).
+TEST(Paths, Limit) {
+  using paths::Limit;
+  const auto d = [](size_t length) { return "C:\\" + std::string(length - 3, 'a'); };
+  const auto times = [](const std::string& piece, int n) {
+    std::string s;
+    for (int i = 0; i < n; i++) s += piece;
+    return s;
+  };
+  const struct {
+    std::string path;
+    bool folder;
+    Limit want;
+  } cases[] = {
+      {d(247), true, Limit::fits},
+      {d(248), true, Limit::tooLong},
+      {d(248), false, Limit::fits},
+      {d(259), false, Limit::fits},
+      {d(260), false, Limit::tooLong},
+      {d(400), false, Limit::tooLong},
+      // UTF-16 units, not bytes: a Cyrillic letter is two bytes and one unit,
+      // a character beyond U+FFFF four bytes and two units.
+      {"C:\\" + times("я", 256), false, Limit::fits},
+      {"C:\\" + times("я", 257), false, Limit::tooLong},
+      {"C:\\" + times("\xF0\x9F\xA5\x8B", 128), false, Limit::fits},
+      {"C:\\x" + times("\xF0\x9F\xA5\x8B", 128), false, Limit::tooLong},
+      // A byte that is not UTF-8 is one unit (U+FFFD), as it reaches Windows.
+      {"C:\\" + std::string(256, '\xFF'), false, Limit::fits},
+      {"C:\\" + std::string(257, '\xFF'), false, Limit::tooLong},
+      // A NUL anywhere, whatever the length; before it the path would fit.
+      {std::string("C:\\Zal\0Kubok", 12), true, Limit::nul},
+      {std::string("C:\\x\0", 5), false, Limit::nul},
+      {d(300) + std::string(1, '\0'), false, Limit::nul},
+      {"", true, Limit::fits},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.size());
+    EXPECT_EQ(paths::limit(c.path, c.folder), c.want);
+  }
+}
+
+// Firefox's own spelling of a path it opens (read from location.href of Debian's
+// firefox-esr given each folder name; app/tests/firefox.test.js opens these URLs
+// beside the path in Firefox, installer/tests/robust.test.js in Chromium). The
+// earlier spelling escaped ( ) ' ! & + , ; @, and Firefox then kept the panel
+// and the scoreboard in two storages.
 TEST(Paths, FileUrl) {
   const struct {
     const char* path;
@@ -99,16 +142,23 @@ TEST(Paths, FileUrl) {
        "file:///C:/Users/Trener/Veltor-dzyudo/veltor-dzyudo.html"},
       {"D:\\Moi dokumenty\\Veltor-dzyudo\\veltor-dzyudo.html",
        "file:///D:/Moi%20dokumenty/Veltor-dzyudo/veltor-dzyudo.html"},
+      {"C:\\Users\\O'Brien\\p.html", "file:///C:/Users/O'Brien/p.html"},
+      {"D:\\Соревнования (татами 1)\\p.html",
+       "file:///D:/%D0%A1%D0%BE%D1%80%D0%B5%D0%B2%D0%BD%D0%BE%D0%B2%D0%B0%D0%BD%D0%B8%D1%8F%20(%D1%82%D0%B0"
+       "%D1%82%D0%B0%D0%BC%D0%B8%201)/p.html"},
       {"C:\\Users\\Иван\\p.html", "file:///C:/Users/%D0%98%D0%B2%D0%B0%D0%BD/p.html"},
       {"D:\\Турнир #3\\p.html", "file:///D:/%D0%A2%D1%83%D1%80%D0%BD%D0%B8%D1%80%20%233/p.html"},
       {"D:\\Itog 100%\\p.html", "file:///D:/Itog%20100%25/p.html"},
       {"D:\\Skidka %25\\p.html", "file:///D:/Skidka%20%2525/p.html"},
-      {"D:\\Kubok'26\\p.html", "file:///D:/Kubok%2726/p.html"},
-      {"D:\\Sbory&calc\\p.html", "file:///D:/Sbory%26calc/p.html"},
+      {"D:\\Sbory&calc\\p.html", "file:///D:/Sbory&calc/p.html"},
+      {"D:\\Kubok!\\p.html", "file:///D:/Kubok!/p.html"},
+      {"D:\\a+b,c\\p.html", "file:///D:/a+b,c/p.html"},
+      {"D:\\Zal;3\\p.html", "file:///D:/Zal%3b3/p.html"},
+      {"D:\\trener@klub\\p.html", "file:///D:/trener@klub/p.html"},
       {"D:\\Kubok \xE2\x80\x98Yunost\xE2\x80\x99 \xE2\x80\x9A" "26\xE2\x80\x9B\\p.html",
        "file:///D:/Kubok%20%E2%80%98Yunost%E2%80%99%20%E2%80%9A26%E2%80%9B/p.html"},
-      {"D:\\a?b;c=d+e,f@g$h!i(j)k[l]m{n}o`p\\p.html",
-       "file:///D:/a%3Fb%3Bc%3Dd%2Be%2Cf%40g%24h%21i%28j%29k%5Bl%5Dm%7Bn%7Do%60p/p.html"},
+      // every other ASCII character a Windows folder name may hold
+      {"D:\\a$b=c[d]e{f}g`h^i~j\x7Fk\\p.html", "file:///D:/a$b=c[d]e%7Bf%7Dg%60h%5Ei~j%7Fk/p.html"},
       {"D:\\A-Z_a.z~09\\p.html", "file:///D:/A-Z_a.z~09/p.html"},
       {"\\\\server\\share\\Zal 3\\p.html", "file://server/share/Zal%203/p.html"},
       {"c:\\p.html", "file:///c:/p.html"},

@@ -12,9 +12,11 @@ const harness = require('../../app/tests/harness');
 const { PAYLOAD, ASK, PATH_ASK, header, installed, stopped } = t;
 const psCalls = c => t.psCalls(c.log);
 
-const CASES = path.join(w.ROOT, 'build', 'wine-robust-cases');
-const STANDINS = path.join(w.ROOT, 'build', 'wine-robust-standins');
-const SCRIPT = fs.readFileSync(path.join(__dirname, 'fixtures', 'shortcuts-build.ps1'), 'utf8').split('\n');
+const S = w.suite('robust');
+const caseDir = S.caseDir;
+// This build's script; the cases compare theirs with it but for lines 6 and
+// 25, which hold the folder and the URL.
+const SCRIPT = t.shortcutScript('C:\\Users\\Trener\\Veltor-dzyudo').split('\n');
 const MKDIR = '  Не удалось создать папку: ';
 const WRITE = '  Не удалось записать файл программы: ';
 // Every character that PowerShell takes for a single quote.
@@ -47,11 +49,6 @@ function started(err) {
     .map(m => path.win32.normalize(m[1].replace(/\\(.)/g, '$1')));
 }
 
-function caseDir(name) {
-  const c = w.caseDir(CASES, name);
-  return Object.assign(c, { record: path.join(c.dir, 'cmd.txt'), defaultDir: w.winPath(c.home) + '\\Veltor-dzyudo' });
-}
-
 // Folder names typed at "2"; each is made inside the case's own folder, and
 // the third column is the name Windows gives the folder it creates.
 const NAMES = [
@@ -60,6 +57,9 @@ const NAMES = [
   ['typographic quotes', "Kubok ‘Yunost’ ‚26‛ o'’k"],
   ['ampersand without a space', 'Sbory&calc'],
   ['ampersand and spaces', 'Zal & 3'],
+  ['parentheses and Cyrillic', 'Соревнования (татами 1)'],
+  ['marks Firefox leaves as they are', "O'Brien!+,@"],
+  ['a semicolon', 'Zal;3'],
   ['a variable between percent signs', '%PATH%'],
   ['a lone percent sign', 'Itog 100%'],
   ['an encoded percent', 'Skidka %25'],
@@ -75,14 +75,13 @@ describe('installer under Wine in bad conditions', { concurrency: true, timeout:
   let wine, standins, scripts, browser;
 
   before(async () => {
-    assert.ok(fs.existsSync(w.EXE), 'build the installer first (bash tools/build.sh)');
-    wine = await w.setupPrefix('robust');
-    standins = path.join(STANDINS, 'bin');
+    wine = await S.start();
+    standins = path.join(S.standins, 'bin');
     w.buildExe(path.join(__dirname, 'standin-powershell.c'), path.join(standins, 'powershell.exe'),
       ['-lshell32']);
     w.buildStandin(standins, 'cmd');
     // Batch files named like the programs, each leaving a mark when cmd runs it.
-    scripts = path.join(STANDINS, 'scripts');
+    scripts = path.join(S.standins, 'scripts');
     fs.mkdirSync(scripts, { recursive: true });
     for (const name of ['powershell.bat', 'powershell.cmd', 'cmd.bat', 'cmd.cmd']) {
       fs.writeFileSync(path.join(scripts, name), '@echo ran > "%~dp0ran-%~nx0.txt"\r\n');
@@ -91,7 +90,7 @@ describe('installer under Wine in bad conditions', { concurrency: true, timeout:
   });
   after(async () => {
     if (browser) await browser.close();
-    if (wine) w.shutdown(wine);
+    S.stop();
   });
 
   async function install(c, input, cwd, pathFirst = [standins]) {
@@ -233,19 +232,28 @@ describe('installer under Wine in bad conditions', { concurrency: true, timeout:
     assert.deepEqual(fs.readdirSync(c.dir).sort(), ['home', 'log', 'temp']);
   });
 
-  it('a folder that fits but a page path that does not: the write message', async () => {
-    const c = caseDir('long-page');
-    const base = w.winPath(c.dir) + '\\';
-    const sub = 'k'.repeat(244 - base.length - '\\Veltor-dzyudo'.length);
-    const chosen = path.join(c.dir, sub);
-    const folder = w.winPath(chosen) + '\\Veltor-dzyudo';
-    assert.equal(folder.length, 244);
-    const r = await install(c, `2\n${w.winPath(chosen)}\n`);
-    // The page is written under its temporary name and cannot be moved into place.
-    assertStopped(c, r, ASK + PATH_ASK,
-      WRITE + 'rename ' + folder + '\\~veltor.tmp ' + folder + '\\veltor-dzyudo.html: ');
-    assert.deepEqual(fs.readdirSync(path.join(chosen, 'Veltor-dzyudo')), ['README.txt']);
-  });
+  // Every path is checked before the first write, the uninstaller's too, and
+  // the message names the first one too long; not even the folder is made.
+  // (A page path of 255 to 259 characters used to get README.txt and the page
+  // written, and then fail on the longer names of the icons.)
+  const LONG = [
+    ['the page path', 244, '\\veltor-dzyudo.html'],
+    ['a page path of 255 characters but not the icons', 236, '\\znachok-instrukciya.ico'],
+    ['a page path of 259 characters but not the icons', 240, '\\znachok-instrukciya.ico'],
+  ];
+  for (const [label, length, named] of LONG) {
+    it(`a folder that fits but ${label} past the limit: the write message, nothing made`, async () => {
+      const c = caseDir('long-' + length);
+      const base = w.winPath(c.dir) + '\\';
+      const sub = 'k'.repeat(length - base.length - '\\Veltor-dzyudo'.length);
+      const chosen = path.join(c.dir, sub);
+      const folder = w.winPath(chosen) + '\\Veltor-dzyudo';
+      assert.equal(folder.length, length);
+      const r = await install(c, `2\n${w.winPath(chosen)}\n`);
+      assertStopped(c, r, ASK + PATH_ASK, WRITE + 'open ' + folder + named + ': ');
+      assert.deepEqual(fs.readdirSync(c.dir).sort(), ['home', 'log', 'temp']);
+    });
+  }
 
   it('characters that no folder name may hold stop the run at the folder', async () => {
     const c = caseDir('forbidden');
@@ -254,14 +262,14 @@ describe('installer under Wine in bad conditions', { concurrency: true, timeout:
     assertStopped(c, r, ASK + PATH_ASK, MKDIR + 'mkdir ' + chosen + ': ');
   });
 
-  it('a folder where a payload file goes stops the run at that file', async () => {
+  // (README.txt, before the page, used to be written first.)
+  it('a folder where a payload file goes stops the run before any file is written', async () => {
     const c = caseDir('page-is-folder');
     const target = path.join(c.home, 'Veltor-dzyudo');
     fs.mkdirSync(path.join(target, 'veltor-dzyudo.html'), { recursive: true });
     const r = await install(c, '\n');
-    assertStopped(c, r, ASK,
-      WRITE + 'rename ' + c.defaultDir + '\\~veltor.tmp ' + c.defaultDir + '\\veltor-dzyudo.html: ');
-    assert.deepEqual(fs.readdirSync(target).sort(), ['README.txt', 'veltor-dzyudo.html']);
+    assertStopped(c, r, ASK, WRITE + 'open ' + c.defaultDir + '\\veltor-dzyudo.html: ');
+    assert.deepEqual(fs.readdirSync(target), ['veltor-dzyudo.html']);
     assert.deepEqual(fs.readdirSync(path.join(target, 'veltor-dzyudo.html')), []);
   });
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <map>
 
 #include "fake_console.h"
 #include "fake_os.h"
@@ -160,12 +162,18 @@ TEST(Run, OrderOfTheInstallation) {
   const auto at = [&](const std::string& op) {
     return std::find(sys.ops.begin(), sys.ops.end(), op) - sys.ops.begin();
   };
+  // Every path is checked and every file to be replaced tried before anything is made.
+  const auto lastCheck = std::find_if(sys.ops.rbegin(), sys.ops.rend(), [](const std::string& op) {
+                           return op.rfind("check ", 0) == 0 || op.rfind("probe ", 0) == 0;
+                         }).base() - sys.ops.begin() - 1;
   const auto mkdir = at("mkdir " + kDefault);
-  const auto page = at("move " + kDefault + "\\~veltor.tmp " + kDefault + "\\veltor-dzyudo.html");
+  const auto page = at("move " + kDefault + "\\~veltor2.tmp " + kDefault + "\\veltor-dzyudo.html");
   const auto uninstaller = at("write " + kDefault + "\\udalit.bat");
   const auto script = at("run powershell");
   const auto open = at("start cmd");
-  EXPECT_EQ(mkdir, 0);
+  EXPECT_EQ(sys.ops.front(), "check " + kDefault);
+  EXPECT_LT(at("check " + kDefault + "\\udalit.bat"), lastCheck);
+  EXPECT_EQ(mkdir, lastCheck + 1);
   EXPECT_LT(mkdir, page);
   EXPECT_LT(page, uninstaller);
   EXPECT_LT(uninstaller, script);
@@ -224,10 +232,78 @@ TEST(Run, FolderThatCannotBeCreated) {
   EXPECT_TRUE(sys.runs.empty());
 }
 
+// Refused by its name alone, the folder stops the run before anything is
+// made; the host reaches this through the same rule as Windows.
+TEST(Run, FolderRefusedByItsName) {
+  const std::string nul = std::string("D:\\Zal\0Kubok", 12);
+  const std::string deep = "D:\\" + std::string(231, 'k');  // 248 with "\\Veltor-dzyudo"
+  const struct {
+    std::string typed, folder, why;
+  } cases[] = {
+      {nul, nul + "\\Veltor-dzyudo", "The filename, directory name, or volume label syntax is incorrect."},
+      {deep, deep + "\\Veltor-dzyudo", "The filename or extension is too long."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    fake::System sys = withHome();
+    const Outcome o = run(sys, "2\n" + c.typed + "\n");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, header(kDefault) + kAsk + kPath + "\n  1. Файл программы\n" +
+                         "\n  Не удалось создать папку: mkdir " + c.folder + ": " + c.why + "\n" + kPause);
+    EXPECT_EQ(sys.ops, std::vector<std::string>{"check " + c.folder});
+  }
+}
+
+// A payload that cannot be installed stops the run with the write message and
+// leaves an older installation as it was, or nothing at all: the paths and
+// the files to be replaced are tried before the folder is made. (These runs
+// used to write README.txt, and the page, before the failure.)
 TEST(Run, PayloadThatCannotBeWritten) {
+  const std::string page = kDefault + "\\veltor-dzyudo.html";
+  const std::string readme = kDefault + "\\README.txt";
+  const std::string longDir = "D:\\" + std::string(227, 'k') + "\\Veltor-dzyudo";  // 244 long
+  const std::string held = "open " + page + ": The process cannot access the file because it is being used by another process.";
+  const std::string full = "write " + kDefault + "\\~veltor2.tmp: There is not enough space on the disk.";
+  const std::map<std::string, std::string> old = {{readme, "old r"}, {page, "old p"}};
+  const struct {
+    const char* name;
+    std::string input;
+    bool update;
+    std::function<void(fake::System&)> fail;
+    std::string err;
+    bool madeFolder;
+  } cases[] = {
+      {"a page path past the limit", "2\n" + longDir.substr(0, longDir.size() - 14) + "\n", false,
+       [](fake::System&) {},
+       "open " + longDir + "\\veltor-dzyudo.html: The filename or extension is too long.", false},
+      {"a page held open", "", true, [&](fake::System& s) { s.failReplace[page] = held; }, held, false},
+      {"a page held open, fresh", "", false, [&](fake::System& s) { s.failReplace[page] = held; }, held,
+       false},
+      {"a full disk", "", true, [&](fake::System& s) { s.failWriteMidway[kDefault + "\\~veltor2.tmp"] = {2, full}; },
+       full, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake::System sys = withHome();
+    if (c.update) sys.files = old;
+    c.fail(sys);
+    const Outcome o = run(sys, c.input);
+    EXPECT_EQ(o.status, 1);
+    const std::string asked = c.input.empty() ? kAsk : kAsk + kPath;
+    EXPECT_EQ(o.out, header(kDefault) + asked + "\n  1. Файл программы\n" +
+                         "\n  Не удалось записать файл программы: " + c.err + "\n" + kPause);
+    EXPECT_EQ(sys.files, (c.update ? old : std::map<std::string, std::string>()));
+    EXPECT_EQ(!sys.madeDirs.empty(), c.madeFolder);
+    EXPECT_TRUE(sys.runs.empty());
+  }
+}
+
+// Only a program that takes hold of the page between the check and the move
+// stops the run here; README.txt, moved before it, is new.
+TEST(Run, PageTakenHoldOfDuringTheRun) {
   fake::System sys = withHome();
   const std::string page = kDefault + "\\veltor-dzyudo.html";
-  const std::string err = "rename " + kDefault + "\\~veltor.tmp " + page + ": Access is denied.";
+  const std::string err = "rename " + kDefault + "\\~veltor2.tmp " + page + ": Access is denied.";
   sys.failMove[page] = err;
   const Outcome o = run(sys, "");
   EXPECT_EQ(o.status, 1);

@@ -6,30 +6,22 @@ const { describe, it, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('fs');
 const path = require('path');
-const { execFileSync } = require('child_process');
 const w = require('./wine');
 const t = require('./console-texts');
 const { PAYLOAD, CLOSING } = t;
 const psCalls = c => t.psCalls(c.log);
 
-const CASES = path.join(w.ROOT, 'build', 'wine-shortcuts-cases');
-const STANDINS = path.join(w.ROOT, 'build', 'wine-shortcuts-standins');
+const S = w.suite('shortcuts');
+const caseDir = S.caseDir;
 const FIXTURES = path.join(__dirname, 'fixtures');
 const BOM = Buffer.from([0xef, 0xbb, 0xbf]);
 const SCRIPT_NAME = 'veltor-ps1.ps1';
 const STEP = '  2. Ярлыки';
+// A stand-in built from `source` as NAME.exe in a folder of its own; gives the folder.
 function standin(source, name) {
-  const dir = path.join(STANDINS, name);
-  fs.mkdirSync(dir, { recursive: true });
-  execFileSync('i686-w64-mingw32-gcc', ['-Os', '-s', '-o', path.join(dir, name + '.exe'),
-    path.join(__dirname, source), '-lshell32']);
+  const dir = path.join(S.standins, name);
+  w.buildExe(path.join(__dirname, source), path.join(dir, name + '.exe'), ['-lshell32']);
   return dir;
-}
-
-// A fresh folder for one case: home, temporary folder and the stand-ins' log.
-function caseDir(name) {
-  const c = w.caseDir(CASES, name);
-  return Object.assign(c, { target: path.join(c.home, 'Veltor-dzyudo') });
 }
 
 // Each case gets its own temporary folder, so that the fixed script name of
@@ -52,24 +44,16 @@ function shortcutPart(out) {
   return lines.slice(at, at + 3 + CLOSING.length);
 }
 
-function buildScript(installDir) {
-  const text = fs.readFileSync(path.join(FIXTURES, 'shortcuts-build.ps1'), 'utf8');
-  return text.replace("$dir = 'C:\\Users\\Trener\\Veltor-dzyudo'", `$dir = '${installDir}'`)
-    .replace("$url = 'file:///C:/Users/Trener/Veltor-dzyudo/veltor-dzyudo.html'",
-      `$url = '${t.fileUrl(installDir + '\\veltor-dzyudo.html')}'`);
-}
-
 describe('shortcuts and uninstaller under Wine', { concurrency: true }, () => {
   let wine, psDir, choiceDir, cmdDir;
 
   before(async () => {
-    assert.ok(fs.existsSync(w.EXE), 'build the installer first (bash tools/build.sh)');
-    wine = await w.setupPrefix('shortcuts');
+    wine = await S.start();
     psDir = standin('standin-powershell.c', 'powershell');
     choiceDir = standin('standin-choice.c', 'choice');
-    cmdDir = w.buildStandin(path.join(STANDINS, 'cmd'), 'cmd');
+    cmdDir = w.buildStandin(path.join(S.standins, 'cmd'), 'cmd');
   });
-  after(() => wine && w.shutdown(wine));
+  after(() => S.stop());
 
   it('exit code 0: the script ran from a BOM file that is gone afterwards', async () => {
     const c = caseDir('ok');
@@ -82,7 +66,7 @@ describe('shortcuts and uninstaller under Wine', { concurrency: true }, () => {
       [['-NoProfile', '-ExecutionPolicy', 'Bypass', '-File', scriptPath]]);
     const recorded = fs.readFileSync(path.join(c.log, 'script.ps1'));
     assert.ok(recorded.subarray(0, 3).equals(BOM));
-    assert.equal(recorded.subarray(3).toString('utf8'), buildScript(w.winPath(c.target)));
+    assert.equal(recorded.subarray(3).toString('utf8'), t.shortcutScript(w.winPath(c.target)));
     assert.deepEqual(fs.readdirSync(c.temp), []);
     assert.ok(fs.existsSync(path.join(c.target, 'udalit.bat')));
   });

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <vector>
 
 #include "fake_os.h"
@@ -32,28 +34,69 @@ TEST(PsQuote, DoublesEveryQuoteThatEndsAPowerShellString) {
   for (const auto& c : cases) EXPECT_EQ(psQuote(c.in), c.out) << c.in;
 }
 
+// The script's template (shortcuts.ps1.in, the one source of its fixed text)
+// with each marker "{{name}}" replaced by `values[name]`.
+std::string filled(const std::map<std::string, std::string>& values) {
+  std::string s = source("shortcuts.ps1.in");
+  for (const auto& v : values) {
+    const std::string marker = "{{" + v.first + "}}";
+    size_t at = s.find(marker);
+    EXPECT_NE(at, std::string::npos) << marker;
+    for (; at != std::string::npos; at = s.find(marker, at + v.second.size())) {
+      s.replace(at, marker.size(), v.second);
+    }
+  }
+  EXPECT_EQ(s.find("{{"), std::string::npos) << "a marker without a value";
+  return s;
+}
+
+const std::map<std::string, std::string> kBuildValues = {
+    {"title", "'Вельтор татами — дзюдо'"},
+    {"dir", "'C:\\Users\\Trener\\Veltor-dzyudo'"},
+    {"file", "'veltor-dzyudo.html'"},
+    {"url", "'file:///C:/Users/Trener/Veltor-dzyudo/veltor-dzyudo.html'"},
+    {"board", "'Вельтор татами — дзюдо — табло'"},
+    {"folder", "'Вельтор татами — дзюдо — папка программы'"},
+    {"guide", "'Вельтор татами — дзюдо — инструкция'"},
+};
+
 TEST(ShortcutScript, MatchesTheLinesForThisBuild) {
   const std::string s =
       shortcutScript(params::programTitle(), "C:\\Users\\Trener\\Veltor-dzyudo", params::fileName);
-  EXPECT_EQ(s, fixture("shortcuts-build.ps1"));
+  EXPECT_EQ(s, filled(kBuildValues));
   EXPECT_EQ(s.find('\r'), std::string::npos);
+  EXPECT_EQ(std::count(s.begin(), s.end(), '\n'), 31);
+  EXPECT_EQ(s.back(), '\n');
 }
 
 TEST(ShortcutScript, QuotesInTitleAndFolderAreDoubled) {
   const std::string s = shortcutScript("Вельтор зал ‘Олимп’ — Кубок'26",
                                        "D:\\Kubok'26\\Sbor ‚Vesna‛\\Veltor-dzyudo",
                                        "veltor-dzyudo.html");
-  EXPECT_EQ(s, fixture("shortcuts-quotes.ps1"));
+  EXPECT_EQ(s, filled({
+                   {"title", "'Вельтор зал ‘‘Олимп’’ — Кубок''26'"},
+                   {"dir", "'D:\\Kubok''26\\Sbor ‚‚Vesna‛‛\\Veltor-dzyudo'"},
+                   {"file", "'veltor-dzyudo.html'"},
+                   {"url", "'file:///D:/Kubok''26/Sbor%20%E2%80%9AVesna%E2%80%9B/Veltor-dzyudo/veltor-dzyudo.html'"},
+                   {"board", "'Вельтор зал ‘‘Олимп’’ — Кубок''26 — табло'"},
+                   {"folder", "'Вельтор зал ‘‘Олимп’’ — Кубок''26 — папка программы'"},
+                   {"guide", "'Вельтор зал ‘‘Олимп’’ — Кубок''26 — инструкция'"},
+               }));
+  // A value that looks like a marker stays a value.
+  EXPECT_NE(shortcutScript("{{dir}}", "D:\\x", "p.html").find("\n$prg = Join-Path ([Environment]::GetFolderPath('Programs')) '{{dir}}'\n"),
+            std::string::npos);
 }
 
-// The scoreboard's URL stands finished in the script, ASCII only.
+// The scoreboard's URL stands finished in the script, ASCII only, spelled as Firefox
+// spells the page's path: "(" and ")" stay (they were %28 and %29 once). In the quotes
+// case above the folder's "'" stays too, doubled by the script's quoting.
 TEST(ShortcutScript, ScoreboardUrlIsWrittenEncoded) {
   const std::string s =
       shortcutScript("T", "C:\\Users\\Иван\\Турнир #3 (100%)\\Veltor-dzyudo", "p.html");
   EXPECT_NE(s.find("\n$dir = 'C:\\Users\\Иван\\Турнир #3 (100%)\\Veltor-dzyudo'\n"),
             std::string::npos);
   EXPECT_NE(s.find("\n$url = 'file:///C:/Users/%D0%98%D0%B2%D0%B0%D0%BD/"
-                   "%D0%A2%D1%83%D1%80%D0%BD%D0%B8%D1%80%20%233%20%28100%25%29/"
+                   "%D0%A2%D1%83%D1%80%D0%BD%D0%B8%D1%80%20%233%20(100%25)/"
                    "Veltor-dzyudo/p.html'\n"),
             std::string::npos);
   EXPECT_NE(s.find("\n  mkurl $f 'T — табло' ($url + '#tablo') 'znachok-zapusk.ico'\n"),
@@ -123,7 +166,7 @@ TEST(Shortcuts, RunsThisBuildsScriptAndPassesItsError) {
   std::string seen;
   sys.onRun = [&](const fake::Run& r) { seen = sys.files[r.args.back()]; };
   EXPECT_EQ(shortcuts(sys, "C:\\Users\\Trener\\Veltor-dzyudo"), "exit status 5");
-  EXPECT_EQ(seen, kBom + fixture("shortcuts-build.ps1"));
+  EXPECT_EQ(seen, kBom + filled(kBuildValues));
 }
 
 }  // namespace

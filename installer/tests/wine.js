@@ -1,6 +1,7 @@
 // Running the real installer under Wine: one prefix per test file under
 // build/, stand-in programs put first in the PATH that the installer sees.
 'use strict';
+const assert = require('node:assert/strict');
 const fs = require('fs');
 const path = require('path');
 const { spawn, execFileSync } = require('child_process');
@@ -113,6 +114,25 @@ function runInstaller(wine, { home, temp, ...opts }) {
   return runWine(wine, [CMD, '/c', `${set.join('&& ')}&& ${winPath(EXE)}`], opts);
 }
 
+// Starts the stand-in standin-hold.c, built as `exe`, on the Unix file
+// `file` and resolves once it holds the file open (shared for reading only);
+// release() closes its input, and it lets go and exits.
+function holdOpen(wine, exe, file) {
+  return new Promise((resolve, reject) => {
+    const child = spawn('wine', [winPath(exe), winPath(file)], { env: wine.env, stdio: ['pipe', 'pipe', 'ignore'] });
+    const exited = new Promise(r => child.on('exit', r));
+    let out = '';
+    child.on('error', reject);
+    child.stdout.on('data', d => {
+      out += d;
+      if (out.includes('held')) {
+        resolve({ release: () => { child.stdin.end(); return exited; } });
+      }
+    });
+    exited.then(status => reject(new Error(`the stand-in could not hold ${file} (exit ${status})`)));
+  });
+}
+
 async function waitForFile(file, ms = 15000) {
   for (let waited = 0; waited < ms; waited += 50) {
     if (fs.existsSync(file)) return fs.readFileSync(file, 'utf8');
@@ -121,15 +141,43 @@ async function waitForFile(file, ms = 15000) {
   return null;
 }
 
-// A fresh folder for one case under `cases`: home, temporary folder and the stand-ins' log.
-function caseDir(cases, name) {
-  const dir = path.join(cases, name);
-  fs.rmSync(dir, { recursive: true, force: true });
-  for (const sub of ['home', 'temp', 'log']) fs.mkdirSync(path.join(dir, sub), { recursive: true });
-  return { dir, home: path.join(dir, 'home'), temp: path.join(dir, 'temp'), log: path.join(dir, 'log') };
+// One Wine suite's frame: its prefix build/wine-NAME, its cases' folders under
+// build/wine-NAME-cases and its stand-ins under build/wine-NAME-standins.
+// start() (in the suite's `before`) needs the built installer and gives the
+// running prefix; stop() (in its `after`) ends it. Suites have names of their
+// own, so that one suite's stop never ends another's processes.
+function suite(name) {
+  const cases = path.join(ROOT, 'build', `wine-${name}-cases`);
+  let wine = null;
+  return {
+    cases,
+    standins: path.join(ROOT, 'build', `wine-${name}-standins`),
+    // A fresh folder for one case: a home folder, a temporary folder of its
+    // own (the shortcut script has one fixed name, and cases run side by side
+    // would write the same file at once) and a folder for the stand-ins' log;
+    // where the stand-in cmd's record goes, and the default install folder
+    // (Windows form) with its Unix path.
+    caseDir(caseName) {
+      const dir = path.join(cases, caseName);
+      fs.rmSync(dir, { recursive: true, force: true });
+      for (const sub of ['home', 'temp', 'log']) fs.mkdirSync(path.join(dir, sub), { recursive: true });
+      const home = path.join(dir, 'home');
+      return { dir, home, temp: path.join(dir, 'temp'), log: path.join(dir, 'log'),
+        record: path.join(dir, 'cmd.txt'), defaultDir: winPath(home) + '\\Veltor-dzyudo',
+        target: path.join(home, 'Veltor-dzyudo') };
+    },
+    async start() {
+      assert.ok(fs.existsSync(EXE), 'build the installer first (bash tools/build.sh)');
+      wine = await setupPrefix(name);
+      return wine;
+    },
+    stop() {
+      if (wine) shutdown(wine);
+    },
+  };
 }
 
 module.exports = {
   ROOT, EXE, APP, CMD, winPath, setupPrefix, shutdown, buildExe, buildStandin, runWine,
-  runInstaller, waitForFile, sleep, caseDir,
+  runInstaller, holdOpen, waitForFile, sleep, suite,
 };

@@ -1,0 +1,187 @@
+// The page in Debian's firefox-esr with a user's file-page preferences: the screens, a
+// panel and a scoreboard in sync both ways of opening the board, a restart on one profile,
+// the keys, and the scoreboard's shortcut address reaching the panel's storage for folder
+// names that Firefox spells its own way. The Chromium suites cover the rest once.
+'use strict';
+const { test } = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('fs');
+const path = require('path');
+const h = require('./harness');
+const ff = require('./firefox');
+const t = require('../../installer/tests/console-texts');
+
+const WA_A = '[data-act="sc"][data-s="a"][data-k="wa"][data-d="1"]';
+const boardWa = p => p.$eval('.trow.a .pts b:nth-child(2)', el => el.textContent);
+
+function watch(page) {
+  page.errors = [];
+  page.on('pageerror', e => page.errors.push(String(e && e.message || e)));
+  return page;
+}
+
+async function tab(browser, url) {
+  const page = watch(await browser.newPage());
+  await page.goto(url);
+  await page.waitForSelector('#app > *');
+  return page;
+}
+
+async function fresh(fn) {
+  const browser = await ff.launch();
+  try { await fn(browser); } finally { await browser.close(); }
+}
+
+test('Firefox: the panel, the scoreboard, the settings and the protocol tab draw', () => fresh(async browser => {
+  const seen = {};
+  for (const [hash, sel] of [['', '[data-act="openTablo"]'], ['tablo', 'main.tb .trow.b'], ['nastroyki', '#mm'],
+    ['protokol', '.mcard.prot']]) {
+    const page = await tab(browser, h.PAGE_URL + (hash ? '#' + hash : ''));
+    seen[hash || 'pult'] = [!!(await page.$(sel)), page.errors];
+  }
+  assert.deepEqual(seen, { pult: [true, []], tablo: [true, []], nastroyki: [true, []], protokol: [true, []] });
+}));
+
+test('Firefox: a board opened by the panel and one opened by its address follow the panel', () => fresh(async browser => {
+  const panel = await tab(browser, h.PAGE_URL);
+  const popped = new Promise(r => browser.once('targetcreated', r));
+  await panel.click('[data-act="openTablo"]');
+  const byButton = watch(await (await popped).page());
+  await byButton.waitForSelector('main.tb');
+  assert.equal(await byButton.evaluate(() => location.hash + ' ' + window.name), '#tablo veltor-tablo-judo');
+  const byAddress = await tab(browser, h.PAGE_URL + '#tablo');
+  await panel.click(WA_A);
+  await panel.click('[data-act="go"]');
+  for (const b of [byButton, byAddress]) {
+    await b.waitForFunction(() => S.bout.sc.a.wa === 1 && S.bout.time.run, { polling: 100 });
+    assert.equal(await boardWa(b), '1');
+    assert.deepEqual(b.errors, []);
+  }
+  await panel.waitForFunction(t => (document.getElementById('toast') || {}).textContent === t, { polling: 100 },
+    'Табло открыто. Перетащите окно на телевизор и нажмите ⛶ — во весь экран');
+  assert.deepEqual(panel.errors, []);
+}));
+
+test('Firefox: a restart on the same profile finds the bout', async () => {
+  const dir = ff.profile();
+  let browser = await ff.launch({ profile: dir });
+  try {
+    const panel = await tab(browser, h.PAGE_URL);
+    await panel.click(WA_A);
+    await panel.click('[data-act="sc"][data-s="b"][data-k="pen"][data-d="1"]');
+    await panel.waitForFunction(() => !writeDue);
+  } finally { await browser.close(); }
+  browser = await ff.launch({ profile: dir });
+  try {
+    const board = await tab(browser, h.PAGE_URL + '#tablo');
+    assert.deepEqual(await board.evaluate(() => [S.bout.sc.a.wa, S.bout.sc.b.pen]), [1, 1]);
+    assert.equal(await boardWa(board), '1');
+    assert.equal(await board.$$eval('.trow.b .card-y.on', l => l.length), 1);
+  } finally { await browser.close(); }
+});
+
+// "/" opens Firefox's quick find, which then takes every key that follows.
+test('Firefox: the keys score, start the clock, undo, and "/" opens no quick find', () => fresh(async browser => {
+  const panel = await tab(browser, h.PAGE_URL);
+  const sc = () => panel.evaluate(() => [S.bout.sc.a.wa, S.bout.sc.b.yu, S.bout.sc.b.pen, S.bout.time.run]);
+  await panel.keyboard.press('KeyW');
+  await panel.keyboard.press('KeyI');
+  await panel.keyboard.press('Slash');
+  await panel.keyboard.press('KeyU');
+  assert.deepEqual(await sc(), [1, 1, 1, false]);
+  await panel.keyboard.press(' ');
+  assert.deepEqual(await sc(), [1, 1, 1, true]);
+  await panel.keyboard.down('Shift');
+  await panel.keyboard.press('KeyW');
+  await panel.keyboard.up('Shift');
+  await panel.keyboard.press('Backspace');
+  assert.deepEqual(await sc(), [1, 1, 1, true], 'Shift+W took the Waza-ari back, Backspace put it again');
+  await panel.keyboard.press('Backspace');
+  await panel.keyboard.press('Backspace');
+  assert.deepEqual((await sc()).slice(0, 3), [1, 0, 0], 'then the Shido and the Yuko');
+  assert.deepEqual(panel.errors, []);
+}));
+
+// Folder names as users have them; each holds the built page as the installer leaves it.
+const FOLDERS = ["O'Brien", 'Соревнования (татами 1)', 'Sbory&calc', 'Kubok!', 'a+b,c', 'Zal;3', 'trener@klub',
+  'Moi dokumenty', 'Турнир #3', 'Itog 100%', 'Skidka %25'];
+
+// The scoreboard shortcut's address for a page at `file`, by the installer's rule for the
+// Windows path (installer/tests/robust.test.js checks the installer writes the same), with
+// the Unix root standing for a drive, as Wine's Z: does.
+function boardUrl(file) {
+  return t.fileUrl('Z:' + file.replace(/\//g, '\\')).replace('file:///Z:/', 'file:///') + '#tablo';
+}
+
+function pagesIn(names) {
+  const root = fs.mkdtempSync(path.join(require('os').tmpdir(), 'veltor-ff-dirs-'));
+  return names.map((name, i) => {
+    const dir = path.join(root, String(i), name, 'Veltor-dzyudo');
+    fs.mkdirSync(dir, { recursive: true });
+    const file = path.join(dir, 'veltor-dzyudo.html');
+    fs.copyFileSync(h.PAGE_FILE, file);
+    return file;
+  });
+}
+
+// Firefox opens the panel from the path, as the .lnk shortcut starts it, and spells that
+// path as a URL itself; the board comes from the .url shortcut's address.
+async function panelsFromPaths(browser, files) {
+  const out = new Map();
+  for (let i = 0; i < 100 && out.size < files.length; i++) {
+    for (const p of await browser.pages()) {
+      let file = '';
+      try { file = decodeURIComponent(new URL(p.url()).pathname); } catch (e) { continue; }
+      if (files.includes(file) && !out.has(file)) out.set(file, watch(p));
+    }
+    if (out.size < files.length) await new Promise(r => setTimeout(r, 100));
+  }
+  assert.equal(out.size, files.length, 'Firefox opened every path');
+  return out;
+}
+
+test('Firefox: the scoreboard shortcut reaches the panel opened from its path, for every folder name', async () => {
+  const files = pagesIn(FOLDERS);
+  const browser = await ff.launch({ args: files });
+  try {
+    const panels = await panelsFromPaths(browser, files);
+    const seen = [];
+    for (const file of files) {
+      const panel = panels.get(file);
+      await panel.waitForSelector(WA_A);
+      const board = await tab(browser, boardUrl(file));
+      await panel.bringToFront();
+      await panel.click(WA_A);
+      const follows = await board.waitForFunction(() => S.bout.sc.a.wa === 1, { timeout: 15000, polling: 100 })
+        .then(() => true, () => false);
+      seen.push([path.basename(path.dirname(path.dirname(file))), follows,
+        await board.evaluate(() => location.href) === await panel.evaluate(() => location.href) + '#tablo',
+        panel.errors.concat(board.errors)]);
+    }
+    assert.deepEqual(seen, FOLDERS.map(name => [name, true, true, []]));
+  } finally { await browser.close(); }
+});
+
+// The address as the installer once wrote it (every byte but A-Z a-z 0-9 - . _ ~ escaped):
+// Firefox gives it a storage of its own, and the board there says it hears no panel
+// until a panel opens at that same spelling.
+test('Firefox: a board at another spelling of the address says it hears no panel, until one speaks', async () => {
+  const [file] = pagesIn(['Соревнования (татами 1)']);
+  const old = 'file://' + [...Buffer.from(file)].map(b => {
+    const c = String.fromCharCode(b);
+    return /[A-Za-z0-9\-._~/]/.test(c) ? c : '%' + b.toString(16).toUpperCase().padStart(2, '0');
+  }).join('');
+  const browser = await ff.launch({ args: [file] });
+  try {
+    const [panel] = (await panelsFromPaths(browser, [file])).values();
+    const board = await tab(browser, old + '#tablo');
+    await panel.bringToFront();
+    await panel.click(WA_A);
+    await board.waitForSelector('#nolink', { timeout: 10000 });
+    assert.deepEqual(await board.evaluate(() => [S.bout.sc.a.wa, document.getElementById('nolink').textContent]),
+      [0, 'Нет связи с пультом. Откройте табло кнопкой «Табло в новом окне» на пульте, в том же браузере']);
+    await tab(browser, old);
+    await board.waitForFunction(() => !document.getElementById('nolink'), { polling: 100 });
+    assert.deepEqual(panel.errors.concat(board.errors), []);
+  } finally { await browser.close(); }
+});

@@ -1,0 +1,67 @@
+// «Удалить все данные»: the one way to leave nothing of this station in the browser. The
+// whole state goes back to its defaults (participants, protocol, queue, times, every
+// setting, and fields added later too) and both sound keys are removed; the state keeps
+// its place in the order of saves, so every open window adopts the empty one.
+// A channel of its own: the state's channel would hand every state message to one more
+// listener in every window.
+import { KEY } from './sport.js';
+import { num, S, setS, isRec, stateDefaults, save } from './state.js';
+import { confirmed } from './sync.js';
+import { render, toast, isTablo } from './render.js';
+import { newBout } from './rules.js';
+import { applyHold } from './hold.js';
+import { rebuildCats } from './roster.js';
+import { setCard, setBtn } from './settings.js';
+import { SND_KEY, SND_KEY2, sndRead } from './signals.js';
+const WIPE_CHAN = KEY + '-wipe';
+let wipeChan = null;
+const WIPE_ASK = 'Удалить все данные: участников, протокол, очередь, время схваток, настройки и звук? Их не вернуть.';
+
+function wipeCard() {
+  return setCard('Удалить все данные', '<p class="muted sm" style="margin:0 0 8px">Всё, что программа хранит в этом ' +
+    'браузере: участники, протокол, очередь, время схваток, настройки и звук. «Очистить всех» убирает только ' +
+    'участников. Перед удалением программы нажмите эту кнопку, если данные не должны остаться на компьютере.</p>' +
+    '<div class="mrow">' + setBtn('btn warn', 'wipeAll', 'Удалить все данные') + '</div>');
+}
+
+function wipeAll() {
+  if (!confirmed(WIPE_ASK)) return;
+  const seq = num(S.seq), acts = isRec(S.acts) ? Object.assign({}, S.acts) : {};
+  setS(Object.assign(stateDefaults(), { acts: acts, seq: seq }));
+  const b = S.bout;
+  b.time.dur = b.time.left = S.dur * 1000;
+  newBout(b);
+  try {
+    localStorage.removeItem(SND_KEY);
+    localStorage.removeItem(SND_KEY2);
+  } catch (e) { /* storage refused: nothing of it is kept here either */ }
+  sndRead();
+  applyHold();
+  rebuildCats();
+  save();
+  try { if (wipeChan) wipeChan.postMessage(1); } catch (e) { /* the storage event still tells */ }
+  render();
+  toast('Все данные удалены');
+}
+
+function wipeHeard() {
+  sndRead();
+  if (isTablo()) render();
+}
+
+// The sound switch is read once per window and stays that window's own; only its removal
+// by another window's wipe (or storage cleared) reaches this one, by the channel or, late
+// or without one, by the storage event.
+function bindWipe() {
+  if (typeof BroadcastChannel === 'function') {
+    try {
+      wipeChan = new BroadcastChannel(WIPE_CHAN);
+      wipeChan.onmessage = wipeHeard;
+    } catch (e) { wipeChan = null; }
+  }
+  window.addEventListener('storage', e => {
+    if (e.key === null || (e.key === SND_KEY && e.newValue === null)) wipeHeard();
+  });
+}
+
+export { wipeAll, bindWipe, wipeCard };
