@@ -30,12 +30,14 @@ test('roster lines: name, year, sex, weight or an own category, club; lines with
   assert.deepEqual([r.ok.map(a => a.name), r.bad], [['Один', 'Два'], ['2014, 32']]);
 });
 
-test('categories: one per id, counted, in Russian collation without numeric order, ties as they came', async () => {
+// Once in plain collation order ("До 11 лет" before "До 9 лет"): now the age groups in the
+// table's order (catCmp), own categories after them by title, numbers read as numbers.
+test('categories: one per id, counted, age groups in order, own ones after by title, ties as they came', async () => {
   const { roster, state } = await k.load();
   const a = (cat, catTitle) => ({ id: 'a' + Math.random().toString(36).slice(2, 7), name: 'x', cat, catTitle });
   k.fresh({ ath: [a('u9-М-30', 'До 9 лет, М, до 30 кг'), a('u11-М-30', 'До 11 лет, М, до 30 кг'), a('u9-М-30', 'До 9 лет, М, до 30 кг'),
-    a('own-b', 'Ёжики'), a('own-a', 'Ежи'), null, a('x2', 'Тот же'), a('x1', 'Тот же')] });
+    a('own-b', 'Ёжики'), a('own-a', 'Ежи'), null, a('x2', 'Тот же'), a('x1', 'Тот же'), a('g10', 'Группа 10'), a('g9', 'Группа 9')] });
   roster.rebuildCats();
   assert.deepEqual(state.S.cats.map(c => [c.id, c.n]),
-    [['u11-М-30', 1], ['u9-М-30', 2], ['own-a', 1], ['own-b', 1], ['x2', 1], ['x1', 1]]);
+    [['u9-М-30', 2], ['u11-М-30', 1], ['g9', 1], ['g10', 1], ['own-a', 1], ['own-b', 1], ['x2', 1], ['x1', 1]]);
 });
