@@ -77,7 +77,7 @@ function durStart(then) {
 // browser lost local storage's last writes), and an older or missing one is brought up.
 function durSettle(text) {
   if (!durDb) { durNext = null; return; }
-  const key = text === null ? null : tailKey(text.slice(-80));
+  const key = text === null ? null : tailKey(text.slice(-80)) || textKey(text);
   if (key && keyAfter(key, saveKey(S))) {
     durNext = null;
     durTake(text);
@@ -89,6 +89,14 @@ function durSettle(text) {
     if (cur !== null && cur !== text) durNext = cur;
   }
   if (durNext !== null) durPut();
+}
+
+// The place in the order of a text that does not end with it (written by an older page).
+function textKey(text) {
+  try {
+    const rec = JSON.parse(text);
+    return isRec(rec) ? saveKey(rec) : null;
+  } catch (e) { return null; }
 }
 
 // The copy is later: local storage is brought up to it, and the window takes it as it takes
