@@ -29,6 +29,12 @@ async function agree(panel, tablo) {
 // Running clock: what it read at the start with every correction added, as a number that
 // does not move with time (the reading plus the time since the clock was started).
 const ROWS = [
+  // After «Начать схватку», the clock not started yet: each correction moves it exactly.
+  ['t', '-10', b => [b.time.left, b.time.run], () => [0, false], 'stopped'],
+  ['t', '-1', b => [b.time.left, b.time.run], () => [DUR - TIMES * 1000, false], 'stopped'],
+  ['t', '1', b => [b.time.left, b.time.run], () => [DUR + TIMES * 1000, false], 'stopped'],
+  ['t', '10', b => [b.time.left, b.time.run], () => [DUR + TIMES * 10000, false], 'stopped'],
+  // Running: −10 runs the time out at the 24th click, found by both windows' ticks.
   ['t', '-10', b => [b.time.left, b.time.run], () => [0, false]],
   ['t', '-1', null, d => DUR + TIMES * d * 1000],
   ['t', '1', null, d => DUR + TIMES * d * 1000],
@@ -40,18 +46,23 @@ const ROWS = [
 ];
 
 test('each correction and each score clicked 30 times 40 ms apart lands once per click in both windows and storage', async () => {
-  for (const [act, arg, got, want] of ROWS) {
-    const row = act + ' ' + arg;
+  for (const [act, arg, got, want, stopped] of ROWS) {
+    const row = act + ' ' + arg + (stopped ? ' ' + stopped : '');
     const ctx = await h.newContext(browser);
     const panel = await k.open(ctx, '', k.paired({ time: { dur: DUR, left: DUR, run: false, at: 0 } }), true);
     const tablo = await k.open(ctx, 'tablo', undefined, true);
     await tablo.waitForFunction(() => S.bout.a === 'a1');
-    await k.press(panel, 'go');
+    if (!stopped) await k.press(panel, 'go');
     const at0 = await panel.evaluate(() => S.bout.time.at);
     const [s, key] = arg.split(' ');
     const sel = act === 't' ? `[data-act="t"][data-d="${arg}"]` : `[data-act="sc"][data-s="${s}"][data-k="${key}"][data-d="1"]`;
+    // Real mouse clicks where the button is (Playwright's own click waits for frames between
+    // clicks, a second or two each with the scoreboard open, and would space them so).
+    const btn = panel.locator(sel);
     for (let i = 0; i < TIMES; i++) {
-      await panel.click(sel);
+      // Found again each time: a decision's line moves the buttons.
+      const box = await btn.boundingBox();
+      await panel.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
       await new Promise(r => setTimeout(r, GAP_MS));
     }
     await agree(panel, tablo);
