@@ -99,16 +99,17 @@ function textKey(text) {
   } catch (e) { return null; }
 }
 
-// The copy is later: local storage is brought up to it, and the window takes it as it takes
-// another window's state (the copy is such a state, written by this page), with its own
+// The copy is later: local storage is brought up to it, and the window takes it as loading
+// would have taken it from local storage, and as another window's state, with its own
 // actions since start applied again on it; the other windows are sent it.
 function durTake(text) {
-  let rec = null;
-  try { rec = dropUnsafe(JSON.parse(text)); } catch (e) { return; }
-  if (!isRec(rec)) return;
   try { localStorage.setItem(KEY, text); } catch (e) { /* the page goes on from memory */ }
+  const rec = stateFrom(text);
+  fillTime(rec);
   writeDue = false;
   adopt(rec, true);
+  rebuildCats();
+  render();
   post({ seq: S.seq, S: S });
 }
 

@@ -35,7 +35,9 @@ function stateDefaults() {
 
 // Shallow merge over the defaults; unknown top-level fields are kept so that
 // they are written back with the next save. A stored value that is not a record
-// ("5", "null", a list, a text) is corrupt and ignored whole.
+// ("5", "null", a list, a text) is corrupt and ignored whole. The fields keep the stored
+// order (the missing ones follow), so a window that loads a state holds it as the window
+// that saved it, field for field.
 function loadState() {
   let text = null;
   try { text = localStorage.getItem(KEY); } catch (e) { /* storage refused: the defaults */ }
@@ -44,13 +46,15 @@ function loadState() {
 
 // A stored text as the state it holds (the defaults for none, or for one that is not JSON).
 function stateFrom(text) {
-  const s = stateDefaults();
+  const d = stateDefaults();
+  let s = d;
   try {
-    if (text) {
-      const rec = dropUnsafe(JSON.parse(text));
-      if (isRec(rec)) for (const k of Object.keys(rec)) s[k] = rec[k];
+    const rec = text ? dropUnsafe(JSON.parse(text)) : null;
+    if (isRec(rec)) {
+      s = rec;
+      for (const k of Object.keys(d)) if (!Object.prototype.hasOwnProperty.call(s, k)) s[k] = d[k];
     }
-  } catch (e) { /* not JSON: keep what s holds */ }
+  } catch (e) { /* not JSON: the defaults */ }
   s.bout = wholeBout(s.bout);
   if (!durOk(s.dur)) s.dur = stateDefaults().dur;
   return s;

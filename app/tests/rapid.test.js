@@ -61,7 +61,9 @@ test('each correction and each score clicked 30 times 40 ms apart lands once per
     const btn = panel.locator(sel);
     for (let i = 0; i < TIMES; i++) {
       // Found again each time: a decision's line moves the buttons.
+      await btn.waitFor();
       const box = await btn.boundingBox();
+      if (!box) throw new Error(row + ': no button at click ' + i);
       await panel.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
       await new Promise(r => setTimeout(r, GAP_MS));
     }
