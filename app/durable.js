@@ -101,7 +101,8 @@ function textKey(text) {
 
 // The copy is later: local storage is brought up to it, and the window takes it as loading
 // would have taken it from local storage, and as another window's state, with its own
-// actions since start applied again on it; the other windows are sent it.
+// actions since start applied again on it. Like an adoption it sends nothing: the request
+// for a later state follows, and every other window read the same copy at its start.
 function durTake(text) {
   try { localStorage.setItem(KEY, text); } catch (e) { /* the page goes on from memory */ }
   const rec = stateFrom(text);
@@ -110,7 +111,6 @@ function durTake(text) {
   adopt(rec, true);
   rebuildCats();
   render();
-  post({ seq: S.seq, S: S });
 }
 
 // Called with every storage write's text, after it (so never before the click's redraw).

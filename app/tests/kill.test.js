@@ -46,11 +46,12 @@ async function start(profile) {
   });
   proc.stderr.resume();
   dbg('listening');
-  const browser = await chromium.connectOverCDP(ws);
+  const browser = await chromium.connectOverCDP(ws, { timeout: 30000 });
   dbg('connected');
   const ctx = browser.contexts()[0];
   await ctx.route(/^(https?|wss?):/, r => r.abort());
-  const page = await ctx.newPage();
+  // The tab the browser opened with: a new one is not asked for (under load its attach once never came).
+  const page = ctx.pages()[0] || await ctx.waitForEvent('page', { timeout: 30000 });
   page.setDefaultTimeout(10000);
   page.on('dialog', d => d.accept());
   dbg('page');
@@ -121,7 +122,10 @@ async function act(page, rand, n) {
 
 test('a browser killed outright keeps every action made a second before the kill', async t => {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'veltor-kill-'));
-  const rand = k.seeded(SEED);
+  // The moments first, from the seed alone; the actions from a generator of their own.
+  const when = k.seeded(SEED);
+  const moments = LIVES.map(([lo, hi]) => lo + Math.floor(when() * (hi - lo)));
+  const rand = k.seeded(SEED + 1);
   const figures = [];
   let before = null;
   try {
@@ -132,11 +136,13 @@ test('a browser killed outright keeps every action made a second before the kill
         assert.ok(before.after.includes(await print(page)),
           `life ${n}: the state after the restart is one made at or after the last action ${SAFE_MS} ms before the kill\n` +
           `restored: ${await print(page)}\nexpected one of: ${before.after.join('\n')}`);
-        assert.equal(await page.evaluate(() => keySame(tailKey(localStorage.getItem(KEY).slice(-80)), saveKey(S))), true,
-          `life ${n}: local storage brought up to the state taken`);
+        // Nothing stored yet when the kill came before the first save had a second.
+        assert.equal(await page.evaluate(() => {
+          const t = localStorage.getItem(KEY);
+          return t === null ? !S.seq : keySame(tailKey(t.slice(-80)), saveKey(S));
+        }), true, `life ${n}: local storage brought up to the state taken`);
       }
-      const [lo, hi] = LIVES[n];
-      const killAt = life.t0 + lo + Math.floor(rand() * (hi - lo));
+      const killAt = life.t0 + moments[n];
       const done = [[Date.now(), await print(page)]];
       let i = 0;
       if (n === 0) {
