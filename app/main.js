@@ -1,5 +1,7 @@
 // Start-up, once, in this order. Nothing here saves: the filled-in clock and
-// the rebuilt categories reach storage with the next save.
+// the rebuilt categories reach storage with the next save. The screen is drawn from local
+// storage at once; the durable copy is read meanwhile and taken only when it is later (then
+// the screen is drawn again), and the other windows are asked for a later state after it.
 loadState();
 applyHold();
 bindSync();
@@ -7,12 +9,10 @@ sndRead();
 bindTablo();
 bindInput();
 startTick();
-if (!S.bout.time.dur && !S.bout.gsInf) {
-  S.bout.time.dur = S.dur * 1000;
-  S.bout.time.left = S.dur * 1000;
-}
+fillTime(S);
 rebuildCats();
 noteLater();
 render();
 bindWake();
 bindWipe();
+durStart(askOthers);

@@ -10,7 +10,7 @@ const { fontFaces } = require('./page-fonts');
 
 const APP = path.join(__dirname, '..', 'app');
 const STYLES = ['base.css', 'pult.css', 'settings.css', 'note.css', 'protocol.css', 'tablo.css', 'narrow.css'];
-const UNITS = ['state.js', 'sync.js', 'render.js', 'clock.js', 'rules.js', 'hold.js', 'roster.js', 'pult.js',
+const UNITS = ['state.js', 'sync.js', 'durable.js', 'render.js', 'clock.js', 'rules.js', 'hold.js', 'roster.js', 'pult.js',
   'keys.js', 'queue.js', 'settings.js', 'tablo.js', 'note.js', 'protocol.js', 'mats.js', 'backup.js', 'signals.js', 'wake.js', 'wipe.js', 'main.js'];
 
 // Every listed file must be there: a page without one of its sheets or units still
