@@ -1,6 +1,7 @@
 // Backup of the whole tournament: the state record as a JSON file, and its restore,
 // which replaces the state through one operator action, so every window follows.
-import { S, setS, stateDefaults, isRec, dropUnsafe, wholeBout, save, num } from './state.js';
+import { S, setS, stateDefaults, isRec, dropUnsafe, wholeBout, save, num, freshCounts, durOk, fillTime, saveStored } from './state.js';
+import { durLine } from './durable.js';
 import { doAct, confirmed } from './sync.js';
 import { render, toast } from './render.js';
 import { clockReading, fullTime } from './clock.js';
@@ -15,7 +16,7 @@ const BACKUP_BAD = 'Это не файл резервной копии — ни�
 function backupCard() {
   return setCard('Резервная копия', '<p class="muted sm">Участники, протокол, схватка и настройки одним файлом — ' +
     'чтобы перенести турнир на другой компьютер.</p><div class="mrow">' + setBtn('btn', 'backupSave', 'Сохранить в файл') + setBtn('btn', 'backupLoad', 'Загрузить из файла') +
-    '</div>');
+    '</div>' + durLine());
 }
 
 // A running clock is written stopped at its reading: the file is read at another time.
@@ -61,30 +62,95 @@ function backupRec(text) {
   return rec.prot === undefined || Array.isArray(rec.prot) ? rec : null;
 }
 
+// The state nests records and lists four deep (S.bout.sc.a); a file nested far deeper
+// (20,000 levels once) could be read, but neither stored nor sent to the other window.
+const BACKUP_DEPTH = 12;
+
+function tooDeep(v, max) {
+  let level = v !== null && typeof v === 'object' ? [v] : [];
+  for (let d = 1; level.length; d++) {
+    if (d > max) return true;
+    const next = [];
+    for (const o of level) for (const x of Array.isArray(o) ? o : Object.values(o)) if (x !== null && typeof x === 'object') next.push(x);
+    level = next;
+  }
+  return false;
+}
+
+// The first field of the file whose kind the page cannot work with, or null. Kinds that have
+// a sound default (the time record, the bout time, the decision, a list given as something
+// else) are not named here: they are set right as at loading (stateFrom, wholeBout).
+function backupFault(rec) {
+  const b = rec.bout;
+  const str = v => typeof v === 'string';
+  const numb = v => typeof v === 'number' && isFinite(v);
+  const bool = v => typeof v === 'boolean';
+  const opt = f => v => v === undefined || f(v);
+  const each = f => v => !Array.isArray(v) || v.every(f);
+  const counts = v => !isRec(v) || Object.keys(freshCounts()).every(k => opt(numb)(v[k]));
+  const ROWS = [
+    ['ath', rec.ath, each(a => str(a.id) && str(a.name))],
+    ['cats', rec.cats, each(c => isRec(c) && str(c.id))],
+    ['prot', rec.prot, each(isRec)],
+    ['no', rec.no, opt(numb)],
+    ['hs', rec.hs, opt(v => v === null || isRec(v))],
+    ['bout.a', b.a, opt(v => v === null || str(v))],
+    ['bout.b', b.b, opt(v => v === null || str(v))],
+    ['bout.cat', b.cat, opt(str)],
+    ['bout.note', b.note, opt(str)],
+    ['bout.winWhy', b.winWhy, opt(str)],
+    ['bout.hold', b.hold, opt(v => v === null || v === 'a' || v === 'b')],
+    ['bout.gs', b.gs, opt(bool)],
+    ['bout.gsInf', b.gsInf, opt(bool)],
+    ['bout.gsBase', b.gsBase, opt(numb)],
+    ['bout.holdFrom', b.holdFrom, opt(numb)],
+    ['bout.no', b.no, opt(numb)],
+    ['bout.sc', b.sc, v => !isRec(v) || (counts(v.a) && counts(v.b))],
+    ['bout.log', b.log, each(e => isRec(e) && str(e.e))],
+    ['bout.undo', b.undo, each(str)],
+  ];
+  const bad = ROWS.find(r => !r[2](r[1]));
+  return bad ? bad[0] : null;
+}
+
 // Parsed again on every run: an action applied again on another window's state starts
-// from the file, not from a record changed since.
+// from the file, not from a record changed since. The file is taken only once its state is
+// in storage: a refusal there leaves the old state in place, in storage and on screen.
 function restore(text) {
   const rec = backupRec(text);
   if (!rec) { toast(BACKUP_BAD); return; }
+  if (tooDeep(rec, BACKUP_DEPTH)) { toast('Файл не загружен: данные в нём вложены глубже, чем бывает в копии — ничего не изменилось'); return; }
+  const fault = backupFault(rec);
+  if (fault) { toast('Файл не загружен: поле «' + fault + '» неверного вида — ничего не изменилось'); return; }
   const what = 'участников — ' + rec.ath.length + ', схваток в протоколе — ' + (rec.prot ? rec.prot.length : 0);
   if (!confirmed('Заменить все данные копией из файла (' + what + ')?')) return;
   // The file's place in the order of saves and its record of the windows' actions belong
   // to the time it was made: the copy comes after every state the windows hold, and no
   // window applies again the actions that this window's state includes (adopt).
+  const old = S;
   const seq = num(S.seq), acts = isRec(S.acts) ? Object.assign({}, S.acts) : {};
   setS(Object.assign(stateDefaults(), rec, { acts: acts, seq: seq }));
+  if (!durOk(S.dur)) S.dur = stateDefaults().dur;
   delete S.from;
   delete S.auto;
   // A new bout id: no action on the bout this file was saved with applies to it again.
-  const b = wholeBout(S.bout);
+  const b = S.bout = wholeBout(S.bout);
   newBout(b);
   b.time.run = false;
   b.hold = null;
-  if (!b.time.dur && !b.gsInf) b.time.dur = b.time.left = fullTime(b);
+  fillTime(S);
   rebuildCats();
   queuePrune(S.ath);
   applyHold();
-  save();
+  const err = saveStored();
+  if (err) {
+    setS(old);
+    applyHold();
+    const full = err.name === 'QuotaExceededError' || err.code === 22;
+    toast('Файл не загружен: ' + (full ? 'он не помещается в хранилище браузера' : 'хранилище браузера его не приняло') +
+      ' — ничего не изменилось');
+    return;
+  }
   render();
   toast('Загружено из файла: ' + what);
 }

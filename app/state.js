@@ -4,6 +4,7 @@
 import { KEY } from './sport.js';
 import { WIN_ID, curAct, keptOver, actsWith, postState } from './sync.js';
 import { damaged, toast } from './render.js';
+import { durSave } from './durable.js';
 
 const STORE_FAIL = 'Не удалось сохранить данные в браузере — при закрытии окна они пропадут';
 const STORE_FAIL_MS = 10000;
@@ -45,17 +46,40 @@ function stateDefaults() {
 
 // Shallow merge over the defaults; unknown top-level fields are kept so that
 // they are written back with the next save. A stored value that is not a record
-// ("5", "null", a list, a text) is corrupt and ignored whole.
+// ("5", "null", a list, a text) is corrupt and ignored whole. The fields keep the stored
+// order (the missing ones follow), so a window that loads a state holds it as the window
+// that saved it, field for field.
 function loadState() {
-  S = stateDefaults();
+  let text = null;
+  try { text = localStorage.getItem(KEY); } catch (e) { /* storage refused: the defaults */ }
+  S = stateFrom(text);
+}
+
+// A stored text as the state it holds (the defaults for none, or for one that is not JSON).
+function stateFrom(text) {
+  const d = stateDefaults();
+  let s = d;
   try {
-    const text = localStorage.getItem(KEY);
-    if (text) {
-      const rec = dropUnsafe(JSON.parse(text));
-      if (isRec(rec)) for (const k of Object.keys(rec)) S[k] = rec[k];
+    const rec = text ? dropUnsafe(JSON.parse(text)) : null;
+    if (isRec(rec)) {
+      s = rec;
+      for (const k of Object.keys(d)) if (!Object.prototype.hasOwnProperty.call(s, k)) s[k] = d[k];
     }
-  } catch (e) { /* storage refused or not JSON: keep what S holds */ }
-  S.bout = wholeBout(S.bout);
+  } catch (e) { /* not JSON: the defaults */ }
+  s.bout = wholeBout(s.bout);
+  if (!durOk(s.dur)) s.dur = stateDefaults().dur;
+  return s;
+}
+
+// The bout time setting in seconds: a positive number; anything else has no clock to give.
+function durOk(v) {
+  return typeof v === 'number' && isFinite(v) && v > 0;
+}
+
+// A bout that has never had a duration gets the bout time setting.
+function fillTime(s) {
+  const t = s.bout.time;
+  if (!t.dur && !s.bout.gsInf) t.dur = t.left = s.dur * 1000;
 }
 
 function isRec(v) {
@@ -74,10 +98,12 @@ function dropUnsafe(v) {
   return v;
 }
 
-// The page writes only whole bouts, but one from an older page or a damaged store
-// may lack parts. Only what is missing is filled from blank(): a field that is
-// absent, or a list or record given as something else; every counter of sc.a and
-// sc.b and every field of the time record likewise. Present values stay as they are.
+// The page writes only whole bouts, but one from an older page, a damaged store or a file
+// may lack parts. Only what is missing is filled from blank(): a field that is absent, or
+// a list or record given as something else; every counter of sc.a and sc.b and every field
+// of the time record likewise. A time field or a decision of the wrong kind has a sound
+// default and gets it (a text for the duration showed 0:00, a decision "c" refused every
+// score). Other present values stay as they are.
 function wholeBout(b) {
   if (!isRec(b)) return blank();
   const d = blank();
@@ -91,6 +117,11 @@ function wholeBout(b) {
     else fillMissing(b.sc[s], d.sc[s]);
   }
   fillMissing(b.time, d.time);
+  const t = b.time;
+  for (const k of ['dur', 'left', 'at']) if (typeof t[k] !== 'number' || !isFinite(t[k])) t[k] = d.time[k];
+  if (typeof t.run !== 'boolean') t.run = false;
+  // A side, a draw (rules.js DRAW) or nobody yet.
+  if (b.win !== null && b.win !== 'a' && b.win !== 'b' && b.win !== 'draw') b.win = null;
   return b;
 }
 
@@ -106,6 +137,16 @@ function fillMissing(rec, defaults) {
 // write still to make. Adoption settles a waiting write first (syncOffer).
 function save() {
   if (damaged) return;
+  stamp();
+  const queued = writeDue;
+  writeDue = true;
+  if (document.hidden) writeStored();
+  else if (!queued) afterPaint(writeStored);
+  postState();
+}
+
+// The save's place in the order and the action it includes.
+function stamp() {
   const seq = num(S.seq) + 1;
   if (curAct) {
     curAct.saved = true;
@@ -119,27 +160,44 @@ function save() {
   S.from = WIN_ID;
   S.auto = !curAct && !keptOver;
   S.seq = seq;
-  const queued = writeDue;
-  writeDue = true;
-  if (document.hidden) writeStored();
-  else if (!queued) afterPaint(writeStored);
+}
+
+// A save that counts only once it is in storage (a restored file): written at once, and
+// posted to the other windows only then. When storage refuses it, the error is returned
+// and nothing is posted; the caller puts its state back (the stored text is still the old).
+function saveStored() {
+  const was = curAct ? curAct.saved : false;
+  stamp();
+  const text = storedText();
+  try {
+    localStorage.setItem(KEY, text);
+  } catch (e) {
+    if (curAct) curAct.saved = was;
+    return e || new Error('refused');
+  }
+  writeDue = false;
+  storeFailed = false;
+  durSave(text);
   postState();
+  return null;
 }
 
 // A refused write (the list too big for the browser's storage, storage switched off) is
 // told once, after the action's own message, which would otherwise cover it; every later
 // save tries again, and a write that goes through ends the refusal.
+// The durable copy gets the same text, also when storage refused it (durSave).
 function writeStored() {
   if (!writeDue) return;
   writeDue = false;
+  const text = storedText();
   try {
-    localStorage.setItem(KEY, storedText());
+    localStorage.setItem(KEY, text);
     storeFailed = false;
   } catch (e) {
-    if (storeFailed) return;
+    if (!storeFailed) queueMicrotask(() => toast(STORE_FAIL, STORE_FAIL_MS));
     storeFailed = true;
-    queueMicrotask(() => toast(STORE_FAIL, STORE_FAIL_MS));
   }
+  durSave(text);
 }
 
 // A task of its own: after an input the browser as a rule draws the new frame first.
@@ -189,4 +247,4 @@ function num(v) {
 }
 
 export { STORE_FAIL_MS, S, writeDue, setS, setWriteDue, blank, stateDefaults, loadState, isRec, dropUnsafe,
-  wholeBout, save, writeStored, afterPaint, txt, num };
+  wholeBout, save, writeStored, afterPaint, txt, num, freshCounts, stateFrom, durOk, fillTime, saveStored };

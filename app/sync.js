@@ -22,6 +22,8 @@ const MINE_MAX = 50;
 const ACTS_KEEP = 16;
 // The fields a bout's message carries; every other field a window takes from its own state.
 const BOUT_SENT = ['bout', 'acts', 'from', 'auto', 'seq'];
+// Those every save gives the state (acts only an operator's), so its field list names them.
+const BOUT_MUST = ['bout', 'from', 'auto', 'seq'];
 
 let syncChan = null;
 // Who hears whom. Every window says now and then on the channel that it is there and
@@ -115,8 +117,10 @@ function boutOffer(m) {
 }
 
 // The whole state as the sender holds it, its fields in the sender's order.
+// A field list without the bout once gave a state without one, and every window a blank bout.
 function onOwn(m) {
-  if (!Array.isArray(m.keys) || !isRec(m.bout)) return null;
+  if (!Array.isArray(m.keys) || !isRec(m.bout) || !BOUT_MUST.every(k => m.keys.includes(k))) return null;
+  if (typeof m.from !== 'string' || typeof m.auto !== 'boolean' || typeof m.seq !== 'number') return null;
   const own = Object.keys(S).filter(k => !BOUT_SENT.includes(k));
   const rec = {};
   let n = 0;
@@ -252,11 +256,6 @@ function bindSync() {
         else if (m.bout) boutOffer(m);
         else if (Array.isArray(m.need) && keyAfter(saveKey(S), m.need)) post({ seq: S.seq, S: S });
       };
-      // What storage gave this window at start may lag behind a save another window has
-      // just made (the browser hands storage between windows in its own time, and a save
-      // made before this window listened is never sent to it): a window with a later state
-      // answers with it. A window opened on the latest state gets no answer.
-      post({ need: saveKey(S) });
       pultAt = Date.now();
       hello(false);
       setInterval(linkTick, LINK_MS);
@@ -324,6 +323,14 @@ function linkAwait(done) {
   }, LINK_LOST);
 }
 
+// What storage gave this window at start may lag behind a save another window has just
+// made (the browser hands storage between windows in its own time, and a save made before
+// this window listened is never sent to it): a window with a later state answers with it.
+// A window opened on the latest state gets no answer. Asked once the durable copy is read.
+function askOthers() {
+  if (syncChan) post({ need: saveKey(S) });
+}
+
 function tailKey(text) {
   const t = TAIL_KEY.exec(text);
   return t ? [Number(t[3]), t[2] === 'true' ? 0 : 1, t[1]] : null;
@@ -343,4 +350,4 @@ function storeMend() {
 }
 
 export { WIN_ID, curAct, drawHeld, keptOver, actsWith, postState, boutOffer, onOwn, saveKey, keyAfter, syncOffer,
-  doAct, asked, confirmed, bindSync, linkAwait };
+  doAct, asked, confirmed, bindSync, linkAwait, tailKey, adopt, askOthers };

@@ -18,6 +18,7 @@ const ACTIONS = Number(process.env.BENCH_ACTIONS) || 300;
 // action would also pay for the storage write that the previous one left for after its frame.
 const ACTION_GAP_MS = 40;
 const POPUP_ACTIONS = Math.min(200, ACTIONS);
+const DURABLE_ACTIONS = Math.min(100, ACTIONS);
 // How long a hand holds the button down: the press's own work (focus, the pressed look) is
 // then done before the release that makes the click.
 const HOLD_MS = 80;
@@ -219,6 +220,33 @@ async function clickLoop(panel, n, withPaint, hold) {
   };
 }
 
+// Real clicks on Yuko "+" and "−" of white in turn, each after the durable copy has the one
+// before: the time from the click's input to the completion of the IndexedDB write that
+// holds its save (the browser reports it done once it is on disk).
+async function durableLoop(panel, n) {
+  await panel.bringToFront();
+  await panel.evaluate(() => {
+    window.__durClicks = [];
+    if (window.__durWatch) return;
+    window.__durWatch = true;
+    window.addEventListener('click', e => { window.__durClicks.push({ seq: S.seq, t0: performance.timeOrigin + e.timeStamp }); });
+  });
+  const boxes = [];
+  for (const d of ['1', '-1']) {
+    const box = await panel.locator('[data-act="sc"][data-s="a"][data-k="yu"][data-d="' + d + '"]').boundingBox();
+    boxes.push([box.x + box.width / 2, box.y + box.height / 2]);
+  }
+  const out = [];
+  for (let i = 0; i < n; i++) {
+    await panel.mouse.click(boxes[i % 2][0], boxes[i % 2][1]);
+    const want = await panel.evaluate(() => window.__durClicks[window.__durClicks.length - 1].seq);
+    await panel.waitForFunction(w => durDone && durDone.seq >= w, want, { timeout: 10000 });
+    out.push(await panel.evaluate(() => durDone.t - window.__durClicks[window.__durClicks.length - 1].t0));
+    await new Promise(res => setTimeout(res, ACTION_GAP_MS));
+  }
+  return out;
+}
+
 function q(list, p) {
   const s = list.slice().sort((x, y) => x - y);
   return s[Math.min(s.length - 1, Math.floor(p * s.length))];
@@ -327,6 +355,11 @@ async function measureState(browser, label, storedText, base) {
   line('action latency ' + label + ', ' + held + ' to next paint, p95', q(r.paint, 0.95), 'ms', T('paint'));
   line('sync latency ' + label + ', two pages, ' + held + ' to scoreboard markup, median', q(r.sync, 0.5), 'ms');
   line('sync latency ' + label + ', two pages, ' + held + ' to scoreboard markup, p95', q(r.sync, 0.95), 'ms', T('sync'));
+  if (targets) {
+    const dur = await durableLoop(panel, DURABLE_ACTIONS);
+    line('durable copy ' + label + ', real click to IndexedDB write complete (strict), median', q(dur, 0.5), 'ms');
+    line('durable copy ' + label + ', real click to IndexedDB write complete (strict), p95', q(dur, 0.95), 'ms');
+  }
   // The page's own share: a click event dispatched from a script, markup and forced layout.
   const own = await panel.evaluate(actionLoop, { n: 200, withSync: true, gap: ACTION_GAP_MS });
   const script = q(own.act, 0.95);

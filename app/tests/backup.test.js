@@ -117,3 +117,85 @@ test('a file that is no backup, or a dismissed question, changes nothing', async
   assert.deepEqual(page.errors || [], []);
   await ctx.close();
 });
+
+// A file nested 20,000 levels deep was confirmed, announced as loaded, then failed to store
+// and to reach the other window; a reload brought the old tournament back. Files the page
+// cannot work with are refused before the question, naming what is wrong; one that does not
+// fit the browser's storage is refused after it, with the old state still in place.
+test('a file too deep, of wrong kinds or too big for storage is refused and changes nothing', async () => {
+  const ctx = await h.newContext(browser);
+  const page = await open(ctx, 'nastroyki', TOURNEY);
+  const other = await open(ctx, 'nastroyki', undefined, true);
+  const deep = '{"ath":[],"cats":[],"bout":{},"extra":' + '['.repeat(20000) + ']'.repeat(20000) + '}';
+  const kind = f => { const r = JSON.parse(JSON.stringify(TOURNEY)); f(r); return JSON.stringify(r); };
+  const big = kind(r => { r.ath = Array.from({ length: 40000 }, (_, i) => k.athlete('a' + i, 'Участник Номер' + i + ' ' + 'и'.repeat(60))); });
+  const no = ' — ничего не изменилось';
+  const cases = [
+    ['20,000 levels', deep, 'Файл не загружен: данные в нём вложены глубже, чем бывает в копии' + no, false],
+    ['a counter that is a text', kind(r => { r.bout.sc.a.wa = 'x'; }), 'Файл не загружен: поле «bout.sc» неверного вида' + no, false],
+    ['a participant without a name', kind(r => { r.ath[1].name = 5; }), 'Файл не загружен: поле «ath» неверного вида' + no, false],
+    ['a log event that is a number', kind(r => { r.bout.log = [3]; }), 'Файл не загружен: поле «bout.log» неверного вида' + no, false],
+    ['an undo snapshot that is a record', kind(r => { r.bout.undo = [{}]; }), 'Файл не загружен: поле «bout.undo» неверного вида' + no, false],
+    ['a pair side that is a number', kind(r => { r.bout.a = 1; }), 'Файл не загружен: поле «bout.a» неверного вида' + no, false],
+    ['too big for storage', big, 'Файл не загружен: он не помещается в хранилище браузера' + no, true],
+  ];
+  const before = await content(page);
+  const seq = (await k.stored(page)).seq;
+  for (const [name, text, message, asked] of cases) {
+    page.dialogs = [];
+    await page.evaluate(() => { document.getElementById('toast') && (document.getElementById('toast').textContent = ''); });
+    await restoreFrom(page, Buffer.from(text));
+    await page.waitForFunction(m => (document.getElementById('toast') || {}).textContent === m, message, { timeout: 20000 });
+    assert.equal(page.dialogs.length, asked ? 1 : 0, name + ': asked only when the file itself is sound');
+    assert.deepEqual(await content(page), before, name);
+    assert.equal((await k.stored(page)).seq, seq, name + ': storage keeps the old state');
+    assert.deepEqual(await content(other), before, name + ': the other window too');
+  }
+  await page.reload();
+  await page.waitForSelector('#mm');
+  assert.deepEqual(await content(page), before, 'a reload finds the old state');
+  for (const p of [page, other]) assert.deepEqual(p.errors || [], []);
+  await ctx.close();
+});
+
+// dur "abc", win "c" and time "y" once left a bout whose clock showed 0:00 and that refused
+// every score: they have sound defaults and get them, as when a stored state is loaded.
+test('wrong kinds with a sound default are set right, and «Загружено» comes once the state is stored', async () => {
+  const ctx = await h.newContext(browser);
+  const page = await open(ctx, 'nastroyki', { dur: 120, seq: 4, ath: [], cats: [], no: 1, bout: k.boutRec({}) });
+  await page.evaluate(() => {
+    const real = toast;
+    toast = (m, ms) => {
+      if (m.startsWith('Загружено')) window.__said = [m, JSON.parse(localStorage.getItem(KEY)).seq, S.seq];
+      real(m, ms);
+    };
+  });
+  const file = JSON.parse(JSON.stringify(TOURNEY));
+  Object.assign(file, { dur: 'abc' });
+  Object.assign(file.bout, { win: 'c', time: 'y' });
+  await restoreFrom(page, Buffer.from(JSON.stringify(file)));
+  await page.waitForFunction(() => window.__said);
+  assert.deepEqual(await page.evaluate(() => window.__said), ['Загружено из файла: участников — 2, схваток в протоколе — 1', 5, 5]);
+  const s = await k.state(page);
+  assert.deepEqual([s.dur, s.bout.win, s.bout.time], [120, null, { dur: 120000, left: 120000, run: false, at: 0 }]);
+  await page.evaluate(() => { location.hash = ''; });
+  await page.waitForSelector('.clk');
+  assert.equal(await k.clockText(page), '2:00');
+  await k.sc(page, 'a', 'yu');
+  assert.equal((await k.stored(page)).bout.sc.a.yu, 1, 'the bout takes a score');
+  // Loading a stored state with the same kinds sets them right alike.
+  await page.evaluate(() => {
+    const r = JSON.parse(localStorage.getItem(KEY));
+    Object.assign(r, { dur: 'abc', seq: 50 });
+    Object.assign(r.bout, { win: 'c', time: { dur: 'x', left: null, run: 'yes', at: 'z' } });
+    localStorage.setItem(KEY, JSON.stringify(r));
+    const t = durDb.transaction('state', 'readwrite');
+    t.objectStore('state').delete('S');
+  });
+  await page.reload();
+  await page.waitForSelector('.clk');
+  const l = await k.state(page);
+  assert.deepEqual([l.dur, l.bout.win, l.bout.time], [120, null, { dur: 120000, left: 120000, run: false, at: 0 }]);
+  assert.deepEqual(page.errors || [], []);
+  await ctx.close();
+});

@@ -13,14 +13,20 @@ after(async () => { await browser.close(); });
 
 // No scheduler, and a paint observer that never reports: the page's timer fallbacks run.
 const OLD = `Object.defineProperty(window, 'scheduler', { value: undefined, configurable: true });
-  window.PerformanceObserver = class { observe() {} disconnect() {} };`;
+  window.PerformanceObserver = class { observe() {} disconnect() {} };
+  const add = DOMTokenList.prototype.add;
+  DOMTokenList.prototype.add = function (...names) {
+    if (names.includes('cold')) window.__wasCold = true;
+    return add.apply(this, names);
+  };`;
 
 test('without scheduler.postTask a save reaches storage and the note card is drawn after a cold start', async () => {
   const ctx = await h.newContext(browser);
   const page = await h.openPage(ctx, '', { init: OLD });
   await page.waitForSelector('#app > *');
   assert.equal(await page.evaluate(() => typeof scheduler), 'undefined');
-  assert.equal(await page.evaluate(() => document.documentElement.classList.contains('cold')), true);
+  // The fallback's second may be over before a loaded machine gets here: the class was set.
+  assert.equal(await page.evaluate(() => window.__wasCold === true), true);
   await page.waitForFunction(() => !document.documentElement.classList.contains('cold'));
   await k.sc(page, 'a', 'wa');
   await k.sc(page, 'b', 'yu');

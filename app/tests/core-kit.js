@@ -42,6 +42,8 @@ async function open(ctx, hash, stored, noClock) {
   if (!noClock) o.time = T0;
   const page = await h.openPage(ctx, hash, o);
   await page.waitForSelector('#app > *');
+  // The durable copy is read after the first draw; the window asks the others after it.
+  await page.waitForFunction(() => durReady);
   return page;
 }
 

@@ -132,4 +132,4 @@ async function stored(page) {
   return page.evaluate(() => JSON.parse(localStorage.getItem('veltor-judo')));
 }
 
-module.exports = { PAGE_FILE, SHIPPED_FILE, PAGE_URL, ARTIFACTS, launch, newContext, openPage, storedState, stored, screenshot };
+module.exports = { PAGE_FILE, SHIPPED_FILE, PAGE_URL, ARTIFACTS, FLAGS, chromiumPath, launch, newContext, openPage, storedState, stored, screenshot };

@@ -322,6 +322,11 @@ test('a draw read back: the note, the row, the tab, the print and the CSV', asyn
   await page.clock.fastForward(58000);
   await page.clock.runFor(2250);
   assert.deepEqual(await page.$$eval('.secnote td.res', tds => tds.map(td => td.textContent)), ['Ничья (Hikiwake)', 'Ничья (Hikiwake)']);
+  // A reload reads the draw back as a draw: loading completes a stored bout, and keeps it.
+  await k.stored(page);
+  await page.reload();
+  await page.waitForSelector('.secnote td.res');
+  assert.equal((await k.bout(page)).win, 'draw');
   const tod = (await k.bout(page)).log.at(-1).tod;
   await k.press(page, 'next');
   const side = (name, club) => ({ name, club, sum: '0–0–0', pen: 0 });

@@ -517,6 +517,9 @@ test('a bout message that does not fit the state in place is not adopted', async
   const ctx = await h.newContext(browser);
   await ctx.addInitScript(POSTS);
   const page = await k.open(ctx, '', k.paired());
+  // A state this window has saved carries the fields of the order, as every sender's does.
+  await press(page, YU('b'));
+  await h.stored(page);
   await posts(page);
   const offer = change => page.evaluate(change => {
     const m = { seq: S.seq + 1, prev: saveKey(S), keys: Object.keys(S), from: 'wz', auto: false, acts: S.acts,
@@ -536,6 +539,14 @@ test('a bout message that does not fit the state in place is not adopted', async
     ['a prototype field', 'm.keys.unshift("__proto__")'],
     ['no list of fields', 'delete m.keys'],
     ['a bout that is a list', 'm.bout = [m.bout]'],
+    // A field list without the bout once wiped the bout in every window.
+    ['a field list without the bout', 'm.keys = m.keys.filter(x => x !== "bout")'],
+    ['a field list without the counter', 'm.keys = m.keys.filter(x => x !== "seq")'],
+    ['a field list without the sender', 'm.keys = m.keys.filter(x => x !== "from")'],
+    ['a field list without the tick mark', 'm.keys = m.keys.filter(x => x !== "auto")'],
+    ['a sender that is no text', 'm.from = 7'],
+    ['a tick mark that is no boolean', 'm.auto = "false"'],
+    ['a counter that is no number', 'm.seq = String(m.seq)'],
   ];
   for (const [row, change] of ROWS) {
     assert.deepEqual(await offer(change), [true, row.startsWith('no later') ? [] : ['need']], row);

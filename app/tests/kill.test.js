@@ -1,0 +1,185 @@
+// A power cut, as near as a test gets to one: a real browser on a profile of its own, killed
+// outright (SIGKILL to the browser's own process) at moments drawn from a fixed seed, then
+// started again on the same profile. Every action made more than a second before the kill
+// must be there: the roster, scores, remarks, a decided bout's protocol row, a setting.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { spawn } = require('child_process');
+const { chromium } = require('playwright-core');
+const h = require('./harness');
+const k = require('./core-kit');
+
+const SEED = 2126;
+// From the browser's start: the roster is loaded at 2 s in the first life (a kill 3 s
+// later once lost it); each life ends at a drawn moment, the last one after a longer run.
+const LIVES = [[4500, 6000], [2000, 8000], [2000, 8000], [30000, 45000]];
+const SAFE_MS = 1000;
+const ROSTER = Array.from({ length: 30 }, (_, i) => 'Участник' + String.fromCharCode(1072 + (i % 26)) + i +
+  ' Иван, 2012, М, 41, Клуб ' + (i % 5)).join('\n');
+
+// KILL_DEBUG=1 tells each step of a life.
+const dbg = (...a) => { if (process.env.KILL_DEBUG) console.error(...a); };
+
+// The browser binary itself, not Debian's wrapper script: its PID is the browser's.
+function binary() {
+  const real = '/usr/lib/chromium/chromium';
+  return !process.env.CHROMIUM && fs.existsSync(real) ? real : h.chromiumPath();
+}
+
+async function start(profile) {
+  const args = ['--headless', '--no-sandbox', '--user-data-dir=' + profile, '--remote-debugging-port=0',
+    '--password-store=basic', '--no-default-browser-check', ...h.FLAGS, 'about:blank'];
+  const proc = spawn(binary(), args, { stdio: ['ignore', 'ignore', 'pipe'] });
+  const t0 = Date.now();
+  const ws = await new Promise((res, rej) => {
+    let err = '';
+    proc.stderr.on('data', d => {
+      err += d;
+      const m = /DevTools listening on (ws:\/\/\S+)/.exec(err);
+      if (m) res(m[1]);
+    });
+    proc.on('exit', c => rej(new Error('browser exited ' + c + ': ' + err.slice(-500))));
+  });
+  proc.stderr.resume();
+  dbg('listening');
+  const browser = await chromium.connectOverCDP(ws, { timeout: 30000 });
+  dbg('connected');
+  const ctx = browser.contexts()[0];
+  await ctx.route(/^(https?|wss?):/, r => r.abort());
+  // The tab the browser opened with: a new one is not asked for (under load its attach once never came).
+  const page = ctx.pages()[0] || await ctx.waitForEvent('page', { timeout: 30000 });
+  page.setDefaultTimeout(10000);
+  page.on('dialog', d => d.accept());
+  dbg('page');
+  await page.goto(h.PAGE_URL + '#nastroyki');
+  dbg('loaded');
+  await page.waitForSelector('#app > *');
+  await page.waitForFunction(() => durReady);
+  return { proc, browser, page, t0 };
+}
+
+// The processes of this profile (the browser's helpers end once it is gone): a new browser
+// on the profile waits for them, as a restarted computer would have none.
+function profileProcs(profile) {
+  const out = [];
+  for (const pid of fs.readdirSync('/proc').filter(x => /^\d+$/.test(x))) {
+    try { if (fs.readFileSync('/proc/' + pid + '/cmdline', 'utf8').includes(profile)) out.push(pid); } catch (e) { /* gone */ }
+  }
+  return out;
+}
+
+async function kill(life, profile) {
+  dbg('kill');
+  const gone = new Promise(res => life.proc.once('exit', res));
+  process.kill(life.proc.pid, 'SIGKILL');
+  await gone;
+  for (let i = 0; i < 100 && profileProcs(profile).length; i++) await new Promise(r => setTimeout(r, 50));
+  dbg('killed', profileProcs(profile));
+  life.browser.close().catch(() => {});
+}
+
+// What the actions change, as one text.
+const print = page => page.evaluate(() => JSON.stringify({
+  ath: S.ath.length, dur: S.dur, no: S.no, prot: (S.prot || []).map(r => [r.no, r.win, r.why]),
+  bout: [S.bout.cat, S.bout.a, S.bout.b, S.bout.no, S.bout.sc.a, S.bout.sc.b, S.bout.note, S.bout.win],
+}));
+
+const click = (page, sel) => page.evaluate(q => { const el = document.querySelector(q); if (el) el.click(); return !!el; }, sel);
+const go = (page, hash) => page.evaluate(x => { location.hash = x; render(); }, hash);
+
+// One action drawn from `rand`, made as the operator makes it.
+async function act(page, rand, n) {
+  const pick = list => list[Math.floor(rand() * list.length)];
+  const on = await page.evaluate(() => ({ hash: location.hash, cat: S.bout.cat, a: S.bout.a, win: S.bout.win }));
+  if (on.hash !== '') return go(page, '');
+  if (!on.a) {
+    // A pair: the category, both athletes, «Начать схватку».
+    const cat = await page.evaluate(() => S.cats[0].id);
+    if (on.cat !== cat) return page.selectOption('#selCat', cat);
+    const ids = await page.evaluate(() => S.ath.filter(a => a.cat === S.bout.cat).map(a => a.id));
+    const i = Math.floor(rand() * (ids.length - 1));
+    await page.selectOption('#selA', ids[i]);
+    await page.selectOption('#selB', ids[i + 1]);
+    return click(page, '[data-act="startBout"]');
+  }
+  if (on.win) return click(page, '[data-act="next"]');
+  const x = rand();
+  if (x < 0.55) {
+    const s = pick(['a', 'b']);
+    return click(page, `[data-act="sc"][data-s="${s}"][data-k="${pick(['yu', 'yu', 'wa', 'pen'])}"][data-d="1"]`);
+  }
+  if (x < 0.7) return page.fill('#secnote', 'Заметка ' + n + ': ' + pick(['травма', 'вызов врача', 'протест тренера']));
+  if (x < 0.8) return click(page, `[data-act="sc"][data-s="${pick(['a', 'b'])}"][data-k="ip"][data-d="1"]`);
+  if (x < 0.9) return click(page, '[data-act="go"]');
+  await go(page, 'nastroyki');
+  await page.fill('#mm', pick(['2', '3', '4']));
+  return click(page, '[data-act="saveTime"]');
+}
+
+test('a browser killed outright keeps every action made a second before the kill', async t => {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'veltor-kill-'));
+  // The moments first, from the seed alone; the actions from a generator of their own.
+  const when = k.seeded(SEED);
+  const moments = LIVES.map(([lo, hi]) => lo + Math.floor(when() * (hi - lo)));
+  const rand = k.seeded(SEED + 1);
+  const figures = [];
+  let before = null;
+  try {
+    for (let n = 0; n < LIVES.length; n++) {
+      const life = await start(profile);
+      const { page } = life;
+      if (before !== null) {
+        assert.ok(before.after.includes(await print(page)),
+          `life ${n}: the state after the restart is one made at or after the last action ${SAFE_MS} ms before the kill\n` +
+          `restored: ${await print(page)}\nexpected one of: ${before.after.join('\n')}`);
+        // Nothing stored yet when the kill came before the first save had a second.
+        assert.equal(await page.evaluate(() => {
+          const t = localStorage.getItem(KEY);
+          return t === null ? !S.seq : keySame(tailKey(t.slice(-80)), saveKey(S));
+        }), true, `life ${n}: local storage brought up to the state taken`);
+      }
+      const killAt = life.t0 + moments[n];
+      const done = [[Date.now(), await print(page)]];
+      let i = 0;
+      if (n === 0) {
+        await new Promise(r => setTimeout(r, Math.max(0, life.t0 + 2000 - Date.now())));
+        await page.fill('#roster', ROSTER);
+        await click(page, '[data-act="load"]');
+        done.push([Date.now(), await print(page)]);
+      }
+      while (Date.now() < killAt - 150) {
+        try {
+          await act(page, rand, i++);
+          done.push([Date.now(), await print(page)]);
+        } catch (e) { break; }
+        const gap = 100 + Math.floor(rand() * 500);
+        await new Promise(r => setTimeout(r, Math.max(0, Math.min(gap, killAt - Date.now()))));
+      }
+      await new Promise(r => setTimeout(r, Math.max(0, killAt - Date.now())));
+      const t = Date.now();
+      await kill(life, profile);
+      // The last state made before the safe margin, and every state after it.
+      let from = 0;
+      done.forEach(([at], j) => { if (at < t - SAFE_MS) from = j; });
+      before = { after: done.slice(from).map(d => d[1]) };
+      figures.push(`${t - life.t0} ms after start, ${done.length - 1} actions`);
+    }
+    const last = await start(profile);
+    assert.ok(before.after.includes(await print(last.page)), 'after the last kill');
+    const s = await last.page.evaluate(() => S);
+    assert.equal(s.ath.length, 30, 'the roster');
+    assert.ok(s.prot && s.prot.length >= 1, 'a decided bout\'s row');
+    // A browser connected to is only let go by close(); this one is ended as a user ends it.
+    await last.browser.close();
+    const gone = new Promise(r => last.proc.exitCode !== null ? r() : last.proc.once('exit', r));
+    process.kill(last.proc.pid, 'SIGTERM');
+    await gone;
+    t.diagnostic('seed ' + SEED + '; kills: ' + figures.join('; '));
+  } finally {
+    fs.rmSync(profile, { recursive: true, force: true });
+  }
+});
