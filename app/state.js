@@ -48,7 +48,7 @@ function loadState() {
   try {
     const text = localStorage.getItem(KEY);
     if (text) {
-      const rec = dropUnsafe(JSON.parse(text));
+      const rec = unsafeIn(text) ? dropUnsafe(JSON.parse(text)) : JSON.parse(text);
       if (isRec(rec)) for (const k of Object.keys(rec)) S[k] = rec[k];
     }
   } catch (e) { /* storage refused or not JSON: keep what S holds */ }
@@ -57,6 +57,14 @@ function loadState() {
 
 function isRec(v) {
   return v !== null && typeof v === 'object' && !Array.isArray(v);
+}
+
+// Whether a JSON text can hold one of UNSAFE_KEYS: written plainly, or with its letters
+// as \u escapes, the only other way a key's letters can be written in JSON. A day's record
+// as the page writes it has neither, and walking its 20,000 participants took a good part
+// of the start.
+function unsafeIn(text) {
+  return text.includes('\\u') || UNSAFE_KEYS.some(k => text.includes(k));
 }
 
 // Removes UNSAFE_KEYS from the record and every record and list inside it.
@@ -153,10 +161,12 @@ function writeStored() {
   }
 }
 
-// A task of its own: after an input the browser as a rule draws the new frame first.
+// A task of its own: after an input the browser as a rule draws the new frame first. Of the
+// background kind, so that a scoreboard opened by the panel's button, which shares this
+// window's thread, draws the new state before this write.
 function afterPaint(fn) {
   if (typeof scheduler === 'object' && scheduler && typeof scheduler.postTask === 'function') {
-    scheduler.postTask(fn).catch(() => {});
+    scheduler.postTask(fn, { priority: 'background' }).catch(() => {});
   } else {
     setTimeout(fn, 0);
   }
