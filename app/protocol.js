@@ -85,7 +85,7 @@ function protName(r, s) {
 }
 
 // Rough heights of a group's parts on the screen, for the space a group not yet drawn keeps.
-const PROT_ROW_PX = 32;
+const PROT_ROW_PX = 33;
 const PROT_HEAD_PX = 66;
 
 function protTable(g) {

@@ -268,7 +268,7 @@ function line(name, value, unit, target) {
     const ok = target.lt !== undefined ? value < target.lt : value <= target.le;
     tail = '   [target ' + (target.lt !== undefined ? '< ' + target.lt : '≤ ' + target.le) + ' ' + unit + (ok ? ' met]' : ' MISSED]');
   }
-  const text = name + ': ' + (typeof value === 'number' ? (unit === 'bytes' ? String(value) : f2(value)) : value) + ' ' + unit + tail;
+  const text = name + ': ' + (typeof value === 'number' ? (unit === 'bytes' || unit === 'writes' ? String(value) : f2(value)) : value) + ' ' + unit + tail;
   out.push(text);
   console.log(text);
 }
