@@ -649,7 +649,7 @@ async function measureTick(browser, label, storedText) {
   await ctx.close();
 }
 
-// BENCH_PARTS (comma-separated: base, slow, list, prot, tick, writes, cold) runs only those.
+// BENCH_PARTS (comma-separated: base, roster, slow, list, prot, tick, writes, cold) runs only those.
 const PARTS = process.env.BENCH_PARTS ? process.env.BENCH_PARTS.split(',') : null;
 const part = n => !PARTS || PARTS.includes(n);
 
@@ -681,8 +681,8 @@ async function main() {
       const b = await measureState(browser, '(b)', big.text, a);
       line('stored state (b) without its protocol rows', big.bareBytes, 'bytes', TARGET.stored);
       line('stored state (b)', b.bytes, 'bytes');
-      await measureRoster(browser);
     }
+    if (part('base') || part('roster')) await measureRoster(browser);
     if (part('slow')) {
       await measureSlow(browser, '(b)', big.text, 4);
       await measureSlow(browser, '(b)', big.text, 6);
