@@ -7,6 +7,8 @@ const KEY = 'veltor-' + SPORT;
 const STORE_FAIL = 'Не удалось сохранить данные в браузере — при закрытии окна они пропадут';
 const STORE_FAIL_MS = 10000;
 const WRITE_SPACE = 4;
+// A write shorter than this is a small record's (or a busy moment's) and waits for nothing.
+const WRITE_SLOW_MS = 8;
 // Any local page shares the file:// origin, so stored text and channel messages can be
 // crafted: these keys would reach an object's prototype where a record is copied field
 // by field, and are dropped from every record that is loaded or adopted.
@@ -136,7 +138,7 @@ function save() {
 // passed since it ended, and the saves made meanwhile share it, so that writing takes a
 // small share of the time whatever the click rate. A small record's wait is next to none.
 function writeLater() {
-  const wait = writeEnd + WRITE_SPACE * writeMs - performance.now();
+  const wait = writeMs < WRITE_SLOW_MS ? 0 : writeEnd + WRITE_SPACE * writeMs - performance.now();
   if (wait > 0) setTimeout(() => afterPaint(writeStored), wait);
   else afterPaint(writeStored);
 }

@@ -270,6 +270,9 @@ async function agree(pages, want) {
   const texts = [];
   for (const p of pages) texts.push(await p.evaluate(() => JSON.stringify(S)));
   assert.equal(texts[1], texts[0], 'the windows agree');
+  // The window that made the state may still have its write to make: a write that took
+  // long spaces the next one, so storage is waited for in every window, not for a while.
+  for (const p of pages) await p.waitForFunction(() => !writeDue);
   assert.deepEqual(await h.stored(pages[0]), JSON.parse(texts[0]), 'storage holds the same');
 }
 
