@@ -250,5 +250,5 @@ function bindInput() {
   document.addEventListener('change', onChange);
   document.addEventListener('input', onInput);
   document.addEventListener('keydown', onKey);
-  window.addEventListener('hashchange', render);
+  window.addEventListener('hashchange', onHash);
 }

@@ -21,6 +21,9 @@ let toastTimer = 0;
 let drawn = null;
 let tplEl = null;
 let coldFirst = false;
+// The fragment the screen in place was drawn for: a tab's click draws its screen at once,
+// and the hashchange event that follows has nothing left to draw.
+let drawnHash = null;
 // A screen that could not be drawn from the state: until the operator acts, nothing is
 // saved over the stored text (a tick's time-out would otherwise write the damage back).
 let damaged = false;
@@ -51,9 +54,11 @@ function render() {
     if (isTablo()) renderTablo();
     else renderPult();
   } catch (e) {
+    drawnHash = null;
     drawDamaged();
     return;
   }
+  drawnHash = frameHash();
   back();
   if (coldFirst) coldFirst = false;
   else noteNow();
@@ -309,6 +314,10 @@ function toast(msg, ms) {
   el.style.display = 'block';
   clearTimeout(toastTimer);
   toastTimer = setTimeout(() => { el.style.display = 'none'; }, ms || 3800);
+}
+
+function onHash() {
+  if (frameHash() !== drawnHash) render();
 }
 
 function frameHash() {

@@ -330,13 +330,17 @@ function tailKey(text) {
 
 // Another window wrote a state older than this one's: two saves from one counter write in
 // either order, and the one the order puts first may land last. When storage still holds
-// it, this window writes its own again, so a reload reads what the windows show.
+// it, the window that made the later state writes it again, so a reload reads what the
+// windows show. Only that window: a window that adopted the state leaves it to its maker,
+// whose write as a rule is only waiting for its frame (a burst of clicks would otherwise
+// have the scoreboard write the whole record again after nearly every one).
 function storeMend() {
+  if (txt(S.from) !== WIN_ID) return;
   let held = null;
   try { held = tailKey((localStorage.getItem(KEY) || '').slice(-80)); } catch (e) { return; }
   if (held && !keyAfter(saveKey(S), held)) return;
   const queued = writeDue;
   writeDue = true;
   if (document.hidden) writeStored();
-  else if (!queued) afterPaint(writeStored);
+  else if (!queued) writeLater();
 }
