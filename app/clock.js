@@ -196,16 +196,37 @@ function tick() {
   clockCheck();
   const b = S.bout;
   if (!b.time.run) return;
-  const clk = $('.clk');
-  if (clk) {
-    clk.innerHTML = dgs(clockTxt());
-    patched(clk);
-  }
+  clkShow($('.clk'));
   // An osaekomi running at the bell goes on: the clock stays at 0:00 while the hold
   // counts and scores by its steps; its end deals with the end of the time (stopHold).
   if (b.hold) holdTick();
   if (b.hold || !timeOver()) return;
   timeUp();
+}
+
+// The tick runs four times a second, the text it shows changes once: the element is
+// rewritten only then, and of its digits only those that changed, so that the browser
+// has the least to lay out and paint again.
+function clkShow(clk) {
+  if (!clk) return;
+  const text = clockTxt();
+  // A freshly drawn element shows what it was drawn with.
+  const was = clk.__shown !== undefined ? clk.__shown : clk.textContent;
+  if (was === text) return;
+  clk.__shown = text;
+  const digits = clk.children;
+  if (typeof was !== 'string' || was.length !== text.length || digits.length !== text.replace(/[^0-9]/g, '').length ||
+    was.replace(/[0-9]/g, '0') !== text.replace(/[0-9]/g, '0')) {
+    clk.innerHTML = dgs(text);
+  } else {
+    let k = 0;
+    for (let i = 0; i < text.length; i++) {
+      if (text[i] < '0' || text[i] > '9') continue;
+      if (text[i] !== was[i]) digits[k].textContent = text[i];
+      k++;
+    }
+  }
+  patched(clk);
 }
 
 // The end of the regular time, found by every window on its own tick: the clock stops

@@ -109,13 +109,18 @@ function holdTick() {
   const top = holdMax();
   const sec = holdSec();
   const shown = Math.min(top, sec);
+  // Four ticks a second, a new second once: only what changed is written (a write with
+  // the same text would still have the browser lay out and paint again).
   const num = $('.medtag.hold b');
-  if (num) num.textContent = String(Math.floor(shown));
+  const numText = String(Math.floor(shown));
   const bar = $('.medtag.hold .osbar span');
-  if (bar) bar.style.width = (shown / top * 100).toFixed(1) + '%';
+  const width = (shown / top * 100).toFixed(1) + '%';
   const btn = $('.btns .os.on');
-  if (btn) btn.textContent = RULES.hold.t + ' — ' + sec + ' с';
-  for (const el of [num, bar, btn]) patched(el);
+  const btnText = RULES.hold.t + ' — ' + sec + ' с';
+  if (num && num.textContent !== numText) { num.textContent = numText; patched(num); }
+  // The style reads back in its own form ("25%" for "25.0%"): compared with what was set.
+  if (bar && bar.__width !== width) { bar.style.width = width; bar.__width = width; patched(bar); }
+  if (btn && btn.textContent !== btnText) { btn.textContent = btnText; patched(btn); }
   if (sec >= top) stopHold();
 }
 

@@ -4,7 +4,7 @@
 // another window's state (actKey) is kept with the table.
 import { S } from './state.js';
 import { doAct } from './sync.js';
-import { render, $, isTablo } from './render.js';
+import { render, $, isTablo, onHash } from './render.js';
 import { toggleClock, shiftClock, enterGs } from './clock.js';
 import { add, cleanWin, submitWin, undo, manualWin, changePair, nextBout } from './rules.js';
 import { startHold, saveHold, holdDef, holdSwitch } from './hold.js';
@@ -133,7 +133,7 @@ function bindInput() {
   document.addEventListener('change', onChange);
   document.addEventListener('input', onInput);
   document.addEventListener('keydown', onKey);
-  window.addEventListener('hashchange', render);
+  window.addEventListener('hashchange', onHash);
 }
 
 // Fields, lists and dialogs keep their keys.

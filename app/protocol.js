@@ -101,6 +101,10 @@ function protName(r, s) {
   return '<td>' + n + (txt(x.club) ? ' <small class="muted">' + u(x.club) + '</small>' : '') + '</td>';
 }
 
+// Rough heights of a group's parts on the screen, for the space a group not yet drawn keeps.
+const PROT_ROW_PX = 33;
+const PROT_HEAD_PX = 66;
+
 // The Shido counts and the remarks as the CSV has them: a column, and a line under the
 // bout's row when there are remarks. The table scrolls within its card where the window
 // is too narrow for its columns.
@@ -120,13 +124,21 @@ function protTable(g) {
     '</tr></thead><tbody>' + rows.join('') + '</tbody></table></div></div>';
 }
 
+// On the screen each category's table stands in a box that the browser lays out only when
+// it comes into view: a day's protocol has thousands of rows, and laying them all out took
+// seconds. The box has no look of its own; the print page has no boxes.
+function protBox(g) {
+  return '<div class="pbox" style="contain-intrinsic-block-size:auto ' + (PROT_HEAD_PX + g.rows.length * PROT_ROW_PX) +
+    'px">' + protTable(g) + '</div>';
+}
+
 function renderProtocol() {
   const n = protRows().length;
   $('#app').innerHTML = headHtml(PROT_TAB) + '<div class="mwrap"><div class="mcard prot"><div class="row between">' +
     '<h2>Протокол <small class="muted">схваток: ' + n + '</small></h2><div class="row">' +
     '<button class="btn" data-act="protPrint">Печать</button><button class="btn" data-act="protCsv">Скачать CSV</button>' +
     '<button class="btn" data-act="protClear">Очистить протокол</button></div></div>' + matBar() +
-    (n ? protGroups().map(protTable).join('') : '<p class="muted">' + u(PROT_NONE) + '</p>') + '</div></div>';
+    (n ? protGroups().map(protBox).join('') : '<p class="muted">' + u(PROT_NONE) + '</p>') + '</div></div>';
 }
 
 function protPrintHtml() {

@@ -24,6 +24,9 @@ let toastTimer = 0;
 let drawn = null;
 let tplEl = null;
 let coldFirst = false;
+// The fragment the screen in place was drawn for: a tab's click draws its screen at once,
+// and the hashchange event that follows has nothing left to draw.
+let drawnHash = null;
 // A screen that could not be drawn from the state: until the operator acts, nothing is
 // saved over the stored text (a tick's time-out would otherwise write the damage back).
 let damaged = false;
@@ -65,9 +68,11 @@ function render() {
     if (isTablo()) screens.tablo();
     else screens.pult();
   } catch (e) {
+    drawnHash = null;
     drawDamaged();
     return;
   }
+  drawnHash = frameHash();
   back();
   if (coldFirst) coldFirst = false;
   else noteNow();
@@ -325,6 +330,10 @@ function toast(msg, ms) {
   toastTimer = setTimeout(() => { el.style.display = 'none'; }, ms || 3800);
 }
 
+function onHash() {
+  if (frameHash() !== drawnHash) render();
+}
+
 function frameHash() {
   return location.hash.replace(/^#/, '');
 }
@@ -347,4 +356,4 @@ function tabName() {
 }
 
 export { damaged, drawScreensWith, setDamaged, fieldsReset, render, sec, secList, secOf, markup, drawScreen, patched,
-  noteLater, $, u, toast, isTablo, tabName, isFarTablo, TABLO_FAR };
+  noteLater, $, u, toast, isTablo, tabName, isFarTablo, TABLO_FAR, onHash };

@@ -195,10 +195,40 @@ function numText(t) {
   return String(t == null ? '' : t).replace(/(\d)\.(?=\d)/g, '$1,');
 }
 
+// Looked up several times per redraw (both sides, the note, the scoreboard): a list of
+// 20,000 was scanned each time. The index stands while the same list, of the same length,
+// stands in S (a list is changed by giving it a new one); the first of two equal ids wins.
+let athIdx = null;
+
+function athIndex() {
+  const list = S.ath;
+  if (!athIdx || athIdx.list !== list || athIdx.n !== list.length) {
+    const byId = new Map();
+    for (const a of list) if (a && !byId.has(a.id)) byId.set(a.id, a);
+    athIdx = { list: list, n: list.length, byId: byId, byCat: null };
+  }
+  return athIdx;
+}
+
 function athOf(id) {
   if (!id || !Array.isArray(S.ath)) return null;
-  for (const a of S.ath) if (a && a.id === id) return a;
-  return null;
+  return athIndex().byId.get(id) || null;
+}
+
+// The athletes of one category, in the list's order.
+function athIn(cat) {
+  if (!Array.isArray(S.ath)) return [];
+  const x = athIndex();
+  if (!x.byCat) {
+    x.byCat = new Map();
+    for (const a of S.ath) {
+      if (!a) continue;
+      let l = x.byCat.get(a.cat);
+      if (!l) x.byCat.set(a.cat, l = []);
+      l.push(a);
+    }
+  }
+  return x.byCat.get(cat) || [];
 }
 
 function optAth(list, sel, other) {
@@ -232,7 +262,7 @@ function pickCard() {
   }
   out.push('</select>');
   if (b.cat) {
-    const list = (Array.isArray(S.ath) ? S.ath : []).filter(a => a && a.cat === b.cat);
+    const list = athIn(b.cat);
     out.push('<label class="mf red">Белый</label><select id="selA">', optAth(list, b.a, b.b), '</select>',
       '<label class="mf blue">Синий</label><select id="selB">', optAth(list, b.b, b.a), '</select>',
       '<div style="margin-top:10px"><button class="btn pri" data-act="startBout" style="width:100%">Начать схватку</button></div>',

@@ -8,15 +8,24 @@ import { durSave } from './durable.js';
 
 const STORE_FAIL = 'Не удалось сохранить данные в браузере — при закрытии окна они пропадут';
 const STORE_FAIL_MS = 10000;
+const WRITE_SPACE = 4;
+// A write shorter than this is a small record's (or a busy moment's) and waits for nothing.
+const WRITE_SLOW_MS = 8;
 // Any local page shares the file:// origin, so stored text and channel messages can be
 // crafted: these keys would reach an object's prototype where a record is copied field
 // by field, and are dropped from every record that is loaded or adopted.
 const UNSAFE_KEYS = ['__proto__', 'constructor', 'prototype'];
+const KEPT_LISTS = ['ath', 'cats', 'prot'];
 
 let S = stateDefaults();
 let undoJson = new Map();
+// The text of each of the day's lists as last written: { v: the list, n: its length, j }.
+let listJson = new Map();
 let writeDue = false;
 let storeFailed = false;
+// The last write: when it ended and how long it took (performance.now, ms).
+let writeEnd = 0;
+let writeMs = 0;
 
 // Another file's write of S (an adopted or restored state) and of the pending write.
 function setS(rec) {
@@ -60,7 +69,7 @@ function stateFrom(text) {
   const d = stateDefaults();
   let s = d;
   try {
-    const rec = text ? dropUnsafe(JSON.parse(text)) : null;
+    const rec = text ? (unsafeIn(text) ? dropUnsafe(JSON.parse(text)) : JSON.parse(text)) : null;
     if (isRec(rec)) {
       s = rec;
       for (const k of Object.keys(d)) if (!Object.prototype.hasOwnProperty.call(s, k)) s[k] = d[k];
@@ -84,6 +93,14 @@ function fillTime(s) {
 
 function isRec(v) {
   return v !== null && typeof v === 'object' && !Array.isArray(v);
+}
+
+// Whether a JSON text can hold one of UNSAFE_KEYS: written plainly, or with its letters
+// as \u escapes, the only other way a key's letters can be written in JSON. A day's record
+// as the page writes it has neither, and walking its 20,000 participants took a good part
+// of the start.
+function unsafeIn(text) {
+  return text.includes('\\u') || UNSAFE_KEYS.some(k => text.includes(k));
 }
 
 // Removes UNSAFE_KEYS from the record and every record and list inside it.
@@ -141,7 +158,7 @@ function save() {
   const queued = writeDue;
   writeDue = true;
   if (document.hidden) writeStored();
-  else if (!queued) afterPaint(writeStored);
+  else if (!queued) writeLater();
   postState();
 }
 
@@ -182,6 +199,16 @@ function saveStored() {
   return null;
 }
 
+// A big record's write keeps this window and the browser busy for a while (a list of
+// 20,000: tens of milliseconds): the next write waits until WRITE_SPACE times as long has
+// passed since it ended, and the saves made meanwhile share it, so that writing takes a
+// small share of the time whatever the click rate. A small record's wait is next to none.
+function writeLater() {
+  const wait = writeMs < WRITE_SLOW_MS ? 0 : writeEnd + WRITE_SPACE * writeMs - performance.now();
+  if (wait > 0) setTimeout(() => afterPaint(writeStored), wait);
+  else afterPaint(writeStored);
+}
+
 // A refused write (the list too big for the browser's storage, storage switched off) is
 // told once, after the action's own message, which would otherwise cover it; every later
 // save tries again, and a write that goes through ends the refusal.
@@ -190,20 +217,26 @@ function writeStored() {
   if (!writeDue) return;
   writeDue = false;
   const text = storedText();
+  const t0 = performance.now();
   try {
     localStorage.setItem(KEY, text);
     storeFailed = false;
   } catch (e) {
     if (!storeFailed) queueMicrotask(() => toast(STORE_FAIL, STORE_FAIL_MS));
     storeFailed = true;
+  } finally {
+    writeEnd = performance.now();
+    writeMs = writeEnd - t0;
   }
   durSave(text);
 }
 
-// A task of its own: after an input the browser as a rule draws the new frame first.
+// A task of its own: after an input the browser as a rule draws the new frame first. Of the
+// background kind, so that a scoreboard opened by the panel's button, which shares this
+// window's thread, draws the new state before this write.
 function afterPaint(fn) {
   if (typeof scheduler === 'object' && scheduler && typeof scheduler.postTask === 'function') {
-    scheduler.postTask(fn).catch(() => {});
+    scheduler.postTask(fn, { priority: 'background' }).catch(() => {});
   } else {
     setTimeout(fn, 0);
   }
@@ -212,26 +245,56 @@ function afterPaint(fn) {
 // Exactly JSON.stringify(S). The undo snapshots are JSON texts inside it, and escaping
 // sixty of them again on every save was most of the cost of a save in a long bout; a
 // snapshot never changes once taken, so its escaped form is kept while it is in the list.
+// The day's lists (KEPT_LISTS) are most of the text and most saves leave them alone: every
+// action changes one by giving it a new list, never element by element, so a list's text
+// is kept while the same list, of the same length, stands in S.
 function storedText() {
+  const slots = [];
   const b = S.bout;
   const list = b && Array.isArray(b.undo) ? b.undo : null;
-  if (!list || !list.length || !list.every(x => typeof x === 'string')) return JSON.stringify(S);
-  const known = new Map();
-  const parts = list.map(x => {
-    let j = known.get(x) || undoJson.get(x);
-    if (j === undefined) j = JSON.stringify(x);
-    known.set(x, j);
-    return j;
-  });
-  undoJson = known;
-  const mark = '\u0000undo' + Math.random();
+  if (list && list.length && list.every(x => typeof x === 'string')) {
+    const known = new Map();
+    const parts = list.map(x => {
+      let j = known.get(x) || undoJson.get(x);
+      if (j === undefined) j = JSON.stringify(x);
+      known.set(x, j);
+      return j;
+    });
+    undoJson = known;
+    slots.push({ o: b, k: 'undo', j: '[' + parts.join(',') + ']' });
+  }
+  const kept = new Map();
+  for (const k of KEPT_LISTS) {
+    const v = S[k];
+    if (!Array.isArray(v) || !v.length) continue;
+    const was = listJson.get(k);
+    const j = was && was.v === v && was.n === v.length ? was.j : JSON.stringify(v);
+    kept.set(k, { v: v, n: v.length, j: j });
+    slots.push({ o: S, k: k, j: j });
+  }
+  listJson = kept;
+  if (!slots.length) return JSON.stringify(S);
+  const mark = '\u0000kept' + Math.random() + '.';
+  for (let i = 0; i < slots.length; i++) {
+    slots[i].was = slots[i].o[slots[i].k];
+    slots[i].o[slots[i].k] = mark + i;
+  }
   let text;
-  b.undo = mark;
-  try { text = JSON.stringify(S); } finally { b.undo = list; }
-  const slot = JSON.stringify(mark);
-  const at = text.indexOf(slot);
-  if (at < 0 || text.indexOf(slot, at + 1) >= 0) return JSON.stringify(S);
-  return text.slice(0, at) + '[' + parts.join(',') + ']' + text.slice(at + slot.length);
+  try { text = JSON.stringify(S); } finally { for (const x of slots) x.o[x.k] = x.was; }
+  const at = [];
+  for (let i = 0; i < slots.length; i++) {
+    const slot = JSON.stringify(mark + i);
+    const p = text.indexOf(slot);
+    if (p < 0 || text.indexOf(slot, p + 1) >= 0) return JSON.stringify(S);
+    at.push({ p: p, end: p + slot.length, j: slots[i].j });
+  }
+  at.sort((x, y) => x.p - y.p);
+  let out = '', from = 0;
+  for (const x of at) {
+    out += text.slice(from, x.p) + x.j;
+    from = x.end;
+  }
+  return out + text.slice(from);
 }
 
 // A value of the state as text, never throwing: a text as it is, a number in its text
@@ -247,4 +310,4 @@ function num(v) {
 }
 
 export { STORE_FAIL_MS, S, writeDue, setS, setWriteDue, blank, stateDefaults, loadState, isRec, dropUnsafe,
-  wholeBout, save, writeStored, afterPaint, txt, num, freshCounts, stateFrom, durOk, fillTime, saveStored };
+  wholeBout, save, writeStored, afterPaint, txt, num, freshCounts, stateFrom, durOk, fillTime, saveStored, writeLater };

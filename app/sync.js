@@ -2,7 +2,7 @@
 // channel, adoption of a later state from the channel or a storage event, and the action
 // path that applies this window's own actions again on an adopted state.
 import { KEY } from './sport.js';
-import { S, writeDue, setS, setWriteDue, isRec, dropUnsafe, wholeBout, save, writeStored, afterPaint, txt, num } from './state.js';
+import { S, writeDue, setS, setWriteDue, isRec, dropUnsafe, wholeBout, save, writeStored, writeLater, txt, num } from './state.js';
 import { setDamaged, render, isTablo } from './render.js';
 import { clockCheck } from './clock.js';
 import { applyHold } from './hold.js';
@@ -338,15 +338,19 @@ function tailKey(text) {
 
 // Another window wrote a state older than this one's: two saves from one counter write in
 // either order, and the one the order puts first may land last. When storage still holds
-// it, this window writes its own again, so a reload reads what the windows show.
+// it, the window that made the later state writes it again, so a reload reads what the
+// windows show. Only that window: a window that adopted the state leaves it to its maker,
+// whose write as a rule is only waiting for its frame (a burst of clicks would otherwise
+// have the scoreboard write the whole record again after nearly every one).
 function storeMend() {
+  if (txt(S.from) !== WIN_ID) return;
   let held = null;
   try { held = tailKey((localStorage.getItem(KEY) || '').slice(-80)); } catch (e) { return; }
   if (held && !keyAfter(saveKey(S), held)) return;
   const queued = writeDue;
   setWriteDue(true);
   if (document.hidden) writeStored();
-  else if (!queued) afterPaint(writeStored);
+  else if (!queued) writeLater();
 }
 
 export { WIN_ID, curAct, drawHeld, keptOver, actsWith, postState, boutOffer, onOwn, saveKey, keyAfter, syncOffer,

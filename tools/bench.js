@@ -28,7 +28,18 @@ const ROSTER_LINES = 10000;
 const TARGET = {
   script: { lt: 4 }, scriptRatio: { le: 2 }, act: { lt: 8 }, paint: { le: 33 }, sync: { lt: 16.7 },
   popup: { lt: 33 }, roster: { lt: 700 }, cold: { lt: 200 }, coldRatio: { le: 1.3 }, stored: { lt: 300000 },
+  // As on an old club laptop (the CPU slowed 4×), with the lists of a long day.
+  act4: { lt: 16.7 }, paint4: { lt: 50 }, popup4: { lt: 50 }, act20k: { lt: 16.7 }, cold20k: { lt: 400 },
+  cold4: { lt: 400 }, prot1k: { lt: 100 }, prot1k4: { lt: 300 }, prot3k: { lt: 300 }, tick: { lt: 3 },
 };
+// The protocol rows that state (b) carries, and the larger day.
+const PROT_ROWS = 1000;
+const PROT_BIG = 3000;
+const BIG_ATH = 20000;
+// Measured actions of a throttled run: each costs several times more.
+const SLOW_ACTIONS = Math.min(80, ACTIONS);
+const TICK_SECONDS = 5;
+const BURST = 20;
 // "--profile": also records CPU profiles of the (b) actions in both windows and of the
 // roster load, and prints the functions with the most self time.
 const PROFILE = process.argv.includes('--profile');
@@ -37,11 +48,20 @@ const PROFILE = process.argv.includes('--profile');
 const PAGE_ARG = process.argv.indexOf('--page');
 let PAGE_URL = PAGE_ARG > 0 ? pathToFileURL(path.resolve(process.argv[PAGE_ARG + 1])).href : null;
 
-async function openPage(ctx, hash) {
+// `rate`: the CPU slowed that many times from before the page loads (see throttle).
+async function openPage(ctx, hash, rate) {
   const page = await ctx.newPage();
   page.on('pageerror', err => { (page.errors = page.errors || []).push(err); });
+  if (rate) await throttle(page, rate);
   await page.goto(PAGE_URL + (hash ? '#' + hash : ''));
   return page;
+}
+
+// Chromium's CPU throttling, as an old laptop: it lasts while the session stays attached,
+// so the session is kept with the page.
+async function throttle(page, rate) {
+  if (!page.__cdp) page.__cdp = await page.context().newCDPSession(page);
+  await page.__cdp.send('Emulation.setCPUThrottlingRate', { rate: rate });
 }
 
 // Reproducible pseudo-random numbers, so that two runs measure the same state.
@@ -84,7 +104,8 @@ function rosterText(n, seed) {
 // Runs in the page: builds the big tournament state with the page's own roster
 // reading, then a bout with a 200-event log and a full undo list, its snapshots taken by
 // the page's own remember(), as that page stores them.
-function bigState(text) {
+function bigState(arg) {
+  const [text, protN] = Array.isArray(arg) ? arg : [arg, 0];
   S = stateDefaults();
   S.ath = parseRoster(text).ok;
   rebuildCats();
@@ -109,7 +130,22 @@ function bigState(text) {
   b.note = 'Травма у белого на 1:40, вызов врача.';
   S.no = 17;
   S.seq = 1;
-  return { text: JSON.stringify(S), ath: S.ath.length, cats: S.cats.length, log: b.log.length, undo: b.undo.length };
+  const bare = JSON.stringify(S);
+  // The day's protocol: rows as the page writes them, spread over the categories.
+  const prot = [];
+  const whys = ['Ippon', 'Waza-ari awasete ippon', 'Waza-ari', 'Yuko', 'Решение судей', 'Hansoku-make (3 shido)'];
+  for (let i = 0; i < (protN || 0); i++) {
+    const c = S.cats[i % S.cats.length];
+    const two = S.ath.filter(a => a.cat === c.id);
+    const x = two[i % two.length], y = two[(i + 1) % two.length];
+    const side = a => ({ name: a.name, club: a.club, sum: (i % 2) + '–' + (i % 3) + '–' + (i % 4), pen: i % 3 });
+    prot.push({ no: i + 1, cat: c.id, title: c.title, a: side(x), b: side(y), win: i % 2 ? 'b' : 'a', why: whys[i % whys.length],
+      reg: 60000 + (i % 180) * 1000, gold: i % 7 ? 0 : 35000, gs: !(i % 7), note: i % 5 ? '' : 'Замечание тренеру',
+      ended: Date.now() - (protN - i) * 300000 });
+  }
+  S.prot = prot;
+  return { text: JSON.stringify(S), bareBytes: new TextEncoder().encode(bare).length, ath: S.ath.length,
+    cats: S.cats.length, log: b.log.length, undo: b.undo.length, prot: prot.length };
 }
 
 // Runs in the scoreboard: every redraw posts the instant at which the new markup
@@ -260,7 +296,7 @@ function line(name, value, unit, target) {
     const ok = target.lt !== undefined ? value < target.lt : value <= target.le;
     tail = '   [target ' + (target.lt !== undefined ? '< ' + target.lt : '≤ ' + target.le) + ' ' + unit + (ok ? ' met]' : ' MISSED]');
   }
-  const text = name + ': ' + (typeof value === 'number' ? (unit === 'bytes' ? String(value) : f2(value)) : value) + ' ' + unit + tail;
+  const text = name + ': ' + (typeof value === 'number' ? (unit === 'bytes' || unit === 'writes' ? String(value) : f2(value)) : value) + ' ' + unit + tail;
   out.push(text);
   console.log(text);
 }
@@ -315,8 +351,9 @@ async function profiled(pages, label, fn) {
 
 // `popup`: the scoreboard is opened by the panel's own button, as at the mat; the browser then
 // runs both windows in one process, so the scoreboard waits for the panel's redraw and frame.
-async function openPair(browser, storedText, popup) {
+async function openPair(browser, storedText, popup, init) {
   const ctx = await h.newContext(browser);
+  if (init) await ctx.addInitScript(init);
   if (storedText) {
     await ctx.addInitScript(t => {
       try { if (!localStorage.getItem('veltor-judo')) localStorage.setItem('veltor-judo', t); } catch (e) { /* none */ }
@@ -429,7 +466,12 @@ async function measureRoster(browser) {
 
 // Cold start with the state stored (nothing for (a)): a new window opening the page (as from
 // the desktop shortcut), and for comparison a reload, which also unloads the screen before it.
-async function measureCold(browser, label, storedText, base) {
+// `o`: `rate` of CPU throttling, `n` participants expected, `runs`, `target` of the new
+// window's first contentful paint.
+async function measureCold(browser, label, storedText, base, o) {
+  o = o || {};
+  const runs = o.runs || COLD_RUNS;
+  const want = o.n !== undefined ? o.n : storedText ? 1000 : 0;
   const ctx = await h.newContext(browser);
   await ctx.addInitScript(() => {
     window.__drawn = 0;
@@ -447,16 +489,17 @@ async function measureCold(browser, label, storedText, base) {
     return { drawn: window.__drawn, fcp: paint() ? paint().startTime : NaN, n: S.ath.length };
   });
   const fresh = { drawn: [], fcp: [] }, again = { drawn: [], fcp: [] };
-  for (let i = 0; i < COLD_RUNS; i++) {
-    const page = await openPage(ctx, '');
+  if (o.rate) await throttle(first, o.rate);
+  for (let i = 0; i < runs; i++) {
+    const page = await openPage(ctx, '', o.rate);
     await page.waitForSelector('.clk');
     const r = await reading(page);
-    if (r.n !== (storedText ? 1000 : 0)) throw new Error('the stored state was not loaded');
+    if (r.n !== want) throw new Error('the stored state was not loaded');
     fresh.drawn.push(r.drawn);
     fresh.fcp.push(r.fcp);
     await page.close();
   }
-  for (let i = 0; i < COLD_RUNS; i++) {
+  for (let i = 0; i < runs; i++) {
     await first.reload({ waitUntil: 'load' });
     await first.waitForSelector('.clk');
     const r = await reading(first);
@@ -465,14 +508,183 @@ async function measureCold(browser, label, storedText, base) {
   }
   const fcp = q(fresh.fcp, 0.5);
   line('cold start ' + label + ', new window: navigation to drawn screen markup, median', q(fresh.drawn, 0.5), 'ms');
-  line('cold start ' + label + ', new window: navigation to first contentful paint, median', fcp, 'ms', base && TARGET.cold);
+  line('cold start ' + label + ', new window: navigation to first contentful paint, median', fcp, 'ms', o.target || (base && TARGET.cold));
   if (base) line('cold start, new window, first contentful paint, median, (b) over (a)', fcp / base.fcp, '×', TARGET.coldRatio);
-  line('cold start ' + label + ', new window: navigation to first contentful paint, worst of ' + COLD_RUNS, Math.max(...fresh.fcp), 'ms');
+  line('cold start ' + label + ', new window: navigation to first contentful paint, worst of ' + runs, Math.max(...fresh.fcp), 'ms');
   line('cold start ' + label + ', reload: navigation to drawn screen markup, median', q(again.drawn, 0.5), 'ms');
   line('cold start ' + label + ', reload: navigation to first contentful paint, median', q(again.fcp, 0.5), 'ms');
   await ctx.close();
   return { fcp: fcp };
 }
+
+
+// The click figures with the CPU slowed `rate` times: a scoreboard in its own page, then one
+// opened by the panel's button.
+async function measureSlow(browser, label, storedText, rate) {
+  const four = rate === 4;
+  const name = label + ', CPU ' + rate + '×, ';
+  let { ctx, panel, tablo } = await openPair(browser, storedText);
+  await throttle(panel, rate);
+  await throttle(tablo, rate);
+  await panel.evaluate(actionLoop, { n: 10, withSync: true });
+  const r = await clickLoop(panel, SLOW_ACTIONS, true, HOLD_MS);
+  const held = 'real click (press held ' + HOLD_MS + ' ms)';
+  line('action latency ' + name + held + ' to panel markup, p95', q(r.act, 0.95), 'ms', four && TARGET.act4);
+  line('action latency ' + name + held + ' to next paint, p95', q(r.paint, 0.95), 'ms', four && TARGET.paint4);
+  line('sync latency ' + name + 'two pages, ' + held + ' to scoreboard markup, p95', q(r.sync, 0.95), 'ms');
+  await ctx.close();
+  ({ ctx, panel, tablo } = await openPair(browser, storedText, true));
+  await throttle(panel, rate);
+  await throttle(tablo, rate);
+  await panel.evaluate(actionLoop, { n: 10, withSync: true, noLayout: true });
+  const p = await clickLoop(panel, SLOW_ACTIONS, false, HOLD_MS);
+  line('sync latency ' + name + 'scoreboard opened by the panel, ' + held + ' to scoreboard markup, p95',
+    q(p.sync, 0.95), 'ms', four && TARGET.popup4);
+  const errs = (panel.errors || []).concat(tablo.errors || []);
+  if (errs.length) throw new Error('page errors: ' + errs.join('; '));
+  await ctx.close();
+}
+
+// The panel's click with a large list: a real click held as a hand does.
+async function measureListClicks(browser, label, storedText) {
+  const { ctx, panel, tablo } = await openPair(browser, storedText);
+  await panel.evaluate(actionLoop, { n: 20, withSync: true });
+  const r = await clickLoop(panel, Math.min(150, ACTIONS), true, HOLD_MS);
+  const held = 'real click (press held ' + HOLD_MS + ' ms)';
+  line('action latency ' + label + ', ' + held + ' to panel markup, p95', q(r.act, 0.95), 'ms', TARGET.act20k);
+  line('action latency ' + label + ', ' + held + ' to next paint, p95', q(r.paint, 0.95), 'ms');
+  line('sync latency ' + label + ', two pages, ' + held + ' to scoreboard markup, p95', q(r.sync, 0.95), 'ms');
+  const errs = (panel.errors || []).concat(tablo.errors || []);
+  if (errs.length) throw new Error('page errors: ' + errs.join('; '));
+  await ctx.close();
+}
+
+// Counts every write of the state's key in each window, with its time.
+function writeCounter() {
+  window.__writes = [];
+  const set = Storage.prototype.setItem;
+  Storage.prototype.setItem = function (k, v) {
+    const t0 = performance.now();
+    try { return set.call(this, k, v); } finally {
+      if (k === 'veltor-judo') window.__writes.push(performance.now() - t0);
+    }
+  };
+}
+
+// A burst of clicks 40 ms apart (faster than the scoreboard and the storage writes keep up
+// with): how many times the windows together write the record, against the saves made.
+async function measureWrites(browser, label, storedText) {
+  const { ctx, panel, tablo } = await openPair(browser, storedText, false, writeCounter);
+  await panel.evaluate(actionLoop, { n: 4, withSync: true });
+  await new Promise(res => setTimeout(res, 500));
+  for (const p of [panel, tablo]) await p.evaluate(() => { window.__writes = []; });
+  const saves = await panel.evaluate(async n => {
+    const seq0 = S.seq;
+    for (let i = 0; i < n; i++) {
+      const d = i % 2 ? '-1' : '1';
+      document.querySelector('[data-act="sc"][data-s="a"][data-k="yu"][data-d="' + d + '"]')
+        .dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true }));
+      await new Promise(res => setTimeout(res, 40));
+    }
+    return S.seq - seq0;
+  }, BURST);
+  await new Promise(res => setTimeout(res, 2500));
+  const w = await Promise.all([panel, tablo].map(p => p.evaluate(() => window.__writes)));
+  const same = await Promise.all([panel, tablo].map(p => p.evaluate(() => S.seq)));
+  if (same[0] !== same[1]) throw new Error('the scoreboard did not follow the burst');
+  const all = w[0].concat(w[1]);
+  line('storage writes ' + label + ', ' + BURST + ' clicks 40 ms apart, all windows (panel ' + w[0].length +
+    ', scoreboard ' + w[1].length + '; saves ' + saves + ')', all.length, 'writes', { le: saves });
+  if (all.length) line('storage writes ' + label + ', time of one write, median', q(all, 0.5), 'ms');
+  await ctx.close();
+}
+
+// The «Протокол» tab, from the panel: click to the next frame after the visit's hashchange,
+// so a second drawing on that event is counted in; median of a few visits.
+async function measureProtocol(browser, label, storedText, rows, rate, target) {
+  const ctx = await h.newContext(browser);
+  await ctx.addInitScript(t => {
+    try { if (!localStorage.getItem('veltor-judo')) localStorage.setItem('veltor-judo', t); } catch (e) { /* none */ }
+  }, storedText);
+  const page = await openPage(ctx, '');
+  await page.waitForSelector('.clk');
+  if (rate) await throttle(page, rate);
+  const times = [];
+  for (let i = 0; i < (rate ? 3 : 5); i++) {
+    const r = await page.evaluate(async () => {
+      const frame = () => new Promise(res => requestAnimationFrame(() => setTimeout(res, 0)));
+      const go = async tab => {
+        const hashed = new Promise(res => window.addEventListener('hashchange', res, { once: true }));
+        const t0 = performance.now();
+        document.querySelector('[data-go="' + tab + '"]').dispatchEvent(new MouseEvent('click', { bubbles: true }));
+        await hashed;
+        await frame();
+        return performance.now() - t0;
+      };
+      await go('pult');
+      await new Promise(res => setTimeout(res, 100));
+      const ms = await go('protokol');
+      return { ms: ms, rows: document.querySelectorAll('.ptbl tbody tr').length };
+    });
+    if (r.rows !== rows) throw new Error('protocol rows drawn: ' + r.rows + ' of ' + rows);
+    times.push(r.ms);
+  }
+  line('«Протокол» tab ' + label + ', ' + rows + ' rows' + (rate ? ', CPU ' + rate + '×' : '') +
+    ': click to next frame, median', q(times, 0.5), 'ms', target);
+  if (page.errors) throw new Error('page errors: ' + page.errors.join('; '));
+  await ctx.close();
+}
+
+// Main-thread time of one window with the clock running and nothing else happening, per
+// second: the scoreboard first (the panel only starts the clock), then the panel alone.
+async function measureTick(browser, label, storedText) {
+  const ctx = await h.newContext(browser);
+  if (storedText) {
+    await ctx.addInitScript(t => {
+      try { if (!localStorage.getItem('veltor-judo')) localStorage.setItem('veltor-judo', t); } catch (e) { /* none */ }
+    }, storedText);
+  }
+  const busy = async page => {
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send('Performance.enable');
+    await new Promise(res => setTimeout(res, 1000));
+    const read = async () => {
+      const m = {};
+      for (const x of (await cdp.send('Performance.getMetrics')).metrics) m[x.name] = x.value;
+      return m;
+    };
+    const a = await read();
+    await new Promise(res => setTimeout(res, TICK_SECONDS * 1000));
+    const b = await read();
+    await cdp.detach();
+    const s = b.Timestamp - a.Timestamp;
+    return { task: (b.TaskDuration - a.TaskDuration) * 1000 / s, script: (b.ScriptDuration - a.ScriptDuration) * 1000 / s };
+  };
+  const panel = await openPage(ctx, '');
+  await panel.waitForSelector('.clk');
+  await panel.click('[data-act="go"]');
+  await panel.waitForFunction(() => S.bout.time.run && !writeDue);
+  const tablo = await openPage(ctx, 'tablo');
+  await tablo.waitForSelector('.tb');
+  await panel.close();
+  await tablo.waitForFunction(() => S.bout.time.run);
+  const t = await busy(tablo);
+  const p = await openPage(ctx, '');
+  await p.waitForSelector('.clk');
+  await tablo.close();
+  const c = await busy(p);
+  const run = await p.evaluate(() => S.bout.time.run);
+  if (!run) throw new Error('the clock stopped');
+  for (const [who, r] of [['scoreboard', t], ['control panel', c]]) {
+    line('clock running ' + label + ', ' + who + ' alone: main-thread time per second', r.task, 'ms', TARGET.tick);
+    line('clock running ' + label + ', ' + who + ' alone: script time per second', r.script, 'ms');
+  }
+  await ctx.close();
+}
+
+// BENCH_PARTS (comma-separated: base, roster, slow, list, prot, tick, writes, cold) runs only those.
+const PARTS = process.env.BENCH_PARTS ? process.env.BENCH_PARTS.split(',') : null;
+const part = n => !PARTS || PARTS.includes(n);
 
 async function main() {
   // What the tests need (Chromium, the npm packages) is what this needs: the same set-up.
@@ -488,17 +700,48 @@ async function main() {
     const ctx = await h.newContext(browser);
     const page = await openPage(ctx, '');
     await page.waitForSelector('.clk');
-    const big = await page.evaluate(bigState, rosterText(1000, 1));
+    const big = await page.evaluate(bigState, [rosterText(1000, 1), PROT_ROWS]);
+    const day = await page.evaluate(bigState, [rosterText(1000, 1), PROT_BIG]);
+    const huge = await page.evaluate(bigState, [rosterText(BIG_ATH, 3), PROT_ROWS]);
     await ctx.close();
     console.log('# (a) fresh state; (b) ' + big.ath + ' participants in ' + big.cats + ' categories, ' +
-      big.undo + ' undo snapshots, ' + big.log + '-event log; ' + ACTIONS + ' measured actions each, ' +
-      ACTION_GAP_MS + ' ms apart');
-    const a = await measureState(browser, '(a)', null, null);
-    const b = await measureState(browser, '(b)', big.text, a);
-    line('stored state (b)', b.bytes, 'bytes', TARGET.stored);
-    await measureRoster(browser);
-    const coldA = await measureCold(browser, '(a)', null, null);
-    await measureCold(browser, '(b)', big.text, coldA);
+      big.undo + ' undo snapshots, ' + big.log + '-event log, ' + big.prot + ' protocol rows; ' + ACTIONS +
+      ' measured actions each, ' + ACTION_GAP_MS + ' ms apart; (20k) (b) with ' + huge.ath + ' participants in ' +
+      huge.cats + ' categories');
+    const L20 = '(20k)';
+    if (part('base')) {
+      const a = await measureState(browser, '(a)', null, null);
+      const b = await measureState(browser, '(b)', big.text, a);
+      line('stored state (b) without its protocol rows', big.bareBytes, 'bytes', TARGET.stored);
+      line('stored state (b)', b.bytes, 'bytes');
+    }
+    if (part('base') || part('roster')) await measureRoster(browser);
+    if (part('slow')) {
+      await measureSlow(browser, '(b)', big.text, 4);
+      await measureSlow(browser, '(b)', big.text, 6);
+    }
+    if (part('list')) await measureListClicks(browser, L20, huge.text);
+    if (part('prot')) {
+      await measureProtocol(browser, '(b)', big.text, PROT_ROWS, 0, TARGET.prot1k);
+      await measureProtocol(browser, '(b)', big.text, PROT_ROWS, 4, TARGET.prot1k4);
+      await measureProtocol(browser, '(b)', day.text, PROT_BIG, 0, TARGET.prot3k);
+      await measureProtocol(browser, '(b)', day.text, PROT_BIG, 4);
+    }
+    if (part('tick')) {
+      await measureTick(browser, '(a)', null);
+      await measureTick(browser, '(b)', big.text);
+      await measureTick(browser, L20, huge.text);
+    }
+    if (part('writes')) {
+      await measureWrites(browser, '(b)', big.text);
+      await measureWrites(browser, L20, huge.text);
+    }
+    if (part('cold')) {
+      const coldA = await measureCold(browser, '(a)', null, null);
+      await measureCold(browser, '(b)', big.text, coldA);
+      await measureCold(browser, '(b), CPU 4×', big.text, null, { rate: 4, runs: 7, target: TARGET.cold4 });
+      await measureCold(browser, L20, huge.text, null, { n: BIG_ATH, runs: 7, target: TARGET.cold20k });
+    }
   } finally {
     await browser.close();
   }

@@ -96,11 +96,11 @@ test('two stations\' files merged: a «Татами» column in the tab, the pri
 
   // the same file again, and this station's own file: nothing added
   await addFile(A.page, fileB);
-  await A.page.waitForFunction(() => document.getElementById('toast').textContent.startsWith('Все схватки'));
+  await A.page.waitForFunction(() => (document.getElementById('toast') || { textContent: '' }).textContent.startsWith('Все схватки'));
   const own = await backupOf(A.page);
   await A.page.click('[data-go=protokol]');
   await addFile(A.page, own);
-  await A.page.waitForFunction(() => document.getElementById('toast').textContent.startsWith('Все схватки'));
+  await A.page.waitForFunction(() => (document.getElementById('toast') || { textContent: '' }).textContent.startsWith('Все схватки'));
   assert.equal((await k.state(A.page)).prot.length, 2);
 
   // print: the mats in the head line and a column
@@ -155,7 +155,7 @@ test('stations left with one name: the rows are named on adding; a bad file adds
   assert.match(A.page.dialogs[0], /^У татами из файла то же название, что у этой станции: «Татами»/);
   A.page.answer = 'Татами';
   await addFile(A.page, fileB);
-  await A.page.waitForFunction(() => document.getElementById('toast').textContent === 'Нужно другое название, не «Татами» — ничего не добавлено');
+  await A.page.waitForFunction(() => (document.getElementById('toast') || { textContent: '' }).textContent === 'Нужно другое название, не «Татами» — ничего не добавлено');
   A.page.answer = null;  // the offered name
   await addFile(A.page, fileB);
   await A.page.waitForFunction(() => S.prot.length === 2);
@@ -164,7 +164,7 @@ test('stations left with one name: the rows are named on adding; a bad file adds
   for (const [text, msg] of [['{"a":1}', 'Это не файл резервной копии — ничего не добавлено'],
     [JSON.stringify(Object.assign(other(), { prot: [] })), 'В файле нет схваток протокола — ничего не добавлено']]) {
     await addFile(A.page, Buffer.from(text));
-    await A.page.waitForFunction(m => document.getElementById('toast').textContent === m, msg);
+    await A.page.waitForFunction(m => (document.getElementById('toast') || { textContent: '' }).textContent === m, msg);
   }
   assert.equal((await k.state(A.page)).prot.length, 2);
   for (const s of [A, B]) await s.ctx.close();

@@ -355,3 +355,53 @@ test('a draw read back: the note, the row, the tab, the print and the CSV', asyn
   assert.deepEqual(page.errors || [], []);
   await ctx.close();
 });
+
+// The tab's click drew the whole protocol, and the hashchange that followed drew it again:
+// a day's protocol cost twice its drawing. Counted here are the times the card is put into
+// the screen: once per visit, whichever way the visit comes (tab, address, back and forward).
+test('the «Протокол» tab is drawn once per visit, by its click, the address and the history', async () => {
+  const rows = Array.from({ length: 30 }, (x, i) => row({ no: i + 1 }));
+  const COUNT = `(() => {
+    window.__drawn = 0;
+    addEventListener('DOMContentLoaded', () => new MutationObserver(list => {
+      for (const m of list) for (const n of m.addedNodes) if (n.nodeType === 1 && n.querySelector('.prot')) window.__drawn++;
+    }).observe(document.getElementById('app'), { childList: true }));
+  })()`;
+  // The real clock: the visits wait for frames and timers.
+  const ctx = await h.newContext(browser, ZONE);
+  await ctx.addInitScript(COUNT);
+  const page = await k.open(ctx, '', Object.assign(k.paired(), { prot: rows }), true);
+  // Until the hash has changed and a frame has passed: a second drawing would have come by then.
+  const visit = how => page.evaluate(async how => {
+    window.__drawn = 0;
+    const hashed = new Promise(res => addEventListener('hashchange', res, { once: true }));
+    if (how === 'tab') document.querySelector('[data-go="protokol"]').click();
+    else if (how === 'address') location.hash = 'protokol';
+    else history.forward();
+    await hashed;
+    await new Promise(res => requestAnimationFrame(() => setTimeout(res, 50)));
+    return [window.__drawn, document.querySelectorAll('.ptbl tbody tr').length];
+  }, how);
+  const leave = how => page.evaluate(async how => {
+    const hashed = new Promise(res => addEventListener('hashchange', res, { once: true }));
+    if (how === 'back') history.back();
+    else document.querySelector('[data-go="pult"]').click();
+    await hashed;
+    return document.querySelectorAll('.prot').length;
+  }, how);
+  for (const [how, back] of [['tab', 'tab'], ['tab', 'back'], ['forward', 'tab'], ['address', 'back']]) {
+    assert.deepEqual(await visit(how), [1, 30], how);
+    assert.equal(await leave(back), 0, 'the panel again after ' + back);
+  }
+  // A click on the tab in place draws it again (there is no hashchange): still once.
+  await page.evaluate(() => { location.hash = 'protokol'; });
+  await page.waitForSelector('.prot');
+  assert.equal(await page.evaluate(async () => {
+    window.__drawn = 0;
+    document.querySelector('[data-go="protokol"]').click();
+    await new Promise(res => setTimeout(res, 50));
+    return window.__drawn;
+  }), 1);
+  assert.deepEqual(page.errors || [], []);
+  await ctx.close();
+});

@@ -493,6 +493,45 @@ test('the stored text is the JSON text of S through a long bout, undo and adopti
   await ctx.close();
 });
 
+// The text of the day's lists is kept between saves while the same list stands: every way
+// the page changes a list must still give exactly the JSON text of S, a list changed in
+// place by its length included.
+test('the stored text is the JSON text of S as the participants, categories and protocol change', async () => {
+  const { ctx, pages } = await windows(null, ['']);
+  const [panel] = pages;
+  const bad = await panel.evaluate(() => {
+    const out = [];
+    const same = what => { if (storedText() !== JSON.stringify(S)) out.push(what); };
+    const click = sel => document.querySelector(sel).click();
+    const steps = [
+      ['list loaded', () => { location.hash = 'nastroyki'; render(); $('#roster').value = 'Иванов Иван, 2012, М, 40\nПетров Пётр, 2012, М, 40\nСидоров Олег, 2012, М, 44'; click('[data-act="load"]'); }],
+      ['a score', () => { location.hash = ''; render(); click('[data-act="sc"][data-s="a"][data-k="yu"][data-d="1"]'); }],
+      ['one added', () => { location.hash = 'nastroyki'; render(); $('#one_n').value = 'Козлов Илья'; click('[data-act="addOne"]'); }],
+      ['one removed', () => click('[data-act="del"]')],
+      ['a pair chosen', () => {
+        location.hash = ''; render();
+        const sel = $('#selCat'); sel.value = sel.options[1].value; sel.dispatchEvent(new Event('change', { bubbles: true }));
+        $('#selA').selectedIndex = 1; $('#selB').selectedIndex = 2; click('[data-act="startBout"]');
+      }],
+      ['a decision and the next bout: a protocol row', () => { click('[data-act="clean"][data-s="a"]'); click('[data-act="next"]'); }],
+      ['a row pushed in place', () => { S.prot.push(Object.assign({}, S.prot[0], { no: 99 })); }],
+      ['an athlete pushed in place', () => { S.ath.push(Object.assign({}, S.ath[0], { id: 'azz' })); }],
+      ['a score again', () => click('[data-act="sc"][data-s="b"][data-k="wa"][data-d="1"]')],
+      ['the protocol cleared', () => { window.confirm = () => true; location.hash = 'protokol'; render(); click('[data-act="protClear"]'); }],
+    ];
+    for (const [what, fn] of steps) {
+      fn();
+      same(what);
+    }
+    return { out, ath: S.ath.length, prot: S.prot.length, seq: S.seq };
+  });
+  assert.deepEqual(bad.out, []);
+  assert.deepEqual([bad.ath, bad.prot], [4, 0], 'every step took effect');
+  assert.deepEqual(await h.stored(panel), await panel.evaluate(() => S));
+  quiet(pages);
+  await ctx.close();
+});
+
 // At a club the network may be there without reaching the internet: a request then hangs
 // instead of failing. The page carries its fonts and asks for nothing, so nothing can hold
 // back its start or its first paint.

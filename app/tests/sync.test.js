@@ -392,6 +392,56 @@ test('two windows saving: late copies, one counter, and the scoreboard\'s tick c
   }
 });
 
+// Every write of the page's key, per window.
+const WRITES = `(() => {
+  window.__writes = 0;
+  const set = Storage.prototype.setItem;
+  Storage.prototype.setItem = function (key) {
+    if (key === 'veltor-judo') window.__writes++;
+    return set.apply(this, arguments);
+  };
+})()`;
+
+// Clicks faster than the storage writes: the scoreboard, seeing the panel's copy of an older
+// save land after the channel had brought it a newer one, wrote the whole record again after
+// nearly every click (a tournament's list: a megabyte each time). Each save is now written at
+// most once, by the window that made it, and storage still ends on the last.
+test('a burst of clicks 40 ms apart: at most one storage write per save across the windows', async () => {
+  const ctx = await h.newContext(browser);
+  await ctx.addInitScript(WRITES);
+  // A day's lists, so that a write takes long enough for clicks to overtake it.
+  const seed = k.paired();
+  for (let i = 0; i < 5000; i++) seed.ath.push(k.athlete('x' + i, 'Участник ' + i, { club: 'Клуб ' + (i % 40) }));
+  seed.prot = Array.from({ length: 1000 }, (x, i) => ({ no: i + 1, cat: 'm42', title: 'Юноши 42 кг', win: 'a', why: 'Ippon',
+    reg: 60000, gold: 0, gs: false, note: '', ended: k.T0, a: { name: 'Участник ' + i, club: 'Клуб', sum: '1–0–0', pen: 0 },
+    b: { name: 'Участник ' + (i + 1), club: 'Клуб', sum: '0–0–0', pen: 1 } }));
+  const panel = await k.open(ctx, '', seed, true);
+  const tablo = await k.open(ctx, 'tablo', undefined, true);
+  await tablo.waitForFunction(() => S.ath.length === 5002);
+  await h.stored(panel);
+  for (const p of [panel, tablo]) await p.evaluate(() => { window.__writes = 0; });
+  const saves = await panel.evaluate(async () => {
+    const seq0 = S.seq;
+    for (let i = 0; i < 20; i++) {
+      document.querySelector(`[data-act="sc"][data-s="a"][data-k="yu"][data-d="${i % 2 ? -1 : 1}"]`).click();
+      await new Promise(res => setTimeout(res, 40));
+    }
+    return S.seq - seq0;
+  });
+  assert.equal(saves, 20);
+  const last = await h.stored(panel);
+  await tablo.waitForFunction(seq => S.seq === seq, last.seq);
+  // The storage copies still on their way to the scoreboard.
+  await new Promise(res => setTimeout(res, 1500));
+  const writes = await Promise.all([panel, tablo].map(p => p.evaluate(() => window.__writes)));
+  assert.equal(writes[1], 0, 'the scoreboard wrote nothing');
+  assert.ok(writes[0] >= 1 && writes[0] <= saves, 'the panel wrote ' + writes[0] + ' times for ' + saves + ' saves');
+  assert.deepEqual(await h.stored(tablo), await k.state(panel), 'storage holds the last save');
+  assert.deepEqual(await k.state(tablo), await k.state(panel));
+  assert.deepEqual([panel.errors, tablo.errors], [undefined, undefined]);
+  await ctx.close();
+});
+
 // ---------- the bout's message ----------
 
 // What each window posts on the page's channel: the whole state, the bout alone, or a request.
