@@ -60,9 +60,13 @@ test('each correction and each score clicked 30 times 40 ms apart lands once per
     // clicks, a second or two each with the scoreboard open, and would space them so).
     const btn = panel.locator(sel);
     for (let i = 0; i < TIMES; i++) {
-      // Found again each time: a decision's line moves the buttons.
-      await btn.waitFor();
-      const box = await btn.boundingBox();
+      // Found again each time: a decision's line moves the buttons, and a redraw of their
+      // section (the end of the time) puts new ones in their place between two looks.
+      let box = null;
+      for (let n = 0; n < 20 && !box; n++) {
+        await btn.waitFor();
+        box = await btn.boundingBox();
+      }
       if (!box) throw new Error(row + ': no button at click ' + i);
       await panel.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
       await new Promise(r => setTimeout(r, GAP_MS));
