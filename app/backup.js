@@ -1,5 +1,16 @@
 // Backup of the whole tournament: the state record as a JSON file, and its restore,
 // which replaces the state through one operator action, so every window follows.
+import { S, setS, stateDefaults, isRec, dropUnsafe, wholeBout, save, num, freshCounts, durOk, fillTime, saveStored } from './state.js';
+import { durLine } from './durable.js';
+import { doAct, confirmed } from './sync.js';
+import { render, toast } from './render.js';
+import { clockReading, fullTime } from './clock.js';
+import { newBout } from './rules.js';
+import { applyHold } from './hold.js';
+import { rebuildCats } from './roster.js';
+import { setBtn, setCard } from './settings.js';
+import { isoDay, fileOut } from './protocol.js';
+import { queuePrune } from './queue.js';
 const BACKUP_BAD = 'Это не файл резервной копии — ничего не изменилось';
 
 function backupCard() {
@@ -118,7 +129,7 @@ function restore(text) {
   // window applies again the actions that this window's state includes (adopt).
   const old = S;
   const seq = num(S.seq), acts = isRec(S.acts) ? Object.assign({}, S.acts) : {};
-  S = Object.assign(stateDefaults(), rec, { acts: acts, seq: seq });
+  setS(Object.assign(stateDefaults(), rec, { acts: acts, seq: seq }));
   if (!durOk(S.dur)) S.dur = stateDefaults().dur;
   delete S.from;
   delete S.auto;
@@ -133,7 +144,7 @@ function restore(text) {
   applyHold();
   const err = saveStored();
   if (err) {
-    S = old;
+    setS(old);
     applyHold();
     const full = err.name === 'QuotaExceededError' || err.code === 22;
     toast('Файл не загружен: ' + (full ? 'он не помещается в хранилище браузера' : 'хранилище браузера его не приняло') +
@@ -143,3 +154,5 @@ function restore(text) {
   render();
   toast('Загружено из файла: ' + what);
 }
+
+export { backupCard, backupSave, backupLoad, backupChosen, backupRec };

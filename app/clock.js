@@ -1,7 +1,13 @@
 // The bout clock. It keeps no counter of its own: every reading is worked out
 // from the time record and the time of day, so all windows agree without messages.
+import { SCORE_NAMES } from './sport.js';
+import { S, save, num } from './state.js';
+import { render, patched, $, toast, isTablo } from './render.js';
+import { remember, finish, scoreLead, DRAW, DRAW_WHY, manualWin } from './rules.js';
+import { stopHold, holdTick } from './hold.js';
+import { athOf, catGs, catDraw } from './roster.js';
+import { doAct } from './sync.js';
 const TICK_MS = 250;
-const END_WHY = { ip: 'Ippon', wa: 'Waza-ari', yu: 'Yuko' };
 const GS_OUT_JUDGES = 'Время Golden Score вышло — решение судей';
 // A larger gap between the time of day and this window's own count of it is a jump
 // of the system time (a correction, a laptop waking up), not a slow timer.
@@ -102,9 +108,16 @@ function clockReading() {
   return S.bout.gsInf ? gsUp() : left();
 }
 
+// A bout's full regular time, ms: its own duration, in unlimited Golden Score the regular
+// time it had before; the default bout time for a bout that has none recorded.
+function fullTime(b) {
+  const v = num(b.gsInf ? b.gsBase : b.time && b.time.dur);
+  return v > 0 ? v : S.dur * 1000;
+}
+
 function elapsed() {
   const b = S.bout;
-  if (b.gsInf) return (b.gsBase || S.dur * 1000) + gsUp();
+  if (b.gsInf) return fullTime(b) + gsUp();
   return Math.max(0, b.time.dur - left());
 }
 
@@ -131,7 +144,7 @@ function toggleClock() {
     }
     clockTouch();
     if (!b.log.length) b.log.push({ e: 'hajime', at: 0 });
-    if (!b.gsInf && t.left <= 0) t.left = t.dur || S.dur * 1000;
+    if (!b.gsInf && t.left <= 0) t.left = fullTime(b);
     t.at = now();
     t.run = true;
   }
@@ -154,7 +167,7 @@ function enterGs() {
   remember();
   b.gs = true;
   b.gsInf = true;
-  b.gsBase = b.time.dur || S.dur * 1000;
+  b.gsBase = fullTime(b);
   b.time = { dur: 0, left: 0, run: false, at: now() };
   b.log.push({ e: 'gs', at: elapsed() });
   save();
@@ -167,7 +180,7 @@ function enterGs() {
 function endByTime() {
   const l = scoreLead(S.bout.sc.a, S.bout.sc.b);
   if (!l.d) return false;
-  finish(l.d > 0 ? 'a' : 'b', END_WHY[l.k]);
+  finish(l.d > 0 ? 'a' : 'b', SCORE_NAMES[l.k]);
   return true;
 }
 
@@ -283,3 +296,6 @@ function judgesAsk() {
 function startTick() {
   if (!tickTimer) tickTimer = setInterval(tick, TICK_MS);
 }
+
+export { now, clockCheck, mmss, dgs, left, gsUp, clockTxt, clockReading, fullTime, elapsed, toggleClock, shiftClock,
+  enterGs, endByTime, timeOver, timeUp, startTick, gsOut, GS_OUT_JUDGES, judgesWatch };

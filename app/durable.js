@@ -4,6 +4,12 @@
 // transaction the browser reports done only once it is on disk. At start-up the later of
 // the two by the order of saves is taken, and the other is brought up to it.
 
+import { KEY } from './sport.js';
+import { S, isRec, stateFrom, fillTime, setWriteDue } from './state.js';
+import { tailKey, keyAfter, saveKey, adopt } from './sync.js';
+import { render, tabName, u } from './render.js';
+import { rebuildCats } from './roster.js';
+
 const DUR_STORE = 'state';
 const DUR_REC = 'S';
 // The other windows are asked for a later state after the start-up read, or after this long.
@@ -107,7 +113,7 @@ function durTake(text) {
   try { localStorage.setItem(KEY, text); } catch (e) { /* the page goes on from memory */ }
   const rec = stateFrom(text);
   fillTime(rec);
-  writeDue = false;
+  setWriteDue(false);
   adopt(rec, true);
   rebuildCats();
   render();
@@ -160,3 +166,5 @@ function durSwitch(off) {
 function durLine() {
   return durOff ? '<p class="muted sm durline">' + u(DUR_OFF) + '</p>' : '';
 }
+
+export { durStart, durSave, durLine };

@@ -1,10 +1,16 @@
 // Osaekomi: timing a hold-down while the clock runs, scoring it by the step it
 // reached, and the operator's own step seconds and switches.
+import { RULES, SCORE_NAMES } from './sport.js';
+import { S, save } from './state.js';
+import { asked } from './sync.js';
+import { fieldsReset, render, patched, $, toast } from './render.js';
+import { now, elapsed, timeOver, timeUp } from './clock.js';
+import { remember, autoWin } from './rules.js';
+import { fieldVal } from './roster.js';
 
 // The rules' own steps, taken before any operator setting replaces
 // RULES.hold.steps; frozen so that nothing can move them later.
 const HOLD_ALL = Object.freeze(RULES.hold.steps.map(st => Object.freeze({ s: st.s, p: st.p })));
-const HOLD_NAMES = { ip: 'Ippon', wa: 'Waza-ari', yu: 'Yuko' };
 const HOLD_MIN = 1;
 const HOLD_MAX = 90;
 
@@ -47,7 +53,7 @@ function holdMax() {
 }
 
 function holdName(k) {
-  return HOLD_NAMES[k] || String(k);
+  return SCORE_NAMES[k] || String(k);
 }
 
 function holdSec() {
@@ -150,3 +156,6 @@ function holdSwitch(el) {
   const f = document.getElementById('h' + el.getAttribute('data-i'));
   if (f) f.disabled = !el.checked;
 }
+
+export { HOLD_ALL, holdSet, applyHold, holdMax, holdName, holdSec, startHold, stopHold, holdTick, saveHold, holdDef,
+  holdSwitch };

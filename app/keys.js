@@ -1,10 +1,12 @@
-// The panel's keys: one table, from which both the key dispatch and the legend are made.
+// The panel's keys: one table, from which both the key dispatch (input.js) and the legend are made.
 // A key presses its button: the same action, refusals and messages as a click, and
 // nothing happens when that button is not on the screen (the settings tab, no tie line).
 // Keys are physical (event.code), so the Russian and the Latin layout act alike. White
 // is under the left hand, blue mirrored under the right: the scores on the top row from
 // the little finger in, Osaekomi under the index finger's marked key. A decision by one
 // key needs Shift on the bottom row's outer keys, away from the scores; undo is Backspace.
+import { RULES } from './sport.js';
+import { u } from './render.js';
 const KEYS = [
   // the button, its name in the legend, white's key, blue's key (none: no side),
   // Shift with the same key takes back
@@ -19,54 +21,6 @@ const KEYS = [
   ['[data-act="undo"]', 'отменить действие', 'Backspace']
 ];
 const KEY_CAPS = { Slash: '/', Period: '.' };
-// Fields, lists and dialogs keep their keys.
-const KEY_OWN = 'input,textarea,select,dialog';
-
-// The key with its modifiers, as the table writes it, → the button's selector. A key that
-// acts only with Shift does nothing without it, and is kept from the browser all the same:
-// Firefox opens its quick find on "/", which would then take every key that follows.
-const KEY_SEL = (() => {
-  const m = new Map();
-  for (const [sel, , a, b, back] of KEYS) {
-    for (const [key, s] of b ? [[a, 'a'], [b, 'b']] : [[a, '']]) {
-      const at = sel + (s ? '[data-s="' + s + '"]' : '');
-      m.set(key, back ? at + '[data-d="1"]' : at);
-      if (back) m.set('Shift+' + key, at + '[data-d="-1"]');
-    }
-  }
-  for (const key of [...m.keys()]) if (!m.has(key.replace('Shift+', ''))) m.set(key.replace('Shift+', ''), '');
-  return m;
-})();
-
-function keyName(e) {
-  return (e.ctrlKey ? 'Ctrl+' : '') + (e.altKey ? 'Alt+' : '') + (e.metaKey ? 'Meta+' : '') +
-    (e.shiftKey ? 'Shift+' : '') + e.code;
-}
-
-function keyDown(e) {
-  if (isTablo()) return;
-  const t = e.target;
-  if (t && t.closest && (t.closest(KEY_OWN) || t.isContentEditable)) {
-    // Escape leaves a text field or list, so that Space and the letter keys act again;
-    // an open list or dialog closes on it by itself.
-    const f = e.code === 'Escape' && !t.closest('dialog') && t.closest('input,textarea,select');
-    if (f) f.blur();
-    return;
-  }
-  // A held key repeats: one press, one action. The repeats are still kept from the
-  // browser (Space would scroll the page).
-  if (e.code === 'Space') {
-    e.preventDefault();
-    if (!e.repeat) doAct('go', () => toggleClock());
-    return;
-  }
-  const sel = KEY_SEL.get(keyName(e));
-  if (sel === undefined) return;
-  e.preventDefault();
-  if (e.repeat || !sel) return;
-  const el = $('#app ' + sel);
-  if (el) actOn(el);
-}
 
 function keyCap(key) {
   return key.split('+').map(p => KEY_CAPS[p] || p.replace(/^Key/, '')).join('+');
@@ -82,3 +36,5 @@ function keysHtml() {
     KEYS.filter(r => !r[3]).map(r => '<span>' + keyCap(r[2]) + ' — ' + u(r[1]) + '</span>').join('') +
     '</div></div>';
 }
+
+export { KEYS, keysHtml };

@@ -2,6 +2,14 @@
 // of them, MATN, when none is set), and the protocol tab adds the rows of another
 // station's backup file, each row marked with that station's mat (field `mat`; a row of
 // this station has none). Participants and the bout stay as they are.
+import { txt, S, num, save, isRec } from './state.js';
+import { doAct, asked, confirmed } from './sync.js';
+import { u, fieldsReset, toast, render } from './render.js';
+import { fieldVal } from './roster.js';
+import { MATN } from './pult.js';
+import { setCard, setField, setBtn } from './settings.js';
+import { protRows, protSide, protList } from './protocol.js';
+import { backupRec } from './backup.js';
 const MAT_MAX = 40;
 const MAT_BAD = 'Это не файл резервной копии — ничего не добавлено';
 
@@ -132,3 +140,5 @@ function protDelMat(mat) {
   render();
   toast('Убрано схваток: ' + n + ' (' + mat + ')');
 }
+
+export { protAdd, protDelMat, saveMat, protFileChosen, protMulti, rowMat, matBar, protMats, matName, matCard };

@@ -1,5 +1,14 @@
 // Referee note: every score of the bout as a mark on the bout's time scale, shown
 // under the control panel and printed on one A4 landscape page.
+import { SPORT } from './sport.js';
+import { S, save, txt } from './state.js';
+import { doAct } from './sync.js';
+import { sec, secList, secOf, markup, u, toast } from './render.js';
+import { mmss, gsUp, fullTime, elapsed } from './clock.js';
+import { sumText, DRAW, DRAW_WHY } from './rules.js';
+import { athOf, numText } from './roster.js';
+import { MATR, MATN } from './pult.js';
+import { tbCat } from './tablo.js';
 const PRINT_WIN = 'veltor-print-' + SPORT;
 const NOTE_GAP = 9;        // percentage points two marks of one row keep apart
 const NOTE_ROWS = 12;      // rows of marks the style sheets give a place
@@ -66,7 +75,7 @@ function noteLimit() {
   const b = S.bout;
   let latest = Math.max(0, elapsed());
   (b.log || []).forEach(ev => { latest = Math.max(latest, Number(ev && ev.at) || 0); });
-  const base = (b.gsInf ? b.gsBase : (b.time && b.time.dur)) || S.dur * 1000;
+  const base = fullTime(b);
   return Math.max(base, Math.ceil((latest + 1000) / 30000) * 30000);
 }
 
@@ -197,7 +206,7 @@ function printFonts() {
 
 function notePrintHtml() {
   const b = S.bout;
-  const base = b.gsInf ? (b.gsBase || S.dur * 1000) : ((b.time && b.time.dur) || 0);
+  const base = fullTime(b);
   const note = txt(b.note);
   return '<!doctype html><html lang="ru" data-sport="' + u(SPORT) + '"><head><meta charset="utf-8">'
     + '<title>Судейская записка</title><style>' + printFonts() + PRINTCSS + '</style></head><body>'
@@ -227,3 +236,5 @@ function printWindow(page) {
   } catch (e) { /* nothing sensible to do with a broken window */ }
   setTimeout(() => { try { w.print(); } catch (e) { /* the document stays for printing by hand */ } }, PRINT_DELAY);
 }
+
+export { PRINTCSS, noteParts, noteInput, noteFlush, printFonts, notePrint, printWindow, noteShown, remarksCard };

@@ -1,6 +1,16 @@
 // The day's protocol: one row per decided bout, written when the bout is replaced, kept
 // in the top-level list S.prot until the operator clears it; its tab, its A4 print and
 // its CSV file.
+import { SPORT } from './sport.js';
+import { S, isRec, save, txt, num } from './state.js';
+import { confirmed } from './sync.js';
+import { render, $, u, toast } from './render.js';
+import { mmss, fullTime, elapsed } from './clock.js';
+import { sumText, DRAW } from './rules.js';
+import { athOf, catCmp } from './roster.js';
+import { MATN, SIDE_WORD, headHtml } from './pult.js';
+import { PRINTCSS, printFonts, printWindow } from './note.js';
+import { protMulti, rowMat, matBar, protMats, matName } from './mats.js';
 const PROT_TAB = 'protokol';
 const PROT_EMPTY = 'В протоколе пока нет схваток';
 const PROT_NONE = 'Пока пусто: решённая схватка попадает сюда, когда её сменяет следующая.';
@@ -37,7 +47,7 @@ function protKeep() {
   if (b.win !== 'a' && b.win !== 'b' && b.win !== DRAW) return;
   const end = b.log.filter(e => isRec(e) && e.e === 'end').pop();
   const used = end ? num(end.at) : elapsed();
-  const reg = b.gsInf ? Math.min(used, num(b.gsBase) || S.dur * 1000) : used;
+  const reg = b.gsInf ? Math.min(used, fullTime(b)) : used;
   const cat = (Array.isArray(S.cats) ? S.cats : []).find(c => c && c.id === b.cat);
   const side = s => {
     const a = athOf(b[s]);
@@ -208,3 +218,6 @@ function protClear() {
   render();
   toast('Протокол очищен');
 }
+
+export { PROT_TAB, protKeep, protGroups, protTable, renderProtocol, protPrint, csvField, csvTime, protCsvText, isoDay,
+  fileOut, protCsv, protClear, protRows, protSide, protList };

@@ -1,10 +1,20 @@
-// The control panel and the page's input dispatch. The panel is drawn from S on every
-// render, section by section; only the tick patches the clock and Osaekomi text.
+// The control panel's drawing: its header tabs, the two sides with their buttons, the clock
+// and the foot row. Drawn from S on every render, section by section; only the tick
+// patches the clock and Osaekomi text. Its actions are dispatched by input.js.
+import { RULES } from './sport.js';
+import { S } from './state.js';
+import { sec, markup, drawScreen, $, u, tabName } from './render.js';
+import { dgs, left, clockTxt, mmss, gsOut, GS_OUT_JUDGES, judgesWatch } from './clock.js';
+import { holdSec } from './hold.js';
+import { athOf, pickCard, kgText, catGs } from './roster.js';
+import { keysHtml } from './keys.js';
+import { renderSettings } from './settings.js';
+import { noteParts, noteShown, remarksCard } from './note.js';
+import { PROT_TAB, renderProtocol } from './protocol.js';
+import { DRAW, DRAW_WHY } from './rules.js';
 const MATR = 'татами';
 const MATN = 'Татами';
 const SIDE_WORD = { a: 'Белый', b: 'Синий' };
-
-let inputBound = false;
 
 function headHtml(tab) {
   return '<div class="pulthead"><div class="pulthead-l"><div class="row tabs">' +
@@ -141,114 +151,4 @@ function toggleFull() {
   } catch (e) { /* full screen refused */ }
 }
 
-// One table for every clickable action of every screen; names outside it do nothing.
-const ACTS = {
-  go: () => toggleClock(),
-  t: (el, s, d) => shiftClock(d),
-  gs: () => enterGs(),
-  sc: (el, s, d) => add(s, el.getAttribute('data-k'), d),
-  clean: (el, s) => cleanWin(s),
-  submit: (el, s) => submitWin(s),
-  undo: () => undo(),
-  manual: () => manualWin(),
-  change: () => changePair(),
-  next: () => nextBout(),
-  hold: (el, s) => startHold(s),
-  startBout: () => startBout(),
-  queueAdd: () => queueAdd(),
-  queueDel: el => queueDel(el.getAttribute('data-id')),
-  queueUp: el => queueUp(el.getAttribute('data-id')),
-  notePrint: () => notePrint(),
-  openTablo: () => openTablo(),
-  openTabloFar: () => openTablo(true),
-  full: () => toggleFull(),
-  snd: () => sndToggle(),
-  saveTime: () => saveTime(),
-  sndTry: () => sndTry(),
-  saveHold: () => saveHold(),
-  saveRules: () => saveRules(),
-  holdDef: () => holdDef(),
-  load: () => load(),
-  loadAdd: () => loadAdd(),
-  clearAll: () => clearAll(),
-  addOne: () => addOne(),
-  del: el => del(el.getAttribute('data-id')),
-  protPrint: () => protPrint(),
-  protCsv: () => protCsv(),
-  protClear: () => protClear(),
-  protAdd: () => protAdd(),
-  protDelMat: el => protDelMat(el.getAttribute('data-id')),
-  saveMat: () => saveMat(),
-  wipeAll: () => wipeAll(),
-  backupSave: () => backupSave(),
-  backupLoad: () => backupLoad()
-};
-
-// Actions on the bout on the mat: applied again on another window's state only while that
-// state has the same bout, and the toggles only while what they toggle stands as it did.
-const BOUT_ACTS = new Set(['go', 't', 'gs', 'sc', 'clean', 'submit', 'undo', 'manual', 'change', 'next', 'hold',
-  'startBout', 'selCat', 'note']);
-
-// What must be the same for an action to apply again (doAct, adopt); settings and the
-// participants list apply to any state.
-function actKey(name) {
-  if (!BOUT_ACTS.has(name)) return '';
-  const b = S.bout;
-  const at = String(S.bid) + '|';
-  if (name === 'go') return at + b.time.run;
-  if (name === 'hold') return at + b.hold;
-  if (name === 'gs') return at + b.gsInf;
-  if (name === 'undo') return at + b.undo.length + '|' + b.undo[b.undo.length - 1];
-  return at;
-}
-
-function onClick(e) {
-  const el = e.target && e.target.closest ? e.target.closest('[data-act],[data-go]') : null;
-  if (el) actOn(el);
-}
-
-// A click and a key (keys.js) run an element's action the same way.
-function actOn(el) {
-  if (el.hasAttribute('data-go')) {
-    location.hash = el.getAttribute('data-go');
-    render();
-    return;
-  }
-  const name = el.getAttribute('data-act');
-  if (!Object.prototype.hasOwnProperty.call(ACTS, name)) return;
-  const dv = el.getAttribute('data-d');
-  const side = el.getAttribute('data-s'), d = dv === null || dv === '' ? 1 : Number(dv);
-  doAct(name, () => ACTS[name](el, side, d));
-}
-
-function onChange(e) {
-  const el = e.target;
-  if (!el || !el.matches) return;
-  if (el.id === 'sndType') sndTypeChange(el.value);
-  else if (el.id === 'sndVol') sndVolChange(el.value);
-  else if (el.id === 'sndLen') sndLenChange(el.value);
-  else if (el.matches('input[data-chk="hon"]')) holdSwitch(el);
-  else if (el.id === 'selCat') { const v = el.value; doAct('selCat', () => selCatChange(v)); }
-  else if (el.id === 'backupFile') backupChosen(el);
-  else if (el.id === 'protFile') protFileChosen(el);
-  else if (el.id === 'wakeOn') { const v = el.checked; doAct('wakeOn', () => wakeSet(v)); }
-}
-
-function onInput(e) {
-  const el = e.target;
-  if (el && el.id === 'secnote') noteInput(el.value);
-}
-
-function onKey(e) {
-  keyDown(e);
-}
-
-function bindInput() {
-  if (inputBound) return;
-  inputBound = true;
-  document.addEventListener('click', onClick);
-  document.addEventListener('change', onChange);
-  document.addEventListener('input', onInput);
-  document.addEventListener('keydown', onKey);
-  window.addEventListener('hashchange', onHash);
-}
+export { MATR, MATN, SIDE_WORD, headHtml, renderPult, toggleFull };

@@ -2,6 +2,9 @@
 // under it and in the scoreboard's foot, taken from by "next" and by "start" with nothing
 // chosen. A state without the list has an empty queue. The list is always replaced by a
 // new one, never changed in place: the bout-only message tells a changed field so.
+import { S, isRec, txt, save, blank } from './state.js';
+import { u, toast, fieldsReset, render } from './render.js';
+import { athOf, fieldVal, catDur } from './roster.js';
 
 function queueList() {
   return Array.isArray(S.queue) ? S.queue.filter(isRec) : [];
@@ -111,3 +114,5 @@ function tbPrep() {
   const held = b.hold === 'a' || b.hold === 'b';
   return '<div class="prep' + (idle ? ' big' : held ? ' mid' : '') + '"><span>Готовятся:</span> ' + u(queueNames(q, true)) + '</div>';
 }
+
+export { queuePrune, queueAdd, queueDel, queueUp, queueList, queueOk, queueHtml, queueTake, tbPrep };

@@ -1,6 +1,9 @@
 // The redraw: the screen the fragment names, drawn from S section by section, with the
 // fields the operator is typing into kept; the damaged-state screen; markup escaping and
 // the toast.
+import { STORE_FAIL_MS, txt } from './state.js';
+import { curAct, drawHeld } from './sync.js';
+import { holdSwitch } from './hold.js';
 
 // At the top, over the header's tabs, which no message asks for: at the bottom it covered
 // the tie line's and the foot row's buttons that the time-out messages point to. Clicks go
@@ -27,6 +30,17 @@ let drawnHash = null;
 // A screen that could not be drawn from the state: until the operator acts, nothing is
 // saved over the stored text (a tick's time-out would otherwise write the damage back).
 let damaged = false;
+// The screens' drawers, handed in at start-up (main.js): the screens draw with what this
+// file offers, so it does not import them.
+let screens = null;
+
+function drawScreensWith(s) {
+  screens = s;
+}
+
+function setDamaged(v) {
+  damaged = v;
+}
 
 // The fields whose text an action has taken are drawn again from the state, not kept
 // as typed (render keeps typed text).
@@ -47,12 +61,12 @@ function fieldsReset(sels) {
 // was drawn from has not changed. A button keeps no focus across a redraw, drawn again or
 // not, as when every element was replaced: Enter on it would repeat the action unasked.
 function render() {
-  if (drawHeld) return;
+  if (drawHeld || !screens) return;
   const back = fieldsKept();
   const was = document.activeElement;
   try {
-    if (isTablo()) renderTablo();
-    else renderPult();
+    if (isTablo()) screens.tablo();
+    else screens.pult();
   } catch (e) {
     drawnHash = null;
     drawDamaged();
@@ -232,7 +246,7 @@ function drawDamaged() {
   const app = $('#app');
   drawn = null;
   if (app) {
-    app.innerHTML = (isTablo() ? '' : headHtml(tabName())) + '<div class="mwrap"><div class="mcard"><p>' +
+    app.innerHTML = (isTablo() ? '' : screens.head(tabName())) + '<div class="mwrap"><div class="mcard"><p>' +
       u(DAMAGED) + '.</p></div></div>';
   }
   if (!damaged) toast(DAMAGED, STORE_FAIL_MS);
@@ -340,3 +354,6 @@ function isFarTablo() {
 function tabName() {
   return frameHash() || 'pult';
 }
+
+export { damaged, drawScreensWith, setDamaged, fieldsReset, render, sec, secList, secOf, markup, drawScreen, patched,
+  noteLater, $, u, toast, isTablo, tabName, isFarTablo, TABLO_FAR, onHash };

@@ -1,4 +1,10 @@
 // Participants: reading a pasted list, weight categories, and the pair card.
+import { S, blank, save, txt, isRec } from './state.js';
+import { asked, confirmed } from './sync.js';
+import { fieldsReset, render, $, u, toast } from './render.js';
+import { boutKept, newBout } from './rules.js';
+import { protKeep } from './protocol.js';
+import { queueList, queueOk, queueHtml, queueTake, queuePrune } from './queue.js';
 
 const AGES = (() => {
   const rows = [
@@ -371,3 +377,6 @@ function clearAll() {
   render();
   if (gone) toast(gone);
 }
+
+export { AGES, ageOf, catFor, catAge, ageOwn, catDur, parseRoster, rebuildCats, athOf, pickCard, selCatChange,
+  fieldVal, startBout, load, loadAdd, addOne, del, clearAll, catGs, catDraw, numText, catCmp, kgText, ageDraw, ageGs };

@@ -1,18 +1,13 @@
-// Judo rule set: scores and Shido, the decisions they cause, the bout log,
-// undo snapshots, and moving on to a new pair or the next bout.
-const RULES_BY_SPORT = {
-  judo: {
-    keys: [{ k: 'ip', t: 'Ippon' }, { k: 'wa', t: 'Waza-ari' }, { k: 'yu', t: 'Yuko' }],
-    pen: { k: 'pen', t: 'Shido' },
-    hold: { t: 'Osaekomi', steps: [{ s: 5, p: 'yu' }, { s: 10, p: 'wa' }, { s: 20, p: 'ip' }] },
-    clean: 'Ippon — победа',
-    submit: 'Hansoku-make',
-    vals: [{ k: 'ip', t: 'Ippon' }, { k: 'wa', t: 'Waza-ari' }, { k: 'yu', t: 'Yuko' }, { k: 'pen', t: 'Shido' }],
-    go: 'Hajime',
-    penMax: 3
-  }
-};
-const RULES = RULES_BY_SPORT[SPORT];
+// The rules at work (their tables are in sport.js): scores and Shido, the decisions they
+// cause, the bout log, undo snapshots, and moving on to a new pair or the next bout.
+import { RULES } from './sport.js';
+import { S, blank, isRec, save, num } from './state.js';
+import { asked, confirmed } from './sync.js';
+import { render, toast } from './render.js';
+import { clockReading, elapsed, endByTime } from './clock.js';
+import { catDur, athOf, catDraw } from './roster.js';
+import { protKeep } from './protocol.js';
+import { queueTake } from './queue.js';
 const UNDO_MAX = 60;
 // The judges' answer: the Б key types "," in the Latin layout, the С key "c".
 const ANS_A = /^[бБbBкКkK,1]/;
@@ -235,3 +230,6 @@ function nextBout() {
   save();
   render();
 }
+
+export { sumText, remember, add, autoWin, finish, cleanWin, submitWin, undo, manualWin, boutKept, newBout, changePair,
+  nextBout, scoreLead, DRAW, DRAW_WHY, gsShido };

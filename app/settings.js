@@ -1,4 +1,18 @@
 // Settings screen: bout time, end signal, hold-down steps, participants list.
+import { S, save, txt } from './state.js';
+import { asked } from './sync.js';
+import { fieldsReset, render, sec, drawScreen, $, u, toast } from './render.js';
+import { mmss } from './clock.js';
+import { HOLD_ALL, holdSet, holdName } from './hold.js';
+import { AGES, catAge, ageOwn, catDur, fieldVal, ageDraw, ageGs, kgText } from './roster.js';
+import { headHtml } from './pult.js';
+import { keysHtml } from './keys.js';
+import { backupCard } from './backup.js';
+import { SNDS, sndSet, sndName } from './signals.js';
+import { DRAW_WHY, gsShido } from './rules.js';
+import { matCard } from './mats.js';
+import { wakeCard } from './wake.js';
+import { wipeCard } from './wipe.js';
 
 const SET_VOLS = [[0.3, 'тихо'], [0.6, 'средне'], [0.8, 'громко'], [1, 'очень громко']];
 const SET_LENS = [1, 1.5, 2, 2.5, 3, 4, 5];
@@ -248,3 +262,5 @@ function saveRules() {
 function setMinutes(m) {
   return Math.min(SET_MAX_MM, Math.max(SET_MIN_MM, m));
 }
+
+export { setBtn, setCard, renderSettings, saveTime, saveRules, setField };

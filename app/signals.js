@@ -1,6 +1,11 @@
 // End-of-bout signals: synthesised with Web Audio at play time, no sound files.
 // The switch and the settings live in storage of their own, outside S, so they are
 // never broadcast: every window reads them when it needs them.
+import { SPORT } from './sport.js';
+import { S } from './state.js';
+import { toast, isTablo } from './render.js';
+import { left, gsOut } from './clock.js';
+import { tbSndShow } from './tablo.js';
 const SND_KEY = 'veltor-snd-' + SPORT;
 const SND_KEY2 = 'veltor-snd2-' + SPORT;
 // id → label, in the order the settings screen lists them
@@ -13,6 +18,19 @@ let sndEnded = false;
 // The last press in this window found the audio held back: a press on the sound button
 // then lets the sound in instead of switching it off.
 let sndFreed = false;
+// A pointer is down: the sound button keeps its look until it is released. The audio let in
+// by the press would otherwise shrink the held-back button's wide hint to the small sign
+// under the pointer, the release would land beside it, and the click would be lost.
+let sndPressing = false;
+
+// The scoreboard's sound button switches the sound and lets held-back audio in.
+function setSndOn(v) {
+  sndOn = v;
+}
+
+function setSndFreed(v) {
+  sndFreed = v;
+}
 
 function sndRead() {
   try { sndOn = localStorage.getItem(SND_KEY) !== '0'; } catch (e) { sndOn = true; }
@@ -121,14 +139,22 @@ function sndBlocked() {
 }
 
 function sndStateShow() {
-  if (isTablo()) tbSndShow();
+  if (isTablo() && !sndPressing) tbSndShow();
 }
 
 // A press anywhere lets the browser start the audio (see bindTablo).
 function sndPress() {
   if (!sndOn) return;
+  sndPressing = true;
   sndFreed = sndBlocked();
   audioCtx();
+}
+
+// The release has found its element already: what the audio's start changed is shown now.
+function sndRelease() {
+  if (!sndPressing) return;
+  sndPressing = false;
+  sndStateShow();
 }
 
 function gong() {
@@ -168,3 +194,6 @@ function sndTry() {
   audioCtx();
   playSnd();
 }
+
+export { SND_KEY, SNDS, sndOn, sndFreed, setSndOn, setSndFreed, sndRead, sndSet, sndName, audioCtx, playSnd,
+  sndBlocked, sndPress, sndRelease, sndWatch, sndTypeChange, sndVolChange, sndLenChange, sndTry, SND_KEY2 };

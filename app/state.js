@@ -1,9 +1,11 @@
 // The state record S: its defaults, loading it from storage, and the stored form
-// under KEY (the JSON text of S, written in the task after a save), with the small
+// under KEY (sport.js; the JSON text of S, written in the task after a save), with the small
 // helpers that read its values safely.
+import { KEY } from './sport.js';
+import { WIN_ID, curAct, keptOver, actsWith, postState } from './sync.js';
+import { damaged, toast } from './render.js';
+import { durSave } from './durable.js';
 
-const SPORT = 'judo';
-const KEY = 'veltor-' + SPORT;
 const STORE_FAIL = 'Не удалось сохранить данные в браузере — при закрытии окна они пропадут';
 const STORE_FAIL_MS = 10000;
 const WRITE_SPACE = 4;
@@ -24,6 +26,15 @@ let storeFailed = false;
 // The last write: when it ended and how long it took (performance.now, ms).
 let writeEnd = 0;
 let writeMs = 0;
+
+// Another file's write of S (an adopted or restored state) and of the pending write.
+function setS(rec) {
+  S = rec;
+}
+
+function setWriteDue(v) {
+  writeDue = v;
+}
 
 function freshCounts() {
   return { p4: 0, p2: 0, p1: 0, ip: 0, wa: 0, yu: 0, act: 0, pen: 0, hold: 0, pain: 0 };
@@ -297,3 +308,6 @@ function num(v) {
   const n = typeof v === 'number' ? v : typeof v === 'string' ? Number(v) : 0;
   return isFinite(n) ? n : 0;
 }
+
+export { STORE_FAIL_MS, S, writeDue, setS, setWriteDue, blank, stateDefaults, loadState, isRec, dropUnsafe,
+  wholeBout, save, writeStored, afterPaint, txt, num, freshCounts, stateFrom, durOk, fillTime, saveStored, writeLater };

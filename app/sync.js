@@ -1,6 +1,14 @@
 // Sync between windows: the order of saves, the state message each save posts on the
 // channel, adoption of a later state from the channel or a storage event, and the action
 // path that applies this window's own actions again on an adopted state.
+import { KEY } from './sport.js';
+import { S, writeDue, setS, setWriteDue, isRec, dropUnsafe, wholeBout, save, writeStored, writeLater, txt, num } from './state.js';
+import { setDamaged, render, isTablo } from './render.js';
+import { clockCheck } from './clock.js';
+import { applyHold } from './hold.js';
+import { actKey } from './input.js';
+import { noteFlush } from './note.js';
+import { linkShow } from './tablo.js';
 
 // The text of a record whose last members are the saving window, whether a tick made the
 // save, and a whole-number "seq": only the record's own counter can stand right before its
@@ -164,7 +172,7 @@ function syncOffer(rec, checked) {
   }
   // This window's last save may still wait for its storage write; the window that made
   // the later state writes that one, and the older write would only land over it.
-  writeDue = false;
+  setWriteDue(false);
   adopt(rec, checked);
 }
 
@@ -177,7 +185,7 @@ function ownLost(rec) {
 // window had typed, not from the other window's state.
 function adopt(rec, checked) {
   const lost = ownLost(checked ? rec : dropUnsafe(rec));
-  S = rec;
+  setS(rec);
   lastPost = null;
   needFrom = null;
   S.bout = wholeBout(S.bout);
@@ -199,7 +207,7 @@ function adopt(rec, checked) {
 // another window's state shows it included.
 function doAct(name, fn) {
   // The operator acts: from here on the state is saved again, damaged or not.
-  damaged = false;
+  setDamaged(false);
   clockCheck();
   const a = { n: ++actN, name: name, fn: fn, key: actKey(name), tape: [], pos: 0, replay: false, saved: false };
   runAct(a, false);
@@ -340,7 +348,10 @@ function storeMend() {
   try { held = tailKey((localStorage.getItem(KEY) || '').slice(-80)); } catch (e) { return; }
   if (held && !keyAfter(saveKey(S), held)) return;
   const queued = writeDue;
-  writeDue = true;
+  setWriteDue(true);
   if (document.hidden) writeStored();
   else if (!queued) writeLater();
 }
+
+export { WIN_ID, curAct, drawHeld, keptOver, actsWith, postState, boutOffer, onOwn, saveKey, keyAfter, syncOffer,
+  doAct, asked, confirmed, bindSync, linkAwait, tailKey, adopt, askOthers };

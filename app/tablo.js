@@ -1,5 +1,17 @@
 // Audience scoreboard: the same page in a second window with "#tablo".
 // Drawn from S by sections; the tick patches the clock and the hold tag in place.
+import { SPORT, RULES } from './sport.js';
+import { S, txt } from './state.js';
+import { render, sec, drawScreen, patched, $, u, toast, isTablo, isFarTablo, TABLO_FAR } from './render.js';
+import { dgs, clockTxt } from './clock.js';
+import { holdMax, holdSec } from './hold.js';
+import { athOf, numText, catAge } from './roster.js';
+import {
+  SND_KEY, sndOn, sndFreed, setSndOn, setSndFreed, audioCtx, playSnd, sndBlocked, sndPress, sndRelease, sndWatch
+} from './signals.js';
+import { linkAwait } from './sync.js';
+import { DRAW, scoreLead } from './rules.js';
+import { tbPrep } from './queue.js';
 const TABLO_WIN = 'veltor-tablo-' + SPORT;
 const TABLO_FAR_WIN = 'veltor-tablo-zerkalo-' + SPORT;
 const FLO_MS = 3000;
@@ -27,8 +39,6 @@ const NO_LINK_LOOK = 'position:fixed;top:12.5vh;left:0;right:0;z-index:4;backgro
   'pointer-events:none';
 const TABLO_OPENED = 'Табло открыто. Перетащите окно на телевизор и нажмите ⛶ — во весь экран';
 const TABLO_DEAF = 'Окно табло открылось, но не отвечает пульту. Закройте его и нажмите «Табло в новом окне» ещё раз';
-let tbPressed = false;
-let tbShowDue = false;
 
 function tbCat() {
   const c = (S.cats || []).find(x => x && x.id === S.bout.cat);
@@ -150,11 +160,9 @@ function tbFlo() {
     + sym + '</button><button class="fsbtn" data-act="full" title="Во весь экран">⛶</button></div>';
 }
 
-// The audio's state changes on its own (the first click lets it in): only the button follows.
-// Not while a press is held: the button would shrink from under the pointer, and the
-// release, landing beside it, would make no click.
+// The audio's state changes on its own (the first click lets it in): only the button follows
+// (not while a press is held: signals.js shows it after the release).
 function tbSndShow() {
-  if (tbPressed) { tbShowDue = true; return; }
   const btn = $('.flo [data-act="snd"]');
   if (!btn) return;
   const [cls, title, sym] = tbSnd();
@@ -262,13 +270,7 @@ function bindTablo() {
   ['pointermove', 'pointerdown', 'keydown'].forEach(ev => document.addEventListener(ev, wake, { passive: true }));
   // a press lets the browser start audio before an end signal is due
   document.addEventListener('pointerdown', sndPress, { passive: true });
-  document.addEventListener('pointerdown', () => { tbPressed = true; }, { passive: true, capture: true });
-  const up = () => {
-    tbPressed = false;
-    if (tbShowDue) { tbShowDue = false; setTimeout(tbSndShow, 0); }
-  };
-  document.addEventListener('pointerup', up, { passive: true });
-  document.addEventListener('pointercancel', up, { passive: true });
+  for (const ev of ['pointerup', 'pointercancel']) document.addEventListener(ev, sndRelease, { passive: true });
   bindFit();
 }
 
@@ -308,13 +310,15 @@ function linkShow(lost) {
 function sndToggle() {
   // The press that let the held-back audio in turns the sound on, not off.
   if (sndFreed) {
-    sndFreed = false;
+    setSndFreed(false);
     playSnd();
     tbSndShow();
     return;
   }
-  sndOn = !sndOn;
+  setSndOn(!sndOn);
   try { localStorage.setItem(SND_KEY, sndOn ? '1' : '0'); } catch (e) { /* applies to this window only */ }
   if (sndOn) { audioCtx(); playSnd(); }
   render();
 }
+
+export { tbCat, tbSndShow, renderTablo, bindTablo, openTablo, sndToggle, linkShow };

@@ -4,6 +4,15 @@
 // its place in the order of saves, so every open window adopts the empty one.
 // A channel of its own: the state's channel would hand every state message to one more
 // listener in every window.
+import { KEY } from './sport.js';
+import { num, S, setS, isRec, stateDefaults, save } from './state.js';
+import { confirmed } from './sync.js';
+import { render, toast, isTablo } from './render.js';
+import { newBout } from './rules.js';
+import { applyHold } from './hold.js';
+import { rebuildCats } from './roster.js';
+import { setCard, setBtn } from './settings.js';
+import { SND_KEY, SND_KEY2, sndRead } from './signals.js';
 const WIPE_CHAN = KEY + '-wipe';
 let wipeChan = null;
 const WIPE_ASK = 'Удалить все данные: участников, протокол, очередь, время схваток, настройки и звук? Их не вернуть.';
@@ -18,7 +27,7 @@ function wipeCard() {
 function wipeAll() {
   if (!confirmed(WIPE_ASK)) return;
   const seq = num(S.seq), acts = isRec(S.acts) ? Object.assign({}, S.acts) : {};
-  S = Object.assign(stateDefaults(), { acts: acts, seq: seq });
+  setS(Object.assign(stateDefaults(), { acts: acts, seq: seq }));
   const b = S.bout;
   b.time.dur = b.time.left = S.dur * 1000;
   newBout(b);
@@ -54,3 +63,5 @@ function bindWipe() {
     if (e.key === null || (e.key === SND_KEY && e.newValue === null)) wipeHeard();
   });
 }
+
+export { wipeAll, bindWipe, wipeCard };

@@ -691,9 +691,9 @@ async function main() {
   execFileSync('bash', [path.join(__dirname, 'setup.sh')], { stdio: 'inherit' });
   h = require('../app/tests/harness');
   if (!PAGE_URL) PAGE_URL = h.PAGE_URL;
-  const dist = path.join(__dirname, '..', 'dist');
-  mkdirSync(dist, { recursive: true });
-  if (PAGE_ARG < 0) writeFileSync(h.PAGE_FILE, await buildPage());
+  // The test build: the shipped page's code, with the names the measurements read on window.
+  mkdirSync(path.dirname(h.PAGE_FILE), { recursive: true });
+  if (PAGE_ARG < 0) writeFileSync(h.PAGE_FILE, await buildPage({ test: true }));
   const browser = await h.launch();
   console.log('# page ' + PAGE_URL);
   try {

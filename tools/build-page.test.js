@@ -1,20 +1,20 @@
 'use strict';
-// The page build run as the build runs it, on a copy of the sources with one
-// file taken away: it must stop, name the file and write no page.
+// The page build run as the build runs it, on a copy of the sources, whole or with one
+// file taken away or changed: it must build the page, or stop, say why and write none.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { spawnSync } = require('child_process');
-const { STYLES, UNITS, compactCss } = require('./build-page');
+const { STYLES, ENTRY, compactCss } = require('./build-page');
 
 const ROOT = path.join(__dirname, '..');
 
 function copyTree(without) {
   const top = fs.mkdtempSync(path.join(os.tmpdir(), 'page-src-'));
   fs.mkdirSync(path.join(top, 'tools'));
-  for (const f of ['build-page.js', 'page-fonts.js']) fs.copyFileSync(path.join(__dirname, f), path.join(top, 'tools', f));
+  for (const f of ['build-page.js', 'page-fonts.js', 'page-check.js']) fs.copyFileSync(path.join(__dirname, f), path.join(top, 'tools', f));
   fs.symlinkSync(path.join(ROOT, 'node_modules'), path.join(top, 'node_modules'));
   fs.cpSync(path.join(ROOT, 'app'), path.join(top, 'app'), { recursive: true });
   if (without) fs.rmSync(path.join(top, 'app', without));
@@ -27,9 +27,9 @@ function build(top) {
   return { status: r.status, err: r.stderr, built: fs.existsSync(out) ? fs.readFileSync(out, 'utf8') : null };
 }
 
-// The page's script is the units without comments and layout whitespace: every
-// top-level name they declare must still be there as declared, in the units' order.
-test('every style sheet and script unit ends up in the page, in order, without comments', () => {
+// The page's script is its modules bundled without comments and layout whitespace:
+// every top-level name they declare must still be there as declared, nothing renamed.
+test('every style sheet and module ends up in the page, in order, names kept, without comments', () => {
   const r = build(copyTree());
   assert.equal(r.status, 0, r.err);
   let at = 0;
@@ -40,28 +40,89 @@ test('every style sheet and script unit ends up in the page, in order, without c
     at = found + want.length;
   }
   const script = r.built.slice(r.built.lastIndexOf('<script>'));
-  at = 0;
-  for (const name of UNITS) {
+  for (const name of fs.readdirSync(path.join(ROOT, 'app')).filter(n => n.endsWith('.js'))) {
     const src = fs.readFileSync(path.join(ROOT, 'app', name), 'utf8');
     const names = [...src.matchAll(/^(?:function|const|let) ([A-Za-z_$][\w$]*)/gm)].map(m => m[1]);
-    assert.ok(names.length || name === 'main.js', name + ' declares nothing at the top');
+    assert.ok(names.length || name === ENTRY, name + ' declares nothing at the top');
     for (const n of names) {
-      const m = new RegExp('(?:function|const|let) ' + n.replace(/\$/g, '\\$') + '(?![\\w$])').exec(script.slice(at));
-      assert.ok(m, name + ': ' + n + ' is missing or out of order');
-      at += m.index;
+      assert.match(script, new RegExp('(?:function|const|let|var) ' + n.replace(/\$/g, '\\$') + '(?![\\w$])'), name + ': ' + n + ' is missing or renamed');
     }
   }
   assert.ok(!/\/\/ |\/\*/.test(script.replace(/'[^'\n]*'|"[^"\n]*"/g, '')), 'a comment is left in the script');
   assert.ok(!r.built.includes('/*STYLES*/') && !r.built.includes('/*SCRIPT*/'));
+  // The shipped page carries no test hook.
+  assert.ok(!script.includes('__set_') && !script.includes('defineProperty(window'), 'the shipped page has the test hook');
 });
 
-test('a unit that does not parse stops the build', () => {
+// What the build refuses, each on a copy of the sources with one change: a name no module
+// defines, a cycle read while loading, another file's binding written, a module that does
+// not parse. The message names the file and line; no page is written.
+test('an undefined name, a cycle read while loading, a foreign write or a syntax error stops the build', () => {
+  const cases = [
+    ['a misspelt name', { 'rules.js': s => s.replace('  save();\n  render();\n}\n\nfunction autoWin', '  save();\n  rendr();\n}\n\nfunction autoWin') },
+      /rules\.js:\d+: rendr is not defined/],
+    ['a misspelt global', { 'clock.js': s => s.replace('setInterval(tick, TICK_MS)', 'setIntervall(tick, TICK_MS)') },
+      /clock\.js:\d+: setIntervall is not defined/],
+    // loop.js loads first (clock.js imports it) and reads a constant of clock.js, not set yet
+    ['a cycle read while loading', {
+      'loop.js': () => "import { TICK_MS } from './clock.js';\nconst LOOP = TICK_MS * 2;\nexport { LOOP };\n",
+      'clock.js': s => "import { LOOP } from './loop.js';\n" + s.replace('function startTick() {', 'function startTick() {\n  if (!LOOP) return;'),
+    }, /loop\.js:2: TICK_MS of clock\.js is read while loop\.js loads, before clock\.js has loaded/],
+    // the same through a function called while loading
+    ['a cycle read through a call', {
+      'loop.js': () => "import { mmss } from './clock.js';\nconst LOOP = mmss(1000);\nexport { LOOP };\n",
+      'clock.js': s => "import { LOOP } from './loop.js';\n" + s.replace('function startTick() {', 'function startTick() {\n  if (!LOOP) return;')
+        .replace('function mmss(ms) {', 'function mmss(ms) {\n  if (!TICK_MS) return "";'),
+    }, /clock\.js:\d+: TICK_MS of clock\.js is read while loop\.js loads/],
+    ['a write of another file\'s binding', { 'tablo.js': s => s.replace('setSndOn(!sndOn);', 'sndOn = !sndOn;') },
+      /tablo\.js:\d+: sndOn is written here but belongs to \.\/signals\.js/],
+    ['a syntax error', { 'clock.js': s => s + '\nfunction broken( {\n' }, /^build-page: clock\.js: Unexpected token/],
+  ];
+  for (const [what, edits, want] of cases) {
+    const top = copyTree();
+    for (const [file, edit] of Object.entries(edits)) {
+      const p = path.join(top, 'app', file);
+      const before = fs.existsSync(p) ? fs.readFileSync(p, 'utf8') : '';
+      const after = edit(before);
+      assert.notEqual(after, before, what + ': the edit applies');
+      fs.writeFileSync(p, after);
+    }
+    const r = build(top);
+    assert.equal(r.status, 1, what);
+    assert.match(r.err, want, what);
+    assert.equal(r.built, null, what + ': no page written');
+  }
+});
+
+// The test build: every top-level binding of every module on window, a setter for each
+// let and function, and what a test sets is what the page's code then uses.
+test('the test build puts every top-level binding on window, and setting one reaches the code', () => {
   const top = copyTree();
-  fs.appendFileSync(path.join(top, 'app', 'clock.js'), '\nfunction broken( {\n');
-  const r = build(top);
-  assert.equal(r.status, 1);
-  assert.match(r.err, /^build-page: .*line \d+ of the joined units/);
-  assert.equal(r.built, null);
+  const out = path.join(top, 'out', 'test.html');
+  const r = spawnSync(process.execPath, [path.join(top, 'tools', 'build-page.js'), '--test', out], { encoding: 'utf8' });
+  assert.equal(r.status, 0, r.stderr);
+  const html = fs.readFileSync(out, 'utf8');
+  const script = html.slice(html.lastIndexOf('<script>') + 8, html.lastIndexOf('</script>'));
+  // The bundle up to main.js's start-up, which needs a browser: the modules and the hook.
+  const cut = script.indexOf('drawScreensWith({');
+  assert.ok(cut > 1000, 'the start-up is where it is looked for');
+  const win = {};
+  new Function('window', 'performance', script.slice(0, cut) + '})()')(win, { now: () => 0 });
+  const { moduleInfo } = require('./page-check');
+  for (const name of fs.readdirSync(path.join(ROOT, 'app')).filter(n => n.endsWith('.js') && n !== ENTRY)) {
+    const m = moduleInfo(fs.readFileSync(path.join(ROOT, 'app', name), 'utf8'), name);
+    for (const [n, kind] of m.top) {
+      if (kind === 'import') continue;
+      const d = Object.getOwnPropertyDescriptor(win, n);
+      assert.ok(d && d.get, name + ': ' + n + ' has no getter');
+      assert.equal(!!d.set, kind === 'let' || kind === 'function', name + ': ' + n + ' (' + kind + ') has a setter');
+    }
+  }
+  // A set let is what the other modules read; a replaced function is what they call.
+  win.S = { dur: 3, bout: null };
+  assert.equal(win.fullTime({ gsInf: false, time: { dur: 0 } }), 3000);
+  win.num = () => 7;
+  assert.equal(win.fullTime({ gsInf: false, time: { dur: 0 } }), 7);
 });
 
 // Style sheets: comments, indentation and blank lines go, the rules stay.
@@ -73,7 +134,7 @@ test('compacting a style sheet keeps every rule', () => {
   for (const [src, want] of css) assert.equal(compactCss(src), want, JSON.stringify(src));
 });
 
-test('a missing style sheet, unit or template stops the build and names the file', () => {
+test('a missing style sheet, module or template stops the build and names the file', () => {
   for (const name of ['narrow.css', 'base.css', 'clock.js', 'main.js', 'page.html']) {
     const r = build(copyTree(name));
     assert.equal(r.status, 1, name);

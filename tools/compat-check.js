@@ -90,12 +90,17 @@ function pageParts(html) {
   return { script, styles };
 }
 
-// The print windows' sheets: top-level constants named *CSS, joined from texts and each
+// The print windows' sheets: top-level constants named *CSS (var in the bundle), joined from texts and each
 // other. A part made by a call (rules drawn per row) is not read: it stands between whole
 // rules, so the rest still parses.
 function printSheets(script) {
   const ast = espree.parse(script, { ecmaVersion: 2022, sourceType: 'script' });
   const known = new Map();
+  // The bundle wraps the modules in one function: its statements are the page's top level.
+  let body = ast.body;
+  const call = body.length === 1 && body[0].type === 'ExpressionStatement' ? body[0].expression : null;
+  if (call && call.type === 'CallExpression' && /FunctionExpression$/.test(call.callee.type) &&
+      call.callee.body.type === 'BlockStatement') body = call.callee.body.body;
   const value = node => {
     if (node.type === 'Literal' && typeof node.value === 'string') return node.value;
     if (node.type === 'TemplateLiteral' && node.expressions.length === 0) return node.quasis[0].value.cooked;
@@ -103,7 +108,7 @@ function printSheets(script) {
     if (node.type === 'BinaryExpression' && node.operator === '+') return value(node.left) + value(node.right);
     return '';
   };
-  for (const st of ast.body) {
+  for (const st of body) {
     if (st.type !== 'VariableDeclaration') continue;
     for (const d of st.declarations) {
       if (d.id.type === 'Identifier' && /CSS$/.test(d.id.name) && d.init) known.set(d.id.name, value(d.init));

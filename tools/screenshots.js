@@ -1,12 +1,14 @@
 #!/usr/bin/env node
 // Remakes the two pictures of the README from the built page: the control panel in the
 // middle of a bout and the scoreboard following it, in headless Chromium on a stopped
-// clock, so the same page gives the same pictures.
-//   node tools/screenshots.js      (after node tools/build-page.js or bash tools/build.sh)
+// clock, so the same page gives the same pictures. It builds the test build of the page
+// first: the board is waited for by what its S holds (the shipped page does not show it).
+//   node tools/screenshots.js
 'use strict';
 const fs = require('fs');
 const path = require('path');
 const h = require('../app/tests/harness');
+const { buildPage } = require('./build-page');
 
 const OUT = path.join(__dirname, '..', 'docs');
 const T0 = Date.UTC(2026, 11, 15, 9, 0, 0);
@@ -36,6 +38,8 @@ const score = (page, s, k) => click(page, `[data-act="sc"][data-s="${s}"][data-k
 
 async function main() {
   fs.mkdirSync(OUT, { recursive: true });
+  fs.mkdirSync(path.dirname(h.PAGE_FILE), { recursive: true });
+  fs.writeFileSync(h.PAGE_FILE, await buildPage({ test: true }));
   const browser = await h.launch();
   try {
     const ctx = await h.newContext(browser, { viewport: { width: 1366, height: 768 } });
@@ -62,6 +66,8 @@ async function main() {
     await board.mouse.click(640, 360);
     await board.mouse.move(1279, 719);
     await board.clock.runFor(3500);
+    // Their fade runs on the real clock, not the page's stopped one.
+    await board.waitForFunction(() => getComputedStyle(document.querySelector('.flo')).opacity === '0');
     await board.evaluate(() => document.fonts.ready);
     await board.screenshot({ path: path.join(OUT, 'tablo.png') });
     for (const p of [panel, board]) if (p.errors) throw p.errors[0];

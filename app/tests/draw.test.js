@@ -135,8 +135,11 @@ test('a pressed button keeps no keyboard focus: Enter repeats nothing, Space sti
 
 // The first frame of a cold start goes without the note card's layout; the card is in the
 // document all along and drawn from the first contentful paint, or by the next redraw, or a
-// second later in a window whose paint is never reported.
-const NO_PAINT = `window.PerformanceObserver = function () { return { observe() {}, disconnect() {} }; };`;
+// second later in a window whose paint is never reported. That second is the page's timer
+// on the paused clock (without scheduler.postTask, whose delay no test clock holds): under
+// load the page took longer than a real second to open, and the card was drawn already.
+const NO_PAINT = `window.PerformanceObserver = function () { return { observe() {}, disconnect() {} }; };
+  Object.defineProperty(window, 'scheduler', { value: undefined, configurable: true });`;
 
 test('a cold start draws the note card after its first paint; the card is in the document from the start', async () => {
   const seed = k.paired({ log: [{ e: 'hajime', at: 0 }, { e: 'score', side: 'a', kind: 'yu', at: 5000 }] });
@@ -156,7 +159,10 @@ test('a cold start draws the note card after its first paint; the card is in the
       await page.evaluate(() => document.querySelector('[data-act="t"][data-d="1"]').click());
       assert.deepEqual(await cold(page), [false, 'visible', 1], 'drawn by the redraw');
     } else {
-      await page.waitForFunction(() => !document.documentElement.classList.contains('cold'), null, { timeout: 3000 });
+      await page.clock.runFor(900);
+      assert.deepEqual(await cold(page), [true, 'hidden', 1], 'not drawn before the second is up');
+      await page.clock.runFor(200);
+      assert.deepEqual(await cold(page), [false, 'visible', 1], 'drawn a second later');
     }
     assert.deepEqual(page.errors || [], []);
     await ctx.close();

@@ -1,5 +1,7 @@
-// Shared set-up for the page tests: real headless Chromium (Debian's), the built
-// page opened from a file:// URL as a user opens it, nothing from the network.
+// Shared set-up for the page tests: real headless Chromium (Debian's), the test build of
+// the page opened from a file:// URL as a user opens it, nothing from the network. The test
+// build (node tools/build-page.js --test) is the shipped page with every top-level binding
+// of its modules on `window`, so a test reads S or calls render() as it names them.
 'use strict';
 const path = require('path');
 const fs = require('fs');
@@ -7,7 +9,9 @@ const { pathToFileURL } = require('url');
 const { execFileSync } = require('child_process');
 const { chromium } = require('playwright-core');
 
-const PAGE_FILE = path.resolve(__dirname, '../../dist/veltor-dzyudo.html');
+const PAGE_FILE = path.resolve(__dirname, '../../build/test/veltor-dzyudo.html');
+// The page as it ships, without the test hook.
+const SHIPPED_FILE = path.resolve(__dirname, '../../dist/veltor-dzyudo.html');
 const PAGE_URL = pathToFileURL(PAGE_FILE).href;
 const ARTIFACTS = path.resolve(__dirname, '../../test-artifacts');
 const FLAGS = ['--disable-gpu', '--no-first-run', '--disable-background-networking',
@@ -24,7 +28,7 @@ function chromiumPath() {
 }
 
 async function launch() {
-  if (!fs.existsSync(PAGE_FILE)) throw new Error('page not built: run node tools/build-page.js');
+  if (!fs.existsSync(PAGE_FILE)) throw new Error('test page not built: run node tools/build-page.js --test');
   return chromium.launch({ executablePath: chromiumPath(), args: FLAGS });
 }
 
@@ -50,7 +54,57 @@ async function openPage(ctx, hash, opts) {
   }
   if (o.init) await page.addInitScript(o.init);
   await page.goto(PAGE_URL + (hash ? '#' + hash : ''));
+  jumping(page);
   return page;
+}
+
+// The bout clock reads the time of day, so most ticks of a long run change nothing but the
+// clock's text: a run of the paused clock jumps (fastForward fires each timer due once) to
+// just before the next moment a tick acts on in any window of the context, the end of the
+// regular time or a hold's top step, runs the seconds around it tick by tick, and runs its
+// last second whole. A two-minute bout then costs a few dozen ticks, not five hundred.
+// Only in a context of one window: the jump fires every due timer at the instant it lands
+// on, and two windows' ticks, a part of a period apart as at the mat, then tick together
+// (the random session saw the scoreboard's tick never come first).
+const RUN_NEAR = 1000;
+
+async function nextMoment(ctx) {
+  let soon = Infinity;
+  for (const p of ctx.pages()) {
+    const ms = await p.evaluate(() => {
+      try {
+        const b = S.bout, t = b.time;
+        let m = Infinity;
+        if (t.run && !b.win && !b.gsInf && t.dur > 0 && left() > 0) m = left();
+        if (b.hold) m = Math.min(m, holdMax() * 1000 - (now() - (Number(b.holdFrom) || 0)));
+        return m;
+      } catch (e) { return Infinity; }
+    }).catch(() => Infinity);
+    soon = Math.min(soon, ms);
+  }
+  return soon;
+}
+
+function jumping(page) {
+  const clock = page.clock;
+  if (clock.__jumping) return;
+  const run = clock.runFor.bind(clock);
+  clock.__jumping = true;
+  clock.runFor = async ticks => {
+    if (typeof ticks !== 'number' || page.context().pages().length > 1) return run(ticks);
+    let rest = ticks;
+    while (rest > 3 * RUN_NEAR) {
+      const to = Math.min(rest, await nextMoment(page.context())) - RUN_NEAR;
+      if (to >= RUN_NEAR) {
+        await clock.fastForward(Math.floor(to));
+        rest -= Math.floor(to);
+      }
+      const near = Math.min(rest, 2 * RUN_NEAR);
+      await run(near);
+      rest -= near;
+    }
+    if (rest > 0) await run(rest);
+  };
 }
 
 // Storage prepared for openPage: writes `state` (an object or a raw string) under the
@@ -78,4 +132,4 @@ async function stored(page) {
   return page.evaluate(() => JSON.parse(localStorage.getItem('veltor-judo')));
 }
 
-module.exports = { PAGE_FILE, PAGE_URL, ARTIFACTS, FLAGS, chromiumPath, launch, newContext, openPage, storedState, stored, screenshot };
+module.exports = { PAGE_FILE, SHIPPED_FILE, PAGE_URL, ARTIFACTS, FLAGS, chromiumPath, launch, newContext, openPage, storedState, stored, screenshot };

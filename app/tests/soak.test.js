@@ -9,7 +9,8 @@ const h = require('./harness');
 const { seeded: rng } = require('./core-kit');
 
 const T0 = Date.UTC(2026, 11, 15, 9, 0, 0);
-const STEPS = Number(process.env.SOAK_STEPS) || 400;
+// The everyday run plays the first STEPS of the session; CI (.ci/run) plays it whole.
+const STEPS = Number(process.env.SOAK_STEPS) || 100;
 const SEED = process.env.SOAK_SEED ? Number(process.env.SOAK_SEED) : 20261215;
 
 // Counts what each window sends and hears on both paths, so the test can wait until

@@ -437,22 +437,36 @@ test('audio held back by the browser: the sound button says so until one click l
   const HELD = { cls: 'fsbtn blk', flo: 'flo blk', opacity: '1', text: '🔈 Щёлкните в окне, чтобы включить звук',
     state: 'suspended', on: true, stored: null };
   const FREE = { cls: 'fsbtn', flo: 'flo', opacity: '0', text: '🔊', state: 'running', on: true, stored: null };
-  for (const where of ['on the button', 'anywhere in the window']) {
+  // The audio starts in a task of its own, which on a loaded machine (and for a hand that
+  // holds the button) comes before the release: the button then kept shrinking under the
+  // pointer, the release landed beside it and the press was lost ("plays once", 0 !== 1).
+  const held = async page => {
+    const box = await page.locator('button[data-act="snd"]').boundingBox();
+    await page.mouse.move(box.x + box.width * 0.9, box.y + box.height / 2);
+    await page.mouse.down();
+    await page.waitForFunction(() => AC.state === 'running');
+    await page.waitForTimeout(100);
+    assert.equal(await page.evaluate(() => document.querySelector('[data-act="snd"]').className), 'fsbtn blk', 'kept while pressed');
+    await page.mouse.up();
+  };
+  for (const where of ['on the button', 'on the button, held while the audio starts', 'anywhere in the window']) {
+    const onButton = where.startsWith('on the button');
     const ctx = await h.newContext(browser);
     const page = await h.openPage(ctx, 'tablo', { time: T0, init: AUDIO_SPY });
     await page.waitForSelector('.flo');
     await page.waitForTimeout(300); // the fade of the buttons
     assert.deepEqual(await look(page), HELD, where + ': shown while the mouse is still');
     if (where === 'on the button') await page.click('button[data-act="snd"]');
+    else if (onButton) await held(page);
     else await page.mouse.click(700, 400);
     await page.waitForFunction(() => AC.state === 'running');
     await page.clock.runFor(3100);
     await page.waitForTimeout(300);
     // A clicked button keeps the focus, and with it the buttons stay in sight.
-    assert.deepEqual(await look(page), Object.assign({}, FREE, where === 'on the button' ? { opacity: '1' } : {}),
+    assert.deepEqual(await look(page), Object.assign({}, FREE, onButton ? { opacity: '1' } : {}),
       where + ': the press turned the sound on, not off');
     const plays = (await page.evaluate(() => window.__voices().length)) / 2;
-    assert.equal(plays, where === 'on the button' ? 1 : 0, where + ': a press on the button plays the signal once');
+    assert.equal(plays, onButton ? 1 : 0, where + ': a press on the button plays the signal once');
     await ctx.close();
   }
   // With the signal switched off there is nothing to let in.

@@ -1,0 +1,188 @@
+// The page's input: the table of every clickable action of every screen, the click,
+// change, input and key listeners that dispatch to it, and the panel's key dispatch
+// made from the key table (keys.js). What must match for an action to apply again on
+// another window's state (actKey) is kept with the table.
+import { S } from './state.js';
+import { doAct } from './sync.js';
+import { render, $, isTablo, onHash } from './render.js';
+import { toggleClock, shiftClock, enterGs } from './clock.js';
+import { add, cleanWin, submitWin, undo, manualWin, changePair, nextBout } from './rules.js';
+import { startHold, saveHold, holdDef, holdSwitch } from './hold.js';
+import { selCatChange, startBout, load, loadAdd, addOne, del, clearAll } from './roster.js';
+import { toggleFull } from './pult.js';
+import { KEYS } from './keys.js';
+import { saveTime, saveRules } from './settings.js';
+import { openTablo, sndToggle } from './tablo.js';
+import { noteInput, notePrint } from './note.js';
+import { protPrint, protCsv, protClear } from './protocol.js';
+import { backupSave, backupLoad, backupChosen } from './backup.js';
+import { sndTypeChange, sndVolChange, sndLenChange, sndTry } from './signals.js';
+import { queueAdd, queueDel, queueUp } from './queue.js';
+import { protAdd, protDelMat, saveMat, protFileChosen } from './mats.js';
+import { wakeSet } from './wake.js';
+import { wipeAll } from './wipe.js';
+
+let inputBound = false;
+
+// One table for every clickable action of every screen; names outside it do nothing.
+const ACTS = {
+  go: () => toggleClock(),
+  t: (el, s, d) => shiftClock(d),
+  gs: () => enterGs(),
+  sc: (el, s, d) => add(s, el.getAttribute('data-k'), d),
+  clean: (el, s) => cleanWin(s),
+  submit: (el, s) => submitWin(s),
+  undo: () => undo(),
+  manual: () => manualWin(),
+  change: () => changePair(),
+  next: () => nextBout(),
+  hold: (el, s) => startHold(s),
+  startBout: () => startBout(),
+  queueAdd: () => queueAdd(),
+  queueDel: el => queueDel(el.getAttribute('data-id')),
+  queueUp: el => queueUp(el.getAttribute('data-id')),
+  notePrint: () => notePrint(),
+  openTablo: () => openTablo(),
+  openTabloFar: () => openTablo(true),
+  full: () => toggleFull(),
+  snd: () => sndToggle(),
+  saveTime: () => saveTime(),
+  sndTry: () => sndTry(),
+  saveHold: () => saveHold(),
+  saveRules: () => saveRules(),
+  holdDef: () => holdDef(),
+  load: () => load(),
+  loadAdd: () => loadAdd(),
+  clearAll: () => clearAll(),
+  addOne: () => addOne(),
+  del: el => del(el.getAttribute('data-id')),
+  protPrint: () => protPrint(),
+  protCsv: () => protCsv(),
+  protClear: () => protClear(),
+  protAdd: () => protAdd(),
+  protDelMat: el => protDelMat(el.getAttribute('data-id')),
+  saveMat: () => saveMat(),
+  wipeAll: () => wipeAll(),
+  backupSave: () => backupSave(),
+  backupLoad: () => backupLoad()
+};
+
+// Actions on the bout on the mat: applied again on another window's state only while that
+// state has the same bout, and the toggles only while what they toggle stands as it did.
+const BOUT_ACTS = new Set(['go', 't', 'gs', 'sc', 'clean', 'submit', 'undo', 'manual', 'change', 'next', 'hold',
+  'startBout', 'selCat', 'note']);
+
+// What must be the same for an action to apply again (doAct, adopt); settings and the
+// participants list apply to any state.
+function actKey(name) {
+  if (!BOUT_ACTS.has(name)) return '';
+  const b = S.bout;
+  const at = String(S.bid) + '|';
+  if (name === 'go') return at + b.time.run;
+  if (name === 'hold') return at + b.hold;
+  if (name === 'gs') return at + b.gsInf;
+  if (name === 'undo') return at + b.undo.length + '|' + b.undo[b.undo.length - 1];
+  return at;
+}
+
+function onClick(e) {
+  const el = e.target && e.target.closest ? e.target.closest('[data-act],[data-go]') : null;
+  if (el) actOn(el);
+}
+
+// A click and a key (keys.js) run an element's action the same way.
+function actOn(el) {
+  if (el.hasAttribute('data-go')) {
+    location.hash = el.getAttribute('data-go');
+    render();
+    return;
+  }
+  const name = el.getAttribute('data-act');
+  if (!Object.prototype.hasOwnProperty.call(ACTS, name)) return;
+  const dv = el.getAttribute('data-d');
+  const side = el.getAttribute('data-s'), d = dv === null || dv === '' ? 1 : Number(dv);
+  doAct(name, () => ACTS[name](el, side, d));
+}
+
+function onChange(e) {
+  const el = e.target;
+  if (!el || !el.matches) return;
+  if (el.id === 'sndType') sndTypeChange(el.value);
+  else if (el.id === 'sndVol') sndVolChange(el.value);
+  else if (el.id === 'sndLen') sndLenChange(el.value);
+  else if (el.matches('input[data-chk="hon"]')) holdSwitch(el);
+  else if (el.id === 'selCat') { const v = el.value; doAct('selCat', () => selCatChange(v)); }
+  else if (el.id === 'backupFile') backupChosen(el);
+  else if (el.id === 'protFile') protFileChosen(el);
+  else if (el.id === 'wakeOn') { const v = el.checked; doAct('wakeOn', () => wakeSet(v)); }
+}
+
+function onInput(e) {
+  const el = e.target;
+  if (el && el.id === 'secnote') noteInput(el.value);
+}
+
+function onKey(e) {
+  keyDown(e);
+}
+
+function bindInput() {
+  if (inputBound) return;
+  inputBound = true;
+  document.addEventListener('click', onClick);
+  document.addEventListener('change', onChange);
+  document.addEventListener('input', onInput);
+  document.addEventListener('keydown', onKey);
+  window.addEventListener('hashchange', onHash);
+}
+
+// Fields, lists and dialogs keep their keys.
+const KEY_OWN = 'input,textarea,select,dialog';
+
+// The key with its modifiers, as the table writes it, → the button's selector. A key that
+// acts only with Shift does nothing without it, and is kept from the browser all the same:
+// Firefox opens its quick find on "/", which would then take every key that follows.
+const KEY_SEL = (() => {
+  const m = new Map();
+  for (const [sel, , a, b, back] of KEYS) {
+    for (const [key, s] of b ? [[a, 'a'], [b, 'b']] : [[a, '']]) {
+      const at = sel + (s ? '[data-s="' + s + '"]' : '');
+      m.set(key, back ? at + '[data-d="1"]' : at);
+      if (back) m.set('Shift+' + key, at + '[data-d="-1"]');
+    }
+  }
+  for (const key of [...m.keys()]) if (!m.has(key.replace('Shift+', ''))) m.set(key.replace('Shift+', ''), '');
+  return m;
+})();
+
+function keyName(e) {
+  return (e.ctrlKey ? 'Ctrl+' : '') + (e.altKey ? 'Alt+' : '') + (e.metaKey ? 'Meta+' : '') +
+    (e.shiftKey ? 'Shift+' : '') + e.code;
+}
+
+function keyDown(e) {
+  if (isTablo()) return;
+  const t = e.target;
+  if (t && t.closest && (t.closest(KEY_OWN) || t.isContentEditable)) {
+    // Escape leaves a text field or list, so that Space and the letter keys act again;
+    // an open list or dialog closes on it by itself.
+    const f = e.code === 'Escape' && !t.closest('dialog') && t.closest('input,textarea,select');
+    if (f) f.blur();
+    return;
+  }
+  // A held key repeats: one press, one action. The repeats are still kept from the
+  // browser (Space would scroll the page).
+  if (e.code === 'Space') {
+    e.preventDefault();
+    if (!e.repeat) doAct('go', () => toggleClock());
+    return;
+  }
+  const sel = KEY_SEL.get(keyName(e));
+  if (sel === undefined) return;
+  e.preventDefault();
+  if (e.repeat || !sel) return;
+  const el = $('#app ' + sel);
+  if (el) actOn(el);
+}
+
+export { actKey, bindInput };

@@ -1,0 +1,78 @@
+'use strict';
+// The clock's arithmetic against the modules in Node: the reading as text, a bout's full
+// regular time, the decision at the bell, and an operator's action made right after a jump
+// of the system time.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const k = require('./node-kit');
+
+test('mmss rounds to the nearest second, halves up, and reads anything below zero as 0:00', async () => {
+  const { clock } = await k.load();
+  const cases = [[0, '0:00'], [499, '0:00'], [500, '0:01'], [59499, '0:59'], [59500, '1:00'], [61000, '1:01'],
+    [600000, '10:00'], [3600000, '60:00'], [-5000, '0:00'], [NaN, '0:00'], [undefined, '0:00']];
+  for (const [ms, want] of cases) assert.equal(clock.mmss(ms), want, String(ms));
+});
+
+test('a bout\'s full regular time: its own, the one it had before Golden Score, else the default', async () => {
+  const { clock } = await k.load();
+  const cases = [
+    ['its own duration', { time: { dur: 180000, left: 5, run: false, at: 0 } }, 180000],
+    ['none recorded', { time: { dur: 0, left: 0, run: false, at: 0 } }, 90000],
+    ['in Golden Score: the time before it', { gsInf: true, gsBase: 240000, time: { dur: 0, left: 0, run: false, at: 0 } }, 240000],
+    ['in Golden Score without one', { gsInf: true, gsBase: 0, time: { dur: 0, left: 0, run: false, at: 0 } }, 90000],
+    ['a stored text of digits', { gsInf: true, gsBase: '150000', time: { dur: 0, left: 0, run: false, at: 0 } }, 150000],
+  ];
+  for (const [what, bout, want] of cases) {
+    k.fresh({ dur: 90 });
+    assert.equal(clock.fullTime(Object.assign({ gsInf: false, gsBase: 0 }, bout)), want, what);
+  }
+  // In Golden Score the bout time runs on from the regular time.
+  const S = k.fresh({ dur: 90 }, { gs: true, gsInf: true, gsBase: 0, time: { dur: 0, left: 12000, run: false, at: 0 } });
+  assert.equal(clock.elapsed(), 90000 + 12000);
+  assert.equal(S.bout.time.left, 12000);
+});
+
+test('at the bell Ippon, then Waza-ari, then Yuko decide; Shido and level scores do not', async () => {
+  const { clock, state } = await k.load();
+  const cases = [
+    [{ a: { ip: 1 }, b: { wa: 2 } }, 'a', 'Ippon'],
+    [{ a: { wa: 1 }, b: { wa: 1, yu: 3 } }, 'b', 'Yuko'],
+    [{ a: { wa: 1, pen: 2 }, b: { yu: 5 } }, 'a', 'Waza-ari'],
+    [{ a: { pen: 2 }, b: { pen: 0 } }, null, ''],
+    [{ a: { wa: 1, yu: 1 }, b: { wa: 1, yu: 1 } }, null, ''],
+  ];
+  for (const [sc, win, why] of cases) {
+    k.fresh({}, { sc: { a: k.counts(sc.a), b: k.counts(sc.b) } });
+    assert.equal(clock.endByTime(), !!win, JSON.stringify(sc));
+    assert.deepEqual([state.S.bout.win, state.S.bout.winWhy], [win, why], JSON.stringify(sc));
+  }
+});
+
+// A jump of the time of day is found before an action sets an instant: without it the action
+// wrote the instant in the window's old count, and every other window (already on the new
+// time) read the clock off by the jump until this window's tick found it.
+test('an action right after a jump of the system time writes its instants in the new time', async t => {
+  const { clock, sync, hold, state } = await k.load();
+  let perf = 5e6;
+  t.mock.method(performance, 'now', () => perf);
+  let wall = clock.now();
+  t.mock.method(Date, 'now', () => wall);
+  const cases = [
+    ['the clock started', () => ({}), () => clock.toggleClock(), b => b.time.at],
+    ['a hold started', w => ({ time: { dur: 120000, left: 120000, run: true, at: w - 10000 } }), () => hold.startHold('a'), b => b.holdFrom],
+  ];
+  for (const [what, bout, act, instant] of cases) {
+    for (const jump of [3600000, -3600000]) {
+      const start = wall;
+      const b = bout(wall);
+      k.fresh({}, b);
+      wall += jump;
+      sync.doAct(what, act);
+      assert.equal(instant(state.S.bout), wall, what + ', ' + jump);
+      // a running clock counted from before the jump is moved with it: still 10 s run
+      if (b.time) assert.equal(clock.left(), 110000, what + ': the running clock');
+      perf += 1000;
+      wall = start + jump + 1000;
+    }
+  }
+});
