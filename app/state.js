@@ -205,8 +205,7 @@ function saveStored() {
 // small share of the time whatever the click rate. A small record's wait is next to none.
 function writeLater() {
   const wait = writeMs < WRITE_SLOW_MS ? 0 : writeEnd + WRITE_SPACE * writeMs - performance.now();
-  if (wait > 0) setTimeout(() => afterPaint(writeStored), wait);
-  else afterPaint(writeStored);
+  afterPaint(writeStored, wait > 0 ? wait : 0);
 }
 
 // A refused write (the list too big for the browser's storage, storage switched off) is
@@ -233,12 +232,13 @@ function writeStored() {
 
 // A task of its own: after an input the browser as a rule draws the new frame first. Of the
 // background kind, so that a scoreboard opened by the panel's button, which shares this
-// window's thread, draws the new state before this write.
-function afterPaint(fn) {
+// window's thread, draws the new state before this write. `delay` spaces a write after a
+// slow one (writeLater).
+function afterPaint(fn, delay) {
   if (typeof scheduler === 'object' && scheduler && typeof scheduler.postTask === 'function') {
-    scheduler.postTask(fn, { priority: 'background' }).catch(() => {});
+    scheduler.postTask(fn, delay ? { priority: 'background', delay: delay } : { priority: 'background' }).catch(() => {});
   } else {
-    setTimeout(fn, 0);
+    setTimeout(fn, delay || 0);
   }
 }
 
