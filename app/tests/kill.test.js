@@ -34,6 +34,8 @@ async function start(profile) {
   const args = ['--headless', '--no-sandbox', '--user-data-dir=' + profile, '--remote-debugging-port=0',
     '--password-store=basic', '--no-default-browser-check', ...h.FLAGS, 'about:blank'];
   const proc = spawn(binary(), args, { stdio: ['ignore', 'ignore', 'pipe'] });
+  alive.add(proc);
+  proc.once('exit', () => alive.delete(proc));
   const t0 = Date.now();
   const ws = await new Promise((res, rej) => {
     let err = '';
@@ -52,7 +54,8 @@ async function start(profile) {
   await ctx.route(/^(https?|wss?):/, r => r.abort());
   // The tab the browser opened with: a new one is not asked for (under load its attach once never came).
   const page = ctx.pages()[0] || await ctx.waitForEvent('page', { timeout: 30000 });
-  page.setDefaultTimeout(10000);
+  // A loaded machine (the whole suite beside this test) takes seconds for a step.
+  page.setDefaultTimeout(30000);
   page.on('dialog', d => d.accept());
   dbg('page');
   await page.goto(h.PAGE_URL + '#nastroyki');
@@ -61,6 +64,10 @@ async function start(profile) {
   await page.waitForFunction(() => durReady);
   return { proc, browser, page, t0 };
 }
+
+// Browsers of this test still running: a step that fails must not leave one behind, which
+// would keep this test file from ever ending (it once looked like a hang of the suite).
+const alive = new Set();
 
 // The processes of this profile (the browser's helpers end once it is gone): a new browser
 // on the profile waits for them, as a restarted computer would have none.
@@ -120,7 +127,7 @@ async function act(page, rand, n) {
   return click(page, '[data-act="saveTime"]');
 }
 
-test('a browser killed outright keeps every action made a second before the kill', async t => {
+test('a browser killed outright keeps every action made a second before the kill', { timeout: 240000 }, async t => {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'veltor-kill-'));
   // The moments first, from the seed alone; the actions from a generator of their own.
   const when = k.seeded(SEED);
@@ -180,6 +187,8 @@ test('a browser killed outright keeps every action made a second before the kill
     await gone;
     t.diagnostic('seed ' + SEED + '; kills: ' + figures.join('; '));
   } finally {
+    for (const proc of alive) { try { proc.kill('SIGKILL'); } catch (e) { /* gone already */ } }
+    for (const pid of profileProcs(profile)) { try { process.kill(Number(pid), 'SIGKILL'); } catch (e) { /* gone */ } }
     fs.rmSync(profile, { recursive: true, force: true });
   }
 });
