@@ -624,7 +624,7 @@ async function measureProtocol(browser, label, storedText, rows, rate, target) {
       await go('pult');
       await new Promise(res => setTimeout(res, 100));
       const ms = await go('protokol');
-      return { ms: ms, rows: document.querySelectorAll('.ptbl tbody tr').length };
+      return { ms: ms, rows: document.querySelectorAll('.ptbl tbody tr:not(.pnote)').length };
     });
     if (r.rows !== rows) throw new Error('protocol rows drawn: ' + r.rows + ' of ' + rows);
     times.push(r.ms);
