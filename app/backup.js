@@ -31,14 +31,15 @@ function backupSave() {
   fileOut('veltor-dzyudo-' + isoDay() + '.json', JSON.stringify(rec), 'application/json');
 }
 
-// The file input stands outside the screen: a redraw while the file dialog is open would
-// otherwise replace it, and the chosen file would reach a detached element.
-function backupLoad() {
-  let el = document.getElementById('backupFile');
+// A JSON file input with this id, asked to open its dialog. It stands outside the screen:
+// a redraw while the file dialog is open would otherwise replace it, and the chosen file
+// would reach a detached element.
+function jsonFileAsk(id) {
+  let el = document.getElementById(id);
   if (!el) {
     el = document.createElement('input');
     el.type = 'file';
-    el.id = 'backupFile';
+    el.id = id;
     el.accept = '.json,application/json';
     el.hidden = true;
     document.body.appendChild(el);
@@ -46,12 +47,21 @@ function backupLoad() {
   el.click();
 }
 
-// The change event of the file input.
-function backupChosen(el) {
+// The change event of such an input: the file's text goes to `run` as the operator action
+// `act`; a file that cannot be read says `bad`.
+function jsonFileRead(el, act, run, bad) {
   const f = el.files && el.files[0];
   el.value = '';
   if (!f) return;
-  f.text().then(text => doAct('restore', () => restore(text)), () => toast(BACKUP_BAD));
+  f.text().then(text => doAct(act, () => run(text)), () => toast(bad));
+}
+
+function backupLoad() {
+  jsonFileAsk('backupFile');
+}
+
+function backupChosen(el) {
+  jsonFileRead(el, 'restore', restore, BACKUP_BAD);
 }
 
 // A state record of this page: its lists and a bout.
@@ -155,4 +165,4 @@ function restore(text) {
   toast('Загружено из файла: ' + what);
 }
 
-export { backupCard, backupSave, backupLoad, backupChosen, backupRec };
+export { backupCard, backupSave, backupLoad, backupChosen, backupRec, jsonFileAsk, jsonFileRead };

@@ -3,13 +3,13 @@
 // station's backup file, each row marked with that station's mat (field `mat`; a row of
 // this station has none). Participants and the bout stay as they are.
 import { txt, S, num, save, isRec } from './state.js';
-import { doAct, asked, confirmed } from './sync.js';
+import { asked, confirmed } from './sync.js';
 import { u, fieldsReset, toast, render } from './render.js';
 import { fieldVal } from './roster.js';
 import { MATN } from './pult.js';
 import { setCard, setField, setBtn } from './settings.js';
 import { protRows, protSide, protList } from './protocol.js';
-import { backupRec } from './backup.js';
+import { backupRec, jsonFileAsk, jsonFileRead } from './backup.js';
 const MAT_MAX = 40;
 const MAT_BAD = 'Это не файл резервной копии — ничего не добавлено';
 
@@ -73,25 +73,12 @@ function matBar() {
       protRows().filter(r => rowMat(r) === m).length + ')</button>').join('') + '</div>';
 }
 
-// The file input stands outside the screen, as the backup's does.
 function protAdd() {
-  let el = document.getElementById('protFile');
-  if (!el) {
-    el = document.createElement('input');
-    el.type = 'file';
-    el.id = 'protFile';
-    el.accept = '.json,application/json';
-    el.hidden = true;
-    document.body.appendChild(el);
-  }
-  el.click();
+  jsonFileAsk('protFile');
 }
 
 function protFileChosen(el) {
-  const f = el.files && el.files[0];
-  el.value = '';
-  if (!f) return;
-  f.text().then(text => doAct('protMerge', () => protMerge(text)), () => toast(MAT_BAD));
+  jsonFileRead(el, 'protMerge', protMerge, MAT_BAD);
 }
 
 function protMerge(text) {

@@ -6,7 +6,7 @@
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const { execFileSync } = require('child_process');
+const { browserPath } = require('./harness');
 const puppeteer = require('puppeteer-core');
 
 const USER_PREFS = {
@@ -15,13 +15,7 @@ const USER_PREFS = {
 };
 
 function firefoxPath() {
-  if (process.env.FIREFOX) return process.env.FIREFOX;
-  for (const name of ['firefox-esr', 'firefox']) {
-    try {
-      return execFileSync('sh', ['-c', 'command -v ' + name], { encoding: 'utf8' }).trim();
-    } catch (e) { /* try the next name */ }
-  }
-  throw new Error('firefox-esr not found on PATH (set FIREFOX)');
+  return browserPath('FIREFOX', ['firefox-esr', 'firefox']);
 }
 
 // A profile folder kept by the caller (a restart opens the same one again).

@@ -17,14 +17,19 @@ const ARTIFACTS = path.resolve(__dirname, '../../test-artifacts');
 const FLAGS = ['--disable-gpu', '--no-first-run', '--disable-background-networking',
   '--disable-component-update', '--disable-sync'];
 
-function chromiumPath() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  for (const name of ['chromium', 'chromium-browser']) {
+// A browser named by its environment variable, else the first of `names` on PATH.
+function browserPath(env, names) {
+  if (process.env[env]) return process.env[env];
+  for (const name of names) {
     try {
       return execFileSync('sh', ['-c', 'command -v ' + name], { encoding: 'utf8' }).trim();
     } catch (e) { /* try the next name */ }
   }
-  throw new Error('chromium not found on PATH (set CHROMIUM)');
+  throw new Error(names[0] + ' not found on PATH (set ' + env + ')');
+}
+
+function chromiumPath() {
+  return browserPath('CHROMIUM', ['chromium', 'chromium-browser']);
 }
 
 async function launch() {
@@ -132,4 +137,4 @@ async function stored(page) {
   return page.evaluate(() => JSON.parse(localStorage.getItem('veltor-judo')));
 }
 
-module.exports = { PAGE_FILE, SHIPPED_FILE, PAGE_URL, ARTIFACTS, FLAGS, chromiumPath, launch, newContext, openPage, storedState, stored, screenshot };
+module.exports = { PAGE_FILE, SHIPPED_FILE, PAGE_URL, ARTIFACTS, FLAGS, chromiumPath, browserPath, launch, newContext, openPage, storedState, stored, screenshot };
