@@ -2,9 +2,10 @@
 // under it and in the scoreboard's foot, taken from by "next" and by "start" with nothing
 // chosen. A state without the list has an empty queue. The list is always replaced by a
 // new one, never changed in place: the bout-only message tells a changed field so.
-import { S, isRec, txt, save, blank } from './state.js';
+import { S, isRec, txt, save } from './state.js';
 import { u, toast, fieldsReset, render } from './render.js';
-import { athOf, fieldVal, catDur } from './roster.js';
+import { athOf, fieldVal } from './roster.js';
+import { freshBout } from './rules.js';
 
 function queueList() {
   return Array.isArray(S.queue) ? S.queue.filter(isRec) : [];
@@ -82,14 +83,7 @@ function queueTake(no) {
   if (i < 0) return null;
   const q = list[i];
   S.queue = list.slice(i + 1);
-  const nb = blank();
-  nb.cat = txt(q.cat) || txt(athOf(q.a).cat);
-  nb.a = q.a;
-  nb.b = q.b;
-  nb.no = no;
-  nb.time.dur = catDur(nb.cat) * 1000;
-  nb.time.left = nb.time.dur;
-  return nb;
+  return freshBout(txt(q.cat) || txt(athOf(q.a).cat), no, q.a, q.b);
 }
 
 // After the participants list changed: pairs with an athlete no longer in it leave the

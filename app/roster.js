@@ -1,8 +1,8 @@
 // Participants: reading a pasted list, weight categories, and the pair card.
-import { S, blank, save, txt, isRec } from './state.js';
+import { S, save, txt, isRec } from './state.js';
 import { asked, confirmed } from './sync.js';
 import { fieldsReset, render, $, u, toast } from './render.js';
-import { boutKept, newBout } from './rules.js';
+import { boutKept, newBout, freshBout } from './rules.js';
 import { protKeep } from './protocol.js';
 import { queueList, queueOk, queueHtml, queueTake, queuePrune } from './queue.js';
 
@@ -307,14 +307,7 @@ function startBout() {
   if (a === b) { toast('Это один и тот же участник'); return; }
   if (boutKept('Начать новую')) return;
   protKeep();
-  const nb = blank();
-  nb.cat = fieldVal('#selCat');
-  nb.a = a;
-  nb.b = b;
-  nb.no = S.no || 1;
-  nb.time.dur = catDur(nb.cat) * 1000;
-  nb.time.left = nb.time.dur;
-  newBout(nb);
+  newBout(freshBout(fieldVal('#selCat'), S.no || 1, a, b));
   save();
   render();
 }
@@ -369,10 +362,7 @@ function clearAll() {
   S.ath = [];
   S.cats = [];
   const gone = queuePrune(had);
-  const nb = blank();
-  nb.time.dur = catDur('') * 1000;
-  nb.time.left = nb.time.dur;
-  newBout(nb);
+  newBout(freshBout('', 1));
   save();
   render();
   if (gone) toast(gone);

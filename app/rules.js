@@ -205,13 +205,21 @@ function newBout(b) {
   S.bid = Math.random().toString(36).slice(2, 10);
 }
 
+// A fresh bout in a category, with its number and pair (none: null), and the category's
+// bout time on its clock: every way a new bout begins.
+function freshBout(cat, no, a, b) {
+  const nb = blank();
+  nb.cat = cat;
+  nb.a = a || null;
+  nb.b = b || null;
+  nb.no = no;
+  nb.time.dur = catDur(cat) * 1000;
+  nb.time.left = nb.time.dur;
+  return nb;
+}
+
 function nextBoutRecord(no) {
-  const b = blank();
-  b.cat = S.bout.cat;
-  b.no = no;
-  b.time.dur = catDur(b.cat) * 1000;
-  b.time.left = b.time.dur;
-  return b;
+  return freshBout(S.bout.cat, no);
 }
 
 function changePair() {
@@ -231,5 +239,5 @@ function nextBout() {
   render();
 }
 
-export { sumText, remember, add, autoWin, finish, cleanWin, submitWin, undo, manualWin, boutKept, newBout, changePair,
+export { freshBout, sumText, remember, add, autoWin, finish, cleanWin, submitWin, undo, manualWin, boutKept, newBout, changePair,
   nextBout, scoreLead, DRAW, DRAW_WHY, gsShido };

@@ -5,7 +5,7 @@
 // A channel of its own: the state's channel would hand every state message to one more
 // listener in every window.
 import { KEY } from './sport.js';
-import { num, S, setS, isRec, stateDefaults, save } from './state.js';
+import { num, S, setS, isRec, stateDefaults, save, fillTime } from './state.js';
 import { confirmed } from './sync.js';
 import { render, toast, isTablo } from './render.js';
 import { newBout } from './rules.js';
@@ -28,9 +28,8 @@ function wipeAll() {
   if (!confirmed(WIPE_ASK)) return;
   const seq = num(S.seq), acts = isRec(S.acts) ? Object.assign({}, S.acts) : {};
   setS(Object.assign(stateDefaults(), { acts: acts, seq: seq }));
-  const b = S.bout;
-  b.time.dur = b.time.left = S.dur * 1000;
-  newBout(b);
+  fillTime(S);
+  newBout(S.bout);
   try {
     localStorage.removeItem(SND_KEY);
     localStorage.removeItem(SND_KEY2);
