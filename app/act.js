@@ -1,7 +1,6 @@
 // The operator action running now (sync.js's doAct runs every one), and the answers it
 // takes from the screen or the operator, recorded so that the action applies again the same
 // way on another window's state. Below the state record: a save stamps the action it is part of.
-
 // The action running now, and a save that stands for this window's own actions though none
 // runs (sync.js keeps them over another window's tick).
 let curAct = null;

@@ -1,7 +1,7 @@
 // The page's input: the table of every clickable action of every screen, the click,
 // change, input and key listeners that dispatch to it, and the panel's key dispatch
 // made from the key table (keys.js). What must match for an action to apply again on
-// another window's state (actKey) is kept with the table.
+// another window's state (actKey) is sync.js's, which applies it.
 import { isTablo, $ } from './screen.js';
 import { render, onHash } from './render.js';
 import { KEYS } from './keys.js';

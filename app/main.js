@@ -1,7 +1,7 @@
 // The page's entry, the only module whose top-level code touches the browser: start-up,
 // once, in this order. First the calls upward are handed in (wiring.js), and the screens'
-// drawers to render.js, which does not import them. Nothing here saves: the filled-in clock and the rebuilt categories reach storage
-// with the next save. The screen is drawn from local storage at once; the durable copy is
+// drawers to render.js, which does not import them. Nothing here saves: the filled-in
+// clock and the rebuilt categories reach storage with the next save. The screen is drawn from local storage at once; the durable copy is
 // read meanwhile and taken only when it is later (then the screen is drawn again), and the
 // other windows are asked for a later state after it.
 import { S, loadState, fillTime } from './state.js';

@@ -1,7 +1,8 @@
 // A day on several mats: each station names its own mat (S.mat; the build's word for all
 // of them, MATN, when none is set), and the protocol tab adds the rows of another
 // station's backup file, each row marked with that station's mat (field `mat`; a row of
-// this station has none). Participants and the bout stay as they are.
+// this station has none). Participants and the bout stay as they are. The rows' mats are
+// read in protocol.js, which draws them.
 import { MATN } from './sport.js';
 import { asked, confirmed } from './act.js';
 import { toast } from './screen.js';

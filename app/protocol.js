@@ -1,6 +1,6 @@
 // The day's protocol: one row per decided bout, written when the bout is replaced, kept
 // in the top-level list S.prot until the operator clears it; its tab, its A4 print and
-// its CSV file.
+// its CSV file. Each row's mat (a day on several mats, mats.js) is read here too.
 import { SPORT, DRAW, SIDE_WORD, MATN } from './sport.js';
 import { confirmed } from './act.js';
 import { $, headHtml, PROT_TAB, toast } from './screen.js';
@@ -217,6 +217,7 @@ function protClear() {
   toast('Протокол очищен');
 }
 
+// This station's mat: its own name for it, else the build's word.
 function matName() {
   return txt(S.mat).trim() || MATN;
 }

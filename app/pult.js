@@ -1,6 +1,8 @@
-// The control panel's drawing: its header tabs, the two sides with their buttons, the clock
-// and the foot row. Drawn from S on every render, section by section; only the tick
-// patches the clock and Osaekomi text. Its actions are dispatched by input.js.
+// The control panel's drawing: the two sides with their buttons, the clock and the foot
+// row, under the header (screen.js); the settings and protocol tabs are drawn from here
+// too. Drawn from S on every render, section by section; only the tick patches the clock
+// and Osaekomi text. Its actions are dispatched by input.js. The judges are asked from
+// here when a limited Golden Score runs out undecided.
 import { RULES, SIDE_WORD, MATN, DRAW, DRAW_WHY } from './sport.js';
 import { tabName, PROT_TAB, $, headHtml, isTablo } from './screen.js';
 import { S } from './state.js';

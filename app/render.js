@@ -1,6 +1,6 @@
-// The redraw: the screen the fragment names, drawn from S section by section, with the
-// fields the operator is typing into kept; the damaged-state screen; markup escaping and
-// the settings' cards.
+// The redraw: the screen the fragment names (screen.js), drawn from S section by section,
+// with the fields the operator is typing into kept; the damaged-state screen; markup
+// escaping and the settings' cards.
 import { curAct } from './act.js';
 import { $, toast, frameHash, isTablo, tabName, headHtml } from './screen.js';
 import { STORE_FAIL_MS, txt, damaged, setDamaged } from './state.js';

@@ -1,4 +1,5 @@
-// Participants: reading a pasted list, weight categories, and the pair card.
+// Participants: reading a pasted list, weight categories and their age groups, looking an
+// athlete up. The pair card and the list's actions are pairs.js's.
 import { asked } from './act.js';
 import { $ } from './screen.js';
 import { S, txt, isRec } from './state.js';
@@ -255,6 +256,7 @@ function fieldVal(sel) {
   return v == null ? '' : v;
 }
 
+// The title of the bout's category, as the board and the note show it.
 function tbCat() {
   const c = (S.cats || []).find(x => x && x.id === S.bout.cat);
   return c ? txt(c.title) : '';

@@ -1,5 +1,5 @@
 // The rules at work (their tables are in sport.js): scores and Shido, the decisions they
-// cause, the bout log, undo snapshots, and moving on to a new pair or the next bout.
+// cause, the bout log, undo snapshots, and a new bout (pairs.js moves on to it).
 import { RULES, DRAW, DRAW_WHY } from './sport.js';
 import { asked, confirmed } from './act.js';
 import { toast } from './screen.js';

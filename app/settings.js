@@ -1,4 +1,5 @@
-// Settings screen: bout time, end signal, hold-down steps, participants list.
+// Settings screen: bout time, end signal, hold-down steps, participants list; the cards of
+// the modules that own them (backup, mats, wake lock, wipe) drawn in their place.
 import { DRAW_WHY } from './sport.js';
 import { asked } from './act.js';
 import { $, headHtml, toast } from './screen.js';

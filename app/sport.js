@@ -1,5 +1,5 @@
-// The sport this page is built for, its rule tables and its words: what the other files read while
-// they load, so it imports nothing.
+// The sport this page is built for, its rule tables and its words (the mat, the sides, a
+// draw): what the other files read while they load, so it imports nothing.
 const SPORT = 'judo';
 // The stored state's key; the wipe's channel is named after it while its module loads.
 const KEY = 'veltor-' + SPORT;

@@ -1,6 +1,7 @@
 // Sync between windows: the order of saves, the state message each save posts on the
 // channel, adoption of a later state from the channel or a storage event, and the action
-// path that applies this window's own actions again on an adopted state.
+// path that applies this window's own actions again on an adopted state (the running
+// action and its answers: act.js).
 import { KEY } from './sport.js';
 import { setKeptOver, runAct } from './act.js';
 import { isTablo } from './screen.js';
