@@ -11,17 +11,19 @@ import { noteFlush } from './note.js';
 import { signalsWith } from './signals.js';
 import { linkShow, tbSndShow } from './tablo.js';
 
+// Each is called through its name, as an import is: a function replaced later (a test
+// build can) is the one called from below too.
 function wireUp() {
   // A save posts the state message and writes the durable copy.
-  stateWith({ postState, durSave });
+  stateWith({ postState: () => postState(), durSave: text => durSave(text) });
   // A score or a decision records the clock's reading; at the bell the scores decide.
-  rulesWith({ clockReading, elapsed, endByTime });
+  rulesWith({ clockReading: () => clockReading(), elapsed: () => elapsed(), endByTime: () => endByTime() });
   // The clock's tick drives a running hold's, and its stop ends the hold.
-  clockWith({ holdTick, stopHold });
+  clockWith({ holdTick: () => holdTick(), stopHold: () => stopHold() });
   // An adoption saves the waiting remarks first; the board says when no panel is heard.
-  syncWith({ noteFlush, linkShow });
+  syncWith({ noteFlush: () => noteFlush(), linkShow: lost => linkShow(lost) });
   // The board's sound button follows the audio's state.
-  signalsWith({ tbSndShow });
+  signalsWith({ tbSndShow: () => tbSndShow() });
 }
 
 export { wireUp };

@@ -152,6 +152,11 @@ test('the test build puts every top-level binding on window, and setting one rea
   assert.equal(win.fullTime({ gsInf: false, time: { dur: 0 } }), 3000);
   win.num = () => 7;
   assert.equal(win.fullTime({ gsInf: false, time: { dur: 0 } }), 7);
+  // A call handed upward (wiring.js) reaches the replacement too.
+  win.S = { dur: 3, bout: { log: [] } };
+  win.elapsed = () => 4200;
+  win.logAdd('a', 'yu');
+  assert.equal(win.S.bout.log[0].at, 4200);
 });
 
 // Style sheets: comments, indentation and blank lines go, the rules stay.
