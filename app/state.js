@@ -153,7 +153,7 @@ function wholeBout(b) {
   const t = b.time;
   for (const k of ['dur', 'left', 'at']) if (typeof t[k] !== 'number' || !isFinite(t[k])) t[k] = d.time[k];
   if (typeof t.run !== 'boolean') t.run = false;
-  // A side, a draw (rules.js DRAW) or nobody yet.
+  // A side, a draw (sport.js DRAW) or nobody yet.
   if (b.win !== null && b.win !== 'a' && b.win !== 'b' && b.win !== 'draw') b.win = null;
   return b;
 }
