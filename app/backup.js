@@ -1,16 +1,17 @@
 // Backup of the whole tournament: the state record as a JSON file, and its restore,
 // which replaces the state through one operator action, so every window follows.
-import { S, setS, stateDefaults, isRec, dropUnsafe, wholeBout, save, num, freshCounts, durOk, fillTime, saveStored } from './state.js';
-import { durLine } from './durable.js';
-import { doAct, confirmed } from './sync.js';
-import { render, toast } from './render.js';
-import { clockReading, fullTime } from './clock.js';
-import { newBout } from './rules.js';
-import { applyHold } from './hold.js';
+import { confirmed } from './act.js';
+import { toast } from './screen.js';
+import { S, setS, stateDefaults, isRec, dropUnsafe, wholeBout, num, freshCounts, durOk, fillTime, saveStored } from './state.js';
+import { render, setCard, setBtn } from './render.js';
 import { rebuildCats } from './roster.js';
-import { setBtn, setCard } from './settings.js';
-import { isoDay, fileOut } from './protocol.js';
+import { newBout } from './rules.js';
+import { clockReading } from './clock.js';
+import { applyHold } from './hold.js';
+import { doAct } from './sync.js';
+import { durLine } from './durable.js';
 import { queuePrune } from './queue.js';
+import { isoDay, fileOut } from './protocol.js';
 const BACKUP_BAD = 'Это не файл резервной копии — ничего не изменилось';
 
 function backupCard() {

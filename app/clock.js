@@ -1,12 +1,11 @@
 // The bout clock. It keeps no counter of its own: every reading is worked out
 // from the time record and the time of day, so all windows agree without messages.
-import { SCORE_NAMES } from './sport.js';
+import { SCORE_NAMES, DRAW, DRAW_WHY } from './sport.js';
+import { toast, $, isTablo } from './screen.js';
 import { S, save, num } from './state.js';
-import { render, patched, $, toast, isTablo } from './render.js';
-import { remember, finish, scoreLead, DRAW, DRAW_WHY, manualWin } from './rules.js';
-import { stopHold, holdTick } from './hold.js';
+import { render, patched } from './render.js';
 import { athOf, catGs, catDraw } from './roster.js';
-import { doAct } from './sync.js';
+import { remember, finish, scoreLead } from './rules.js';
 const TICK_MS = 250;
 const GS_OUT_JUDGES = 'Время Golden Score вышло — решение судей';
 // A larger gap between the time of day and this window's own count of it is a jump
@@ -18,6 +17,13 @@ let tickTimer = 0;
 // performance.now(), which no change of the system time moves. Instants stay epoch
 // milliseconds, the one frame that every window and the stored record share.
 let monoBase = Date.now() - performance.now();
+// The hold's tick and its stop, which follow the clock's: hold.js reads the clock, so they
+// are handed in at start-up (wiring.js).
+let clockUp = null;
+
+function clockWith(h) {
+  clockUp = h;
+}
 
 function now() {
   return Math.round(monoBase + performance.now());
@@ -128,14 +134,14 @@ function toggleClock() {
     // Stopped once the regular time is over (a hold running past the bell, or before
     // the tick got there): the end of the time is dealt with as the tick would.
     if (timeOver()) {
-      if (b.hold) stopHold();
+      if (b.hold) clockUp.stopHold();
       if (t.run) timeUp();
       return;
     }
     clockTouch();
     t.left = clockReading();
     t.run = false;
-    if (b.hold) stopHold();
+    if (b.hold) clockUp.stopHold();
   } else {
     // At the Golden Score limit the judges decide; a correction gives time back first.
     if (gsOut()) {
@@ -199,7 +205,7 @@ function tick() {
   clkShow($('.clk'));
   // An osaekomi running at the bell goes on: the clock stays at 0:00 while the hold
   // counts and scores by its steps; its end deals with the end of the time (stopHold).
-  if (b.hold) holdTick();
+  if (b.hold) clockUp.holdTick();
   if (b.hold || !timeOver()) return;
   timeUp();
 }
@@ -270,32 +276,9 @@ function gsTimeUp() {
   toast(draw ? 'Время Golden Score вышло: ' + DRAW_WHY : GS_OUT_JUDGES);
 }
 
-// The judges' prompt opens once a control panel sees the running Golden Score clock come
-// to stand at its limit undecided, whichever window's tick stopped it there (the other
-// window's state may come first); a bout brought back to the limit by undo is not asked.
-let gsSeen = '';
-function judgesWatch() {
-  const b = S.bout;
-  const was = gsSeen;
-  const at = String(S.bid) + '|';
-  const wait = !b.win && !b.time.run && gsOut();
-  gsSeen = at + (wait ? 'wait' : b.gsInf && b.time.run ? 'run' : '');
-  if (wait && was === at + 'run' && !isTablo()) judgesAsk();
-}
-
-// After the stopped clock is drawn, and only while the bout still waits at the limit.
-function judgesAsk() {
-  const bid = S.bid;
-  setTimeout(() => {
-    const b = S.bout;
-    if (S.bid !== bid || b.win || b.time.run || !gsOut() || isTablo()) return;
-    doAct('manual', () => manualWin());
-  }, 0);
-}
-
 function startTick() {
   if (!tickTimer) tickTimer = setInterval(tick, TICK_MS);
 }
 
-export { now, clockCheck, mmss, dgs, left, gsUp, clockTxt, clockReading, fullTime, elapsed, toggleClock, shiftClock,
-  enterGs, endByTime, timeOver, timeUp, startTick, gsOut, GS_OUT_JUDGES, judgesWatch };
+export { clockWith, now, clockCheck, mmss, dgs, left, gsUp, clockTxt, clockReading, fullTime, elapsed, toggleClock,
+  shiftClock, enterGs, endByTime, timeOver, timeUp, startTick, gsOut, GS_OUT_JUDGES };

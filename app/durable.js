@@ -5,10 +5,11 @@
 // the two by the order of saves is taken, and the other is brought up to it.
 
 import { KEY } from './sport.js';
+import { tabName } from './screen.js';
 import { S, isRec, stateFrom, fillTime, setWriteDue } from './state.js';
-import { tailKey, keyAfter, saveKey, adopt } from './sync.js';
-import { render, tabName, u } from './render.js';
+import { render, u } from './render.js';
 import { rebuildCats } from './roster.js';
+import { tailKey, keyAfter, saveKey, adopt } from './sync.js';
 
 const DUR_STORE = 'state';
 const DUR_REC = 'S';

@@ -1,12 +1,13 @@
 // Osaekomi: timing a hold-down while the clock runs, scoring it by the step it
 // reached, and the operator's own step seconds and switches.
 import { RULES, SCORE_NAMES } from './sport.js';
+import { asked } from './act.js';
+import { toast, $ } from './screen.js';
 import { S, save } from './state.js';
-import { asked } from './sync.js';
-import { fieldsReset, render, patched, $, toast } from './render.js';
-import { now, elapsed, timeOver, timeUp } from './clock.js';
-import { remember, autoWin } from './rules.js';
+import { fieldsReset, render, patched } from './render.js';
 import { fieldVal } from './roster.js';
+import { remember, autoWin } from './rules.js';
+import { now, elapsed, timeOver, timeUp } from './clock.js';
 
 // The rules' own steps, taken before any operator setting replaces
 // RULES.hold.steps; frozen so that nothing can move them later.

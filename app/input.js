@@ -1,26 +1,26 @@
 // The page's input: the table of every clickable action of every screen, the click,
 // change, input and key listeners that dispatch to it, and the panel's key dispatch
 // made from the key table (keys.js). What must match for an action to apply again on
-// another window's state (actKey) is kept with the table.
-import { S } from './state.js';
-import { doAct } from './sync.js';
-import { render, $, isTablo, onHash } from './render.js';
-import { toggleClock, shiftClock, enterGs } from './clock.js';
-import { add, cleanWin, submitWin, undo, manualWin, changePair, nextBout } from './rules.js';
-import { startHold, saveHold, holdDef, holdSwitch } from './hold.js';
-import { selCatChange, startBout, load, loadAdd, addOne, del, clearAll } from './roster.js';
-import { toggleFull } from './pult.js';
+// another window's state (actKey) is sync.js's, which applies it.
+import { isTablo, $ } from './screen.js';
+import { render, onHash } from './render.js';
 import { KEYS } from './keys.js';
-import { saveTime, saveRules } from './settings.js';
-import { openTablo, sndToggle } from './tablo.js';
+import { add, cleanWin, submitWin, undo, manualWin } from './rules.js';
+import { toggleClock, shiftClock, enterGs } from './clock.js';
+import { startHold, saveHold, holdDef, holdSwitch } from './hold.js';
+import { doAct } from './sync.js';
+import { queueAdd, queueDel, queueUp } from './queue.js';
 import { noteInput, notePrint } from './note.js';
 import { protPrint, protCsv, protClear } from './protocol.js';
-import { backupSave, backupLoad, backupChosen } from './backup.js';
+import { changePair, nextBout, startBout, load, loadAdd, clearAll, addOne, del, selCatChange } from './pairs.js';
 import { sndTypeChange, sndVolChange, sndLenChange, sndTry } from './signals.js';
-import { queueAdd, queueDel, queueUp } from './queue.js';
+import { openTablo, sndToggle } from './tablo.js';
+import { backupSave, backupLoad, backupChosen } from './backup.js';
 import { protAdd, protDelMat, saveMat, protFileChosen } from './mats.js';
 import { wakeSet } from './wake.js';
 import { wipeAll } from './wipe.js';
+import { saveTime, saveRules } from './settings.js';
+import { toggleFull } from './pult.js';
 
 let inputBound = false;
 
@@ -66,24 +66,6 @@ const ACTS = {
   backupSave: () => backupSave(),
   backupLoad: () => backupLoad()
 };
-
-// Actions on the bout on the mat: applied again on another window's state only while that
-// state has the same bout, and the toggles only while what they toggle stands as it did.
-const BOUT_ACTS = new Set(['go', 't', 'gs', 'sc', 'clean', 'submit', 'undo', 'manual', 'change', 'next', 'hold',
-  'startBout', 'selCat', 'note']);
-
-// What must be the same for an action to apply again (doAct, adopt); settings and the
-// participants list apply to any state.
-function actKey(name) {
-  if (!BOUT_ACTS.has(name)) return '';
-  const b = S.bout;
-  const at = String(S.bid) + '|';
-  if (name === 'go') return at + b.time.run;
-  if (name === 'hold') return at + b.hold;
-  if (name === 'gs') return at + b.gsInf;
-  if (name === 'undo') return at + b.undo.length + '|' + b.undo[b.undo.length - 1];
-  return at;
-}
 
 function onClick(e) {
   const el = e.target && e.target.closest ? e.target.closest('[data-act],[data-go]') : null;
@@ -185,4 +167,4 @@ function keyDown(e) {
   if (el) actOn(el);
 }
 
-export { actKey, bindInput };
+export { bindInput };

@@ -1,24 +1,26 @@
 // The page's entry, the only module whose top-level code touches the browser: start-up,
-// once, in this order. The screens' drawers are handed to render.js, which does not import
-// them. Nothing here saves: the filled-in clock and the rebuilt categories reach storage
-// with the next save. The screen is drawn from local storage at once; the durable copy is
+// once, in this order. First the calls upward are handed in (wiring.js), and the screens'
+// drawers to render.js, which does not import them. Nothing here saves: the filled-in
+// clock and the rebuilt categories reach storage with the next save. The screen is drawn from local storage at once; the durable copy is
 // read meanwhile and taken only when it is later (then the screen is drawn again), and the
 // other windows are asked for a later state after it.
 import { S, loadState, fillTime } from './state.js';
+import { drawScreensWith, render, noteLater } from './render.js';
+import { rebuildCats } from './roster.js';
+import { startTick } from './clock.js';
+import { applyHold, holdSwitch } from './hold.js';
 import { bindSync, askOthers } from './sync.js';
 import { durStart } from './durable.js';
-import { drawScreensWith, render, noteLater } from './render.js';
-import { startTick } from './clock.js';
-import { applyHold } from './hold.js';
-import { rebuildCats } from './roster.js';
-import { headHtml, renderPult } from './pult.js';
-import { bindInput } from './input.js';
-import { renderTablo, bindTablo } from './tablo.js';
 import { sndRead } from './signals.js';
+import { renderTablo, bindTablo } from './tablo.js';
 import { bindWake } from './wake.js';
 import { bindWipe } from './wipe.js';
+import { renderPult } from './pult.js';
+import { bindInput } from './input.js';
+import { wireUp } from './wiring.js';
 
-drawScreensWith({ pult: renderPult, tablo: renderTablo, head: headHtml });
+wireUp();
+drawScreensWith({ pult: renderPult, tablo: renderTablo, kept: holdSwitch });
 loadState();
 applyHold();
 bindSync();

@@ -1,38 +1,18 @@
 // A day on several mats: each station names its own mat (S.mat; the build's word for all
 // of them, MATN, when none is set), and the protocol tab adds the rows of another
 // station's backup file, each row marked with that station's mat (field `mat`; a row of
-// this station has none). Participants and the bout stay as they are.
+// this station has none). Participants and the bout stay as they are. The rows' mats are
+// read in protocol.js, which draws them.
+import { MATN } from './sport.js';
+import { asked, confirmed } from './act.js';
+import { toast } from './screen.js';
 import { txt, S, num, save, isRec } from './state.js';
-import { asked, confirmed } from './sync.js';
-import { u, fieldsReset, toast, render } from './render.js';
+import { u, fieldsReset, render, setCard, setField, setBtn } from './render.js';
 import { fieldVal } from './roster.js';
-import { MATN } from './pult.js';
-import { setCard, setField, setBtn } from './settings.js';
-import { protRows, protSide, protList } from './protocol.js';
+import { protRows, protSide, protList, matName, protMats, rowMat } from './protocol.js';
 import { backupRec, jsonFileAsk, jsonFileRead } from './backup.js';
 const MAT_MAX = 40;
 const MAT_BAD = 'Это не файл резервной копии — ничего не добавлено';
-
-function matName() {
-  return txt(S.mat).trim() || MATN;
-}
-
-function rowMat(r) {
-  return txt(r.mat) || matName();
-}
-
-// The mats of the protocol's rows, this station's first.
-function protMats() {
-  const out = [];
-  for (const r of protRows()) if (!out.includes(rowMat(r))) out.push(rowMat(r));
-  const own = out.indexOf(matName());
-  if (own > 0) out.unshift(out.splice(own, 1)[0]);
-  return out;
-}
-
-function protMulti() {
-  return protMats().length > 1;
-}
 
 // What identifies a bout whichever station's file brings it: everything but the mat.
 // The decision's time of day alone all but settles it.
@@ -62,15 +42,6 @@ function saveMat() {
   save();
   render();
   toast('Татами этой станции: ' + name);
-}
-
-// The protocol tab's line under the table's buttons: adding another mat's rows, and, with
-// rows of several mats, removing one mat's.
-function matBar() {
-  const mats = protMulti() ? protMats() : [];
-  return '<div class="row pmats"><button class="btn" data-act="protAdd">Добавить протокол другого татами</button>' +
-    mats.map(m => '<button class="btn sm" data-act="protDelMat" data-id="' + u(m) + '">Убрать «' + u(m) + '» (' +
-      protRows().filter(r => rowMat(r) === m).length + ')</button>').join('') + '</div>';
 }
 
 function protAdd() {
@@ -128,4 +99,4 @@ function protDelMat(mat) {
   toast('Убрано схваток: ' + n + ' (' + mat + ')');
 }
 
-export { protAdd, protDelMat, saveMat, protFileChosen, protMulti, rowMat, matBar, protMats, matName, matCard };
+export { protAdd, protDelMat, saveMat, protFileChosen, matCard };

@@ -1,14 +1,13 @@
 // Referee note: every score of the bout as a mark on the bout's time scale, shown
 // under the control panel and printed on one A4 landscape page.
-import { SPORT } from './sport.js';
+import { SPORT, DRAW, DRAW_WHY, MATN, MATR } from './sport.js';
+import { toast } from './screen.js';
 import { S, save, txt } from './state.js';
-import { doAct } from './sync.js';
-import { sec, secList, secOf, markup, u, toast } from './render.js';
+import { sec, secList, secOf, markup, u } from './render.js';
+import { athOf, numText, tbCat } from './roster.js';
+import { sumText } from './rules.js';
 import { mmss, gsUp, fullTime, elapsed } from './clock.js';
-import { sumText, DRAW, DRAW_WHY } from './rules.js';
-import { athOf, numText } from './roster.js';
-import { MATR, MATN } from './pult.js';
-import { tbCat } from './tablo.js';
+import { doAct } from './sync.js';
 const PRINT_WIN = 'veltor-print-' + SPORT;
 const NOTE_GAP = 9;        // percentage points two marks of one row keep apart
 const NOTE_ROWS = 12;      // rows of marks the style sheets give a place

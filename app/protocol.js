@@ -1,17 +1,15 @@
 // The day's protocol: one row per decided bout, written when the bout is replaced, kept
 // in the top-level list S.prot until the operator clears it; its tab, its A4 print and
-// its CSV file.
-import { SPORT } from './sport.js';
+// its CSV file. Each row's mat (a day on several mats, mats.js) is read here too.
+import { SPORT, DRAW, SIDE_WORD, MATN } from './sport.js';
+import { confirmed } from './act.js';
+import { $, headHtml, PROT_TAB, toast } from './screen.js';
 import { S, isRec, save, txt, num } from './state.js';
-import { confirmed } from './sync.js';
-import { render, $, u, toast } from './render.js';
-import { mmss, fullTime, elapsed } from './clock.js';
-import { sumText, DRAW } from './rules.js';
+import { render, u } from './render.js';
 import { athOf, catCmp } from './roster.js';
-import { MATN, SIDE_WORD, headHtml } from './pult.js';
+import { sumText } from './rules.js';
+import { mmss, fullTime, elapsed } from './clock.js';
 import { PRINTCSS, printFonts, printWindow } from './note.js';
-import { protMulti, rowMat, matBar, protMats, matName } from './mats.js';
-const PROT_TAB = 'protokol';
 const PROT_EMPTY = 'В протоколе пока нет схваток';
 const PROT_NONE = 'Пока пусто: решённая схватка попадает сюда, когда её сменяет следующая.';
 const PROT_HEAD = ['№', 'Белый', 'Синий', 'Итог', 'Счёт', 'Shido', 'Время', 'Конец'];
@@ -219,5 +217,36 @@ function protClear() {
   toast('Протокол очищен');
 }
 
-export { PROT_TAB, protKeep, protGroups, protTable, renderProtocol, protPrint, csvField, csvTime, protCsvText, isoDay,
-  fileOut, protCsv, protClear, protRows, protSide, protList };
+// This station's mat: its own name for it, else the build's word.
+function matName() {
+  return txt(S.mat).trim() || MATN;
+}
+
+function rowMat(r) {
+  return txt(r.mat) || matName();
+}
+
+// The mats of the protocol's rows, this station's first.
+function protMats() {
+  const out = [];
+  for (const r of protRows()) if (!out.includes(rowMat(r))) out.push(rowMat(r));
+  const own = out.indexOf(matName());
+  if (own > 0) out.unshift(out.splice(own, 1)[0]);
+  return out;
+}
+
+function protMulti() {
+  return protMats().length > 1;
+}
+
+// The protocol tab's line under the table's buttons: adding another mat's rows, and, with
+// rows of several mats, removing one mat's.
+function matBar() {
+  const mats = protMulti() ? protMats() : [];
+  return '<div class="row pmats"><button class="btn" data-act="protAdd">Добавить протокол другого татами</button>' +
+    mats.map(m => '<button class="btn sm" data-act="protDelMat" data-id="' + u(m) + '">Убрать «' + u(m) + '» (' +
+      protRows().filter(r => rowMat(r) === m).length + ')</button>').join('') + '</div>';
+}
+
+export { protKeep, protGroups, protTable, renderProtocol, protPrint, csvField, csvTime, protCsvText, isoDay, fileOut,
+  protCsv, protClear, protRows, protSide, protList, matName, protMats, rowMat };

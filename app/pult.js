@@ -1,32 +1,22 @@
-// The control panel's drawing: its header tabs, the two sides with their buttons, the clock
-// and the foot row. Drawn from S on every render, section by section; only the tick
-// patches the clock and Osaekomi text. Its actions are dispatched by input.js.
-import { RULES } from './sport.js';
+// The control panel's drawing: the two sides with their buttons, the clock and the foot
+// row, under the header (screen.js); the settings and protocol tabs are drawn from here
+// too. Drawn from S on every render, section by section; only the tick patches the clock
+// and Osaekomi text. Its actions are dispatched by input.js. The judges are asked from
+// here when a limited Golden Score runs out undecided.
+import { RULES, SIDE_WORD, MATN, DRAW, DRAW_WHY } from './sport.js';
+import { tabName, PROT_TAB, $, headHtml, isTablo } from './screen.js';
 import { S } from './state.js';
-import { sec, markup, drawScreen, $, u, tabName } from './render.js';
-import { dgs, left, clockTxt, mmss, gsOut, GS_OUT_JUDGES, judgesWatch } from './clock.js';
-import { holdSec } from './hold.js';
-import { athOf, pickCard, kgText, catGs } from './roster.js';
+import { sec, markup, drawScreen, u } from './render.js';
 import { keysHtml } from './keys.js';
-import { renderSettings } from './settings.js';
+import { athOf, kgText, catGs } from './roster.js';
+import { manualWin } from './rules.js';
+import { dgs, left, clockTxt, mmss, gsOut, GS_OUT_JUDGES } from './clock.js';
+import { holdSec } from './hold.js';
+import { doAct } from './sync.js';
 import { noteParts, noteShown, remarksCard } from './note.js';
-import { PROT_TAB, renderProtocol } from './protocol.js';
-import { DRAW, DRAW_WHY } from './rules.js';
-const MATR = 'татами';
-const MATN = 'Татами';
-const SIDE_WORD = { a: 'Белый', b: 'Синий' };
-
-function headHtml(tab) {
-  return '<div class="pulthead"><div class="pulthead-l"><div class="row tabs">' +
-    '<button class="tab' + (tab === 'pult' ? ' on' : '') + '" data-go="pult">Пульт ' + MATR + '</button>' +
-    '<button class="tab' + (tab === 'nastroyki' ? ' on' : '') + '" data-go="nastroyki">Участники и время</button>' +
-    '<button class="tab' + (tab === PROT_TAB ? ' on' : '') + '" data-go="' + PROT_TAB + '">Протокол</button>' +
-    '<span class="btn tabspacer"></span>' +
-    '<button class="btn" data-act="openTablo">Табло в новом окне</button>' +
-    '<button class="btn" data-act="openTabloFar" title="Синий сверху, белый снизу — для зрителей напротив">Табло с другой стороны</button>' +
-    '<button class="btn fsbtn" data-act="full">⛶ На весь экран</button>' +
-    '</div></div></div>';
-}
+import { renderProtocol } from './protocol.js';
+import { pickCard } from './pairs.js';
+import { renderSettings } from './settings.js';
 
 function sideHtml(s) {
   const b = S.bout, ath = athOf(b[s]);
@@ -151,4 +141,28 @@ function toggleFull() {
   } catch (e) { /* full screen refused */ }
 }
 
-export { MATR, MATN, SIDE_WORD, headHtml, renderPult, toggleFull };
+// The judges' prompt opens once a control panel sees the running Golden Score clock come
+// to stand at its limit undecided, whichever window's tick stopped it there (the other
+// window's state may come first); a bout brought back to the limit by undo is not asked.
+let gsSeen = '';
+
+function judgesWatch() {
+  const b = S.bout;
+  const was = gsSeen;
+  const at = String(S.bid) + '|';
+  const wait = !b.win && !b.time.run && gsOut();
+  gsSeen = at + (wait ? 'wait' : b.gsInf && b.time.run ? 'run' : '');
+  if (wait && was === at + 'run' && !isTablo()) judgesAsk();
+}
+
+// After the stopped clock is drawn, and only while the bout still waits at the limit.
+function judgesAsk() {
+  const bid = S.bid;
+  setTimeout(() => {
+    const b = S.bout;
+    if (S.bid !== bid || b.win || b.time.run || !gsOut() || isTablo()) return;
+    doAct('manual', () => manualWin());
+  }, 0);
+}
+
+export { renderPult, toggleFull };

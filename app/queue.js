@@ -2,8 +2,9 @@
 // under it and in the scoreboard's foot, taken from by "next" and by "start" with nothing
 // chosen. A state without the list has an empty queue. The list is always replaced by a
 // new one, never changed in place: the bout-only message tells a changed field so.
+import { toast } from './screen.js';
 import { S, isRec, txt, save } from './state.js';
-import { u, toast, fieldsReset, render } from './render.js';
+import { u, fieldsReset, render } from './render.js';
 import { athOf, fieldVal } from './roster.js';
 import { freshBout } from './rules.js';
 

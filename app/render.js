@@ -1,17 +1,10 @@
-// The redraw: the screen the fragment names, drawn from S section by section, with the
-// fields the operator is typing into kept; the damaged-state screen; markup escaping and
-// the toast.
-import { STORE_FAIL_MS, txt } from './state.js';
-import { curAct, drawHeld } from './sync.js';
-import { holdSwitch } from './hold.js';
+// The redraw: the screen the fragment names (screen.js), drawn from S section by section,
+// with the fields the operator is typing into kept; the damaged-state screen; markup
+// escaping and the settings' cards.
+import { curAct } from './act.js';
+import { $, toast, frameHash, isTablo, tabName, headHtml } from './screen.js';
+import { STORE_FAIL_MS, txt, damaged, setDamaged } from './state.js';
 
-// At the top, over the header's tabs, which no message asks for: at the bottom it covered
-// the tie line's and the foot row's buttons that the time-out messages point to. Clicks go
-// through it to whatever it covers.
-
-const TOAST_LOOK = 'position:fixed;top:8px;left:50%;transform:translateX(-50%);' +
-  'background:#16233a;color:#fff;padding:11px 18px;border-radius:8px;' +
-  'font-size:15px;font-family:var(--body);z-index:99;max-width:92vw;text-align:center;pointer-events:none';
 const U_MARKS = /[&<>"]/;
 const U_ENT = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' };
 // Should no paint be reported, the note card shows after this long all the same.
@@ -19,7 +12,6 @@ const NOTE_LATE_MS = 1000;
 const DAMAGED = 'Сохранённые в браузере данные повреждены — экран не удалось нарисовать. ' +
   'Они не будут перезаписаны, пока вы ничего не сделаете';
 
-let toastTimer = 0;
 // The screen in place: its skeleton and, per section, the markup it was drawn with.
 let drawn = null;
 let tplEl = null;
@@ -27,19 +19,19 @@ let coldFirst = false;
 // The fragment the screen in place was drawn for: a tab's click draws its screen at once,
 // and the hashchange event that follows has nothing left to draw.
 let drawnHash = null;
-// A screen that could not be drawn from the state: until the operator acts, nothing is
-// saved over the stored text (a tick's time-out would otherwise write the damage back).
-let damaged = false;
-// The screens' drawers, handed in at start-up (main.js): the screens draw with what this
-// file offers, so it does not import them.
+// While adopted state has this window's own actions applied again on it (sync.js), the
+// screen is drawn once, at the end.
+let drawHeld = false;
+// The screens' drawers and what a kept check box switches, handed in at start-up (main.js):
+// the screens draw with what this file offers, so it does not import them.
 let screens = null;
 
 function drawScreensWith(s) {
   screens = s;
 }
 
-function setDamaged(v) {
-  damaged = v;
+function setDrawHeld(v) {
+  drawHeld = v;
 }
 
 // The fields whose text an action has taken are drawn again from the state, not kept
@@ -246,11 +238,11 @@ function drawDamaged() {
   const app = $('#app');
   drawn = null;
   if (app) {
-    app.innerHTML = (isTablo() ? '' : screens.head(tabName())) + '<div class="mwrap"><div class="mcard"><p>' +
+    app.innerHTML = (isTablo() ? '' : headHtml(tabName())) + '<div class="mwrap"><div class="mcard"><p>' +
       u(DAMAGED) + '.</p></div></div>';
   }
   if (!damaged) toast(DAMAGED, STORE_FAIL_MS);
-  damaged = true;
+  setDamaged(true);
 }
 
 function fieldsKept() {
@@ -276,7 +268,7 @@ function fieldsKept() {
       if (!el || !app.contains(el) || fieldNow(el).base !== t.base) continue;
       if (el.type === 'checkbox') {
         el.checked = t.v;
-        if (el.matches('[data-chk="hon"]')) holdSwitch(el);
+        if (el.matches('[data-chk="hon"]')) screens.kept(el);
       } else {
         el.value = t.v;
       }
@@ -304,56 +296,29 @@ function fieldNow(el) {
   return { v: el.value, base: el.defaultValue };
 }
 
-function $(sel) {
-  return document.querySelector(sel);
-}
-
 // Called for every cell of a 10,000-row list: most texts need no change at all.
 function u(v) {
   const s = txt(v);
   return U_MARKS.test(s) ? s.replace(/[&<>"]/g, c => U_ENT[c]) : s;
 }
 
-// Messages are the operator's: the hall's screen shows none of them.
-function toast(msg, ms) {
-  if (isTablo()) return;
-  let el = document.getElementById('toast');
-  if (!el) {
-    el = document.createElement('div');
-    el.id = 'toast';
-    el.style.cssText = TOAST_LOOK;
-    document.body.appendChild(el);
-  }
-  el.textContent = msg;
-  el.style.display = 'block';
-  clearTimeout(toastTimer);
-  toastTimer = setTimeout(() => { el.style.display = 'none'; }, ms || 3800);
-}
-
 function onHash() {
   if (frameHash() !== drawnHash) render();
 }
 
-function frameHash() {
-  return location.hash.replace(/^#/, '');
+// A settings card, a labelled field and a button in a card's row, as every card draws them.
+function setField(label, control, width) {
+  return '<div' + (width ? ' style="max-width:' + width + '"' : '') + '><label class="mf">' + label +
+    '</label>' + control + '</div>';
 }
 
-// The board for the far side of the mat is the board with blue on top: every place that
-// asks for the board means either.
-const TABLO_FAR = 'tablo-zerkalo';
-
-function isTablo() {
-  const h = frameHash();
-  return h === 'tablo' || h === TABLO_FAR;
+function setBtn(cls, act, text) {
+  return '<div style="flex:0 0 auto"><button class="' + cls + '" data-act="' + act + '">' + text + '</button></div>';
 }
 
-function isFarTablo() {
-  return frameHash() === TABLO_FAR;
+function setCard(title, body) {
+  return '<div class="mcard"><h2>' + title + '</h2>' + body + '</div>';
 }
 
-function tabName() {
-  return frameHash() || 'pult';
-}
-
-export { damaged, drawScreensWith, setDamaged, fieldsReset, render, sec, secList, secOf, markup, drawScreen, patched,
-  noteLater, $, u, toast, isTablo, tabName, isFarTablo, TABLO_FAR, onHash };
+export { drawScreensWith, setDrawHeld, fieldsReset, render, sec, secList, secOf, markup, drawScreen, patched,
+  noteLater, u, onHash, setField, setBtn, setCard };

@@ -1,10 +1,9 @@
-// Participants: reading a pasted list, weight categories, and the pair card.
-import { S, save, txt, isRec } from './state.js';
-import { asked, confirmed } from './sync.js';
-import { fieldsReset, render, $, u, toast } from './render.js';
-import { boutKept, newBout, freshBout } from './rules.js';
-import { protKeep } from './protocol.js';
-import { queueList, queueOk, queueHtml, queueTake, queuePrune } from './queue.js';
+// Participants: reading a pasted list, weight categories and their age groups, looking an
+// athlete up. The pair card and the list's actions are pairs.js's.
+import { asked } from './act.js';
+import { $ } from './screen.js';
+import { S, txt, isRec } from './state.js';
+import { u } from './render.js';
 
 const AGES = (() => {
   const rows = [
@@ -251,122 +250,17 @@ function catLabel(c) {
   return g && g.name.length > 12 && t.startsWith(g.name + ',') ? g.short + t.slice(g.name.length) : t;
 }
 
-function pickCard() {
-  const b = S.bout;
-  const out = ['<aside class="card queue pickcard"><h3>Схватка</h3>',
-    '<label class="mf">Весовая категория</label><select id="selCat"><option value="">— выберите —</option>'];
-  for (const c of Array.isArray(S.cats) ? S.cats : []) {
-    if (!c) continue;
-    out.push('<option value="' + u(c.id) + '"' + (b.cat && c.id === b.cat ? ' selected' : '') + '>' +
-      u(catLabel(c)) + ' (' + u(c.n) + ')</option>');
-  }
-  out.push('</select>');
-  if (b.cat) {
-    const list = athIn(b.cat);
-    out.push('<label class="mf red">Белый</label><select id="selA">', optAth(list, b.a, b.b), '</select>',
-      '<label class="mf blue">Синий</label><select id="selB">', optAth(list, b.b, b.a), '</select>',
-      '<div style="margin-top:10px"><button class="btn pri" data-act="startBout" style="width:100%">Начать схватку</button></div>',
-      '<div style="margin-top:6px"><button class="btn" data-act="queueAdd" style="width:100%">В очередь</button></div>');
-  } else {
-    out.push('<p class="muted" style="font-size:13px;margin:10px 0 0">Выберите категорию — в белом и синем появятся участники этого веса.</p>');
-    // With nothing chosen the start takes the queue's first pair.
-    if (queueList().some(queueOk)) {
-      out.push('<div style="margin-top:10px"><button class="btn pri" data-act="startBout" style="width:100%">Начать схватку</button></div>');
-    }
-  }
-  out.push(queueHtml(), '</aside>');
-  return out.join('');
-}
-
-function selCatChange(value) {
-  S.bout.cat = value || '';
-  S.bout.a = null;
-  S.bout.b = null;
-  save();
-  render();
-}
-
 // Read through asked: an action applied again on another window's state reads the same.
 function fieldVal(sel) {
   const v = asked(() => { const el = $(sel); return el ? String(el.value) : ''; });
   return v == null ? '' : v;
 }
 
-function startBout() {
-  const a = fieldVal('#selA');
-  const b = fieldVal('#selB');
-  if (!a && !b && queueList().some(queueOk)) {
-    if (boutKept('Начать новую')) return;
-    protKeep();
-    newBout(queueTake(S.no || 1));
-    save();
-    render();
-    return;
-  }
-  if (!a || !b) { toast('Выберите обоих участников'); return; }
-  if (a === b) { toast('Это один и тот же участник'); return; }
-  if (boutKept('Начать новую')) return;
-  protKeep();
-  newBout(freshBout(fieldVal('#selCat'), S.no || 1, a, b));
-  save();
-  render();
+// The title of the bout's category, as the board and the note show it.
+function tbCat() {
+  const c = (S.cats || []).find(x => x && x.id === S.bout.cat);
+  return c ? txt(c.title) : '';
 }
 
-function loadList(append) {
-  const r = parseRoster(fieldVal('#roster'));
-  if (!r.ok.length) { toast('Ничего не разобрал — проверьте строки'); return; }
-  const had = Array.isArray(S.ath) ? S.ath : [];
-  if (!append && had.length && !confirmed('Заменить загруженных участников (' + had.length + ') новым списком?')) return;
-  S.ath = (append ? had : []).concat(r.ok);
-  fieldsReset(['#roster']);
-  rebuildCats();
-  const gone = queuePrune(had);
-  save();
-  render();
-  toast('Загружено: ' + r.ok.length + (r.bad.length ? ', пропущено: ' + r.bad.length : '') + (gone ? '. ' + gone : ''));
-}
-
-function load() { loadList(false); }
-
-function loadAdd() { loadList(true); }
-
-function addOne() {
-  const name = fieldVal('#one_n').trim();
-  if (!name) { toast('Напишите фамилию'); return; }
-  const line = [name, fieldVal('#one_y').trim(), fieldVal('#one_s'), fieldVal('#one_k').trim(),
-    fieldVal('#one_c').trim()].filter(Boolean).join(', ');
-  const r = parseRoster(line);
-  if (!r.ok.length) { toast('Ничего не разобрал — проверьте строки'); return; }
-  S.ath = (Array.isArray(S.ath) ? S.ath : []).concat(r.ok[0]);
-  fieldsReset(['#one_n', '#one_y', '#one_s', '#one_k', '#one_c']);
-  rebuildCats();
-  save();
-  render();
-  toast('Добавлен: ' + name);
-}
-
-function del(id) {
-  const had = Array.isArray(S.ath) ? S.ath : [];
-  S.ath = had.filter(a => !a || a.id !== id);
-  rebuildCats();
-  const gone = queuePrune(had);
-  save();
-  render();
-  if (gone) toast(gone);
-}
-
-function clearAll() {
-  if (!confirmed('Убрать всех участников?')) return;
-  protKeep();
-  const had = Array.isArray(S.ath) ? S.ath : [];
-  S.ath = [];
-  S.cats = [];
-  const gone = queuePrune(had);
-  newBout(freshBout('', 1));
-  save();
-  render();
-  if (gone) toast(gone);
-}
-
-export { AGES, ageOf, catFor, catAge, ageOwn, catDur, parseRoster, rebuildCats, athOf, pickCard, selCatChange,
-  fieldVal, startBout, load, loadAdd, addOne, del, clearAll, catGs, catDraw, numText, catCmp, kgText, ageDraw, ageGs };
+export { AGES, ageOf, catFor, catAge, ageOwn, catDur, parseRoster, rebuildCats, athOf, fieldVal, catGs, catDraw,
+  numText, catCmp, kgText, ageDraw, ageGs, tbCat, catLabel, athIn, optAth };

@@ -1,13 +1,11 @@
 // The rules at work (their tables are in sport.js): scores and Shido, the decisions they
-// cause, the bout log, undo snapshots, and moving on to a new pair or the next bout.
-import { RULES } from './sport.js';
+// cause, the bout log, undo snapshots, and a new bout (pairs.js moves on to it).
+import { RULES, DRAW, DRAW_WHY } from './sport.js';
+import { asked, confirmed } from './act.js';
+import { toast } from './screen.js';
 import { S, blank, isRec, save, num } from './state.js';
-import { asked, confirmed } from './sync.js';
-import { render, toast } from './render.js';
-import { clockReading, elapsed, endByTime } from './clock.js';
+import { render } from './render.js';
 import { catDur, athOf, catDraw } from './roster.js';
-import { protKeep } from './protocol.js';
-import { queueTake } from './queue.js';
 const UNDO_MAX = 60;
 // The judges' answer: the Б key types "," in the Latin layout, the С key "c".
 const ANS_A = /^[бБbBкКkK,1]/;
@@ -15,12 +13,16 @@ const ANS_B = /^[сСcCsS2]/;
 // A draw, where the age group allows one: н (the same key types "y" in the Latin layout),
 // ничья, 0 or =.
 const ANS_DRAW = /^[нНyY0=]/;
-// A draw is a decision with no winner: `win` holds this instead of a side, so every test
-// of a decided bout (`win` set) holds for it as for a win.
-const DRAW = 'draw';
-const DRAW_WHY = 'Ничья (Hikiwake)';
 const SCORE_KEYS = ['ip', 'wa', 'yu'];
 const LOSE_BOUT = '? Счёт этой схватки пропадёт.';
+
+// The clock's readings that a score and a decision record, and its decision at the bell:
+// clock.js reads these rules, so they are handed in at start-up (wiring.js).
+let rulesUp = null;
+
+function rulesWith(h) {
+  rulesUp = h;
+}
 
 function rivalOf(side) {
   return side === 'a' ? 'b' : 'a';
@@ -68,7 +70,7 @@ function snapLog(snap, log) {
 }
 
 function logAdd(side, kind, extra) {
-  S.bout.log.push(Object.assign({ e: 'score', side: side, kind: kind, at: elapsed() }, extra));
+  S.bout.log.push(Object.assign({ e: 'score', side: side, kind: kind, at: rulesUp.elapsed() }, extra));
 }
 
 function add(side, key, step) {
@@ -116,18 +118,18 @@ function autoWin(side, key) {
 // bell, so a score given a moment late, or one taken back, is not left beside a level line.
 function bellScores() {
   const b = S.bout, t = b.time;
-  if (!b.win && !b.gsInf && t.dur > 0 && !t.run && t.left <= 0) endByTime();
+  if (!b.win && !b.gsInf && t.dur > 0 && !t.run && t.left <= 0) rulesUp.endByTime();
 }
 
 function finish(side, why) {
   const b = S.bout, t = b.time;
   b.win = side;
   b.winWhy = why || '';
-  t.left = clockReading();
+  t.left = rulesUp.clockReading();
   t.run = false;
   b.hold = null;
   // With the time of day, for the protocol: an undo of the decision takes both back.
-  b.log.push({ e: 'end', side: side, why: b.winWhy, at: elapsed(), tod: Date.now() });
+  b.log.push({ e: 'end', side: side, why: b.winWhy, at: rulesUp.elapsed(), tod: Date.now() });
   save();
   render();
 }
@@ -218,26 +220,5 @@ function freshBout(cat, no, a, b) {
   return nb;
 }
 
-function nextBoutRecord(no) {
-  return freshBout(S.bout.cat, no);
-}
-
-function changePair() {
-  if (boutKept('Сменить пару')) return;
-  protKeep();
-  newBout(nextBoutRecord(S.no || 1));
-  save();
-  render();
-}
-
-function nextBout() {
-  if (boutKept('Перейти к следующей')) return;
-  protKeep();
-  S.no = (S.no || 1) + 1;
-  newBout(queueTake(S.no) || nextBoutRecord(S.no));
-  save();
-  render();
-}
-
-export { freshBout, sumText, remember, add, autoWin, finish, cleanWin, submitWin, undo, manualWin, boutKept, newBout, changePair,
-  nextBout, scoreLead, DRAW, DRAW_WHY, gsShido };
+export { rulesWith, freshBout, sumText, remember, add, autoWin, finish, cleanWin, submitWin, undo, manualWin,
+  boutKept, newBout, scoreLead, gsShido };

@@ -1,15 +1,17 @@
-// Settings screen: bout time, end signal, hold-down steps, participants list.
+// Settings screen: bout time, end signal, hold-down steps, participants list; the cards of
+// the modules that own them (backup, mats, wake lock, wipe) drawn in their place.
+import { DRAW_WHY } from './sport.js';
+import { asked } from './act.js';
+import { $, headHtml, toast } from './screen.js';
 import { S, save, txt } from './state.js';
-import { asked } from './sync.js';
-import { fieldsReset, render, sec, drawScreen, $, u, toast } from './render.js';
+import { fieldsReset, render, sec, drawScreen, u, setCard, setField, setBtn } from './render.js';
+import { keysHtml } from './keys.js';
+import { AGES, catAge, ageOwn, catDur, fieldVal, ageDraw, ageGs, kgText } from './roster.js';
+import { gsShido } from './rules.js';
 import { mmss } from './clock.js';
 import { HOLD_ALL, holdSet, holdName } from './hold.js';
-import { AGES, catAge, ageOwn, catDur, fieldVal, ageDraw, ageGs, kgText } from './roster.js';
-import { headHtml } from './pult.js';
-import { keysHtml } from './keys.js';
-import { backupCard } from './backup.js';
 import { SNDS, sndSet, sndName } from './signals.js';
-import { DRAW_WHY, gsShido } from './rules.js';
+import { backupCard } from './backup.js';
 import { matCard } from './mats.js';
 import { wakeCard } from './wake.js';
 import { wipeCard } from './wipe.js';
@@ -22,19 +24,6 @@ const SET_MAX_MM = 20;
 // off screen takes the height of its rows as drawn (SET_ROW_PX each until it was).
 const SET_BLOCK = 200;
 const SET_ROW_PX = 42;
-
-function setField(label, control, width) {
-  return '<div' + (width ? ' style="max-width:' + width + '"' : '') + '><label class="mf">' + label +
-    '</label>' + control + '</div>';
-}
-
-function setBtn(cls, act, text) {
-  return '<div style="flex:0 0 auto"><button class="' + cls + '" data-act="' + act + '">' + text + '</button></div>';
-}
-
-function setCard(title, body) {
-  return '<div class="mcard"><h2>' + title + '</h2>' + body + '</div>';
-}
 
 // Stored numbers may be rounded differently from the options: near enough counts.
 function setOpts(list, cur) {
@@ -263,4 +252,4 @@ function setMinutes(m) {
   return Math.min(SET_MAX_MM, Math.max(SET_MIN_MM, m));
 }
 
-export { setBtn, setCard, renderSettings, saveTime, saveRules, setField };
+export { renderSettings, saveTime, saveRules };

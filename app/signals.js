@@ -2,10 +2,9 @@
 // The switch and the settings live in storage of their own, outside S, so they are
 // never broadcast: every window reads them when it needs them.
 import { SPORT } from './sport.js';
+import { isTablo, toast } from './screen.js';
 import { S } from './state.js';
-import { toast, isTablo } from './render.js';
 import { left, gsOut } from './clock.js';
-import { tbSndShow } from './tablo.js';
 const SND_KEY = 'veltor-snd-' + SPORT;
 const SND_KEY2 = 'veltor-snd2-' + SPORT;
 // id → label, in the order the settings screen lists them
@@ -22,6 +21,13 @@ let sndFreed = false;
 // by the press would otherwise shrink the held-back button's wide hint to the small sign
 // under the pointer, the release would land beside it, and the click would be lost.
 let sndPressing = false;
+// The scoreboard's sound button, shown again when the audio's state changes: tablo.js
+// reads the switch here, so it is handed in at start-up (wiring.js).
+let signalsUp = null;
+
+function signalsWith(h) {
+  signalsUp = h;
+}
 
 // The scoreboard's sound button switches the sound and lets held-back audio in.
 function setSndOn(v) {
@@ -139,7 +145,7 @@ function sndBlocked() {
 }
 
 function sndStateShow() {
-  if (isTablo() && !sndPressing) tbSndShow();
+  if (isTablo() && !sndPressing) signalsUp.tbSndShow();
 }
 
 // A press anywhere lets the browser start the audio (see bindTablo).
@@ -195,5 +201,5 @@ function sndTry() {
   playSnd();
 }
 
-export { SND_KEY, SNDS, sndOn, sndFreed, setSndOn, setSndFreed, sndRead, sndSet, sndName, audioCtx, playSnd,
-  sndBlocked, sndPress, sndRelease, sndWatch, sndTypeChange, sndVolChange, sndLenChange, sndTry, SND_KEY2 };
+export { signalsWith, SND_KEY, SNDS, sndOn, sndFreed, setSndOn, setSndFreed, sndRead, sndSet, sndName, audioCtx,
+  playSnd, sndBlocked, sndPress, sndRelease, sndWatch, sndTypeChange, sndVolChange, sndLenChange, sndTry, SND_KEY2 };

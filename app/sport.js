@@ -1,5 +1,5 @@
-// The sport this page is built for and its rule tables: what the other files read while
-// they load, so it imports nothing.
+// The sport this page is built for, its rule tables and its words (the mat, the sides, a
+// draw): what the other files read while they load, so it imports nothing.
 const SPORT = 'judo';
 // The stored state's key; the wipe's channel is named after it while its module loads.
 const KEY = 'veltor-' + SPORT;
@@ -19,4 +19,13 @@ const RULES = RULES_BY_SPORT[SPORT];
 // The scores by their keys: what a hold scores and why a bout ends at the bell.
 const SCORE_NAMES = Object.freeze(Object.fromEntries(RULES.keys.map(x => [x.k, x.t])));
 
-export { SPORT, KEY, RULES, SCORE_NAMES };
+// A draw is a decision with no winner: `win` holds this instead of a side, so every test
+// of a decided bout (`win` set) holds for it as for a win.
+const DRAW = 'draw';
+const DRAW_WHY = 'Ничья (Hikiwake)';
+// The mat in the build's words (a station's own name for it: S.mat), and the sides'.
+const MATR = 'татами';
+const MATN = 'Татами';
+const SIDE_WORD = { a: 'Белый', b: 'Синий' };
+
+export { SPORT, KEY, RULES, SCORE_NAMES, DRAW, DRAW_WHY, MATR, MATN, SIDE_WORD };

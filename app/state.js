@@ -2,9 +2,8 @@
 // under KEY (sport.js; the JSON text of S, written in the task after a save), with the small
 // helpers that read its values safely.
 import { KEY } from './sport.js';
-import { WIN_ID, curAct, keptOver, actsWith, postState } from './sync.js';
-import { damaged, toast } from './render.js';
-import { durSave } from './durable.js';
+import { curAct, keptOver } from './act.js';
+import { toast } from './screen.js';
 
 const STORE_FAIL = 'Не удалось сохранить данные в браузере — при закрытии окна они пропадут';
 const STORE_FAIL_MS = 10000;
@@ -16,6 +15,9 @@ const WRITE_SLOW_MS = 8;
 // by field, and are dropped from every record that is loaded or adopted.
 const UNSAFE_KEYS = ['__proto__', 'constructor', 'prototype'];
 const KEPT_LISTS = ['ath', 'cats', 'prot'];
+// This window among the others: breaks ties between saves made from one counter.
+const WIN_ID = 'w' + Math.random().toString(36).slice(2, 10);
+const ACTS_KEEP = 16;
 
 let S = stateDefaults();
 let undoJson = new Map();
@@ -26,6 +28,16 @@ let storeFailed = false;
 // The last write: when it ended and how long it took (performance.now, ms).
 let writeEnd = 0;
 let writeMs = 0;
+// A stored state the screens could not be drawn from (render.js): until the operator acts,
+// nothing is saved over the stored text (a tick's time-out would otherwise write the damage back).
+let damaged = false;
+// What a save sets off beyond storage, handed in at start-up (wiring.js): the state message
+// to the other windows (sync.js) and the durable copy (durable.js), both made from S.
+let stateUp = null;
+
+function stateWith(h) {
+  stateUp = h;
+}
 
 // Another file's write of S (an adopted or restored state) and of the pending write.
 function setS(rec) {
@@ -34,6 +46,10 @@ function setS(rec) {
 
 function setWriteDue(v) {
   writeDue = v;
+}
+
+function setDamaged(v) {
+  damaged = v;
 }
 
 function freshCounts() {
@@ -137,7 +153,7 @@ function wholeBout(b) {
   const t = b.time;
   for (const k of ['dur', 'left', 'at']) if (typeof t[k] !== 'number' || !isFinite(t[k])) t[k] = d.time[k];
   if (typeof t.run !== 'boolean') t.run = false;
-  // A side, a draw (rules.js DRAW) or nobody yet.
+  // A side, a draw (sport.js DRAW) or nobody yet.
   if (b.win !== null && b.win !== 'a' && b.win !== 'b' && b.win !== 'draw') b.win = null;
   return b;
 }
@@ -159,7 +175,18 @@ function save() {
   writeDue = true;
   if (document.hidden) writeStored();
   else if (!queued) writeLater();
-  postState();
+  stateUp.postState();
+}
+
+// Per window, the count of its last action that this state includes; a few windows only,
+// the latest last (a window reloaded gets a new id).
+function actsWith(acts, n) {
+  const o = isRec(acts) ? acts : {};
+  delete o[WIN_ID];
+  o[WIN_ID] = n;
+  const ids = Object.keys(o);
+  for (let i = 0; i < ids.length - ACTS_KEEP; i++) delete o[ids[i]];
+  return o;
 }
 
 // The save's place in the order and the action it includes.
@@ -194,8 +221,8 @@ function saveStored() {
   }
   writeDue = false;
   storeFailed = false;
-  durSave(text);
-  postState();
+  stateUp.durSave(text);
+  stateUp.postState();
   return null;
 }
 
@@ -227,7 +254,7 @@ function writeStored() {
     writeEnd = performance.now();
     writeMs = writeEnd - t0;
   }
-  durSave(text);
+  stateUp.durSave(text);
 }
 
 // A task of its own: after an input the browser as a rule draws the new frame first. Of the
@@ -309,5 +336,6 @@ function num(v) {
   return isFinite(n) ? n : 0;
 }
 
-export { STORE_FAIL_MS, S, writeDue, setS, setWriteDue, blank, stateDefaults, loadState, isRec, dropUnsafe,
-  wholeBout, save, writeStored, afterPaint, txt, num, freshCounts, stateFrom, durOk, fillTime, saveStored, writeLater };
+export { STORE_FAIL_MS, S, writeDue, setS, setWriteDue, damaged, setDamaged, stateWith, WIN_ID, actsWith, blank,
+  stateDefaults, loadState, isRec, dropUnsafe, wholeBout, save, writeStored, afterPaint, txt, num, freshCounts,
+  stateFrom, durOk, fillTime, saveStored, writeLater };

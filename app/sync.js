@@ -1,14 +1,15 @@
 // Sync between windows: the order of saves, the state message each save posts on the
 // channel, adoption of a later state from the channel or a storage event, and the action
-// path that applies this window's own actions again on an adopted state.
+// path that applies this window's own actions again on an adopted state (the running
+// action and its answers: act.js).
 import { KEY } from './sport.js';
-import { S, writeDue, setS, setWriteDue, isRec, dropUnsafe, wholeBout, save, writeStored, writeLater, txt, num } from './state.js';
-import { setDamaged, render, isTablo } from './render.js';
+import { setKeptOver, runAct } from './act.js';
+import { isTablo } from './screen.js';
+import { S, writeDue, setS, setWriteDue, isRec, dropUnsafe, wholeBout, save, writeStored, writeLater, txt, num,
+  WIN_ID, setDamaged } from './state.js';
+import { render, setDrawHeld } from './render.js';
 import { clockCheck } from './clock.js';
 import { applyHold } from './hold.js';
-import { actKey } from './input.js';
-import { noteFlush } from './note.js';
-import { linkShow } from './tablo.js';
 
 // The text of a record whose last members are the saving window, whether a tick made the
 // save, and a whole-number "seq": only the record's own counter can stand right before its
@@ -16,14 +17,15 @@ import { linkShow } from './tablo.js';
 
 const TAIL_KEY = /"from":"([0-9a-z]*)","auto":(true|false),"seq":(\d+)\}$/;
 const TAIL_SEQ = /"seq":(\d+)\}$/;
-// This window among the others: breaks ties between saves made from one counter.
-const WIN_ID = 'w' + Math.random().toString(36).slice(2, 10);
 const MINE_MAX = 50;
-const ACTS_KEEP = 16;
 // The fields a bout's message carries; every other field a window takes from its own state.
 const BOUT_SENT = ['bout', 'acts', 'from', 'auto', 'seq'];
 // Those every save gives the state (acts only an operator's), so its field list names them.
 const BOUT_MUST = ['bout', 'from', 'auto', 'seq'];
+// Actions on the bout on the mat: applied again on another window's state only while that
+// state has the same bout, and the toggles only while what they toggle stands as it did.
+const BOUT_ACTS = new Set(['go', 't', 'gs', 'sc', 'clean', 'submit', 'undo', 'manual', 'change', 'next', 'hold',
+  'startBout', 'selCat', 'note']);
 
 let syncChan = null;
 // Who hears whom. Every window says now and then on the channel that it is there and
@@ -36,27 +38,20 @@ const LINK_MS = 1500;
 const LINK_LOST = 5000;
 let pultAt = 0;
 let linkWait = null;
-// This window's operator actions: their count, the action running now, and those that
-// no other window's state has shown to include yet (applied again when one comes without).
+// This window's operator actions: their count, and those that no other window's state has
+// shown to include yet (applied again when one comes without).
 let actN = 0;
-let curAct = null;
 let mine = [];
-let drawHeld = false;
-let keptOver = false;
 // The state this window last posted: its place in the order and what stood beside its bout.
 let lastPost = null;
 // The own place in the order from which the whole state was last asked for.
 let needFrom = null;
+// The remarks still waiting for their save, and the board's line that no panel is heard:
+// note.js and tablo.js act through this file, so they are handed in at start-up (wiring.js).
+let syncUp = null;
 
-// Per window, the count of its last action that this state includes; a few windows only,
-// the latest last (a window reloaded gets a new id).
-function actsWith(acts, n) {
-  const o = isRec(acts) ? acts : {};
-  delete o[WIN_ID];
-  o[WIN_ID] = n;
-  const ids = Object.keys(o);
-  for (let i = 0; i < ids.length - ACTS_KEEP; i++) delete o[ids[i]];
-  return o;
+function syncWith(h) {
+  syncUp = h;
 }
 
 // The state message. Most saves change the bout alone (a score, the clock): the message
@@ -102,7 +97,7 @@ function keySame(x, y) {
 // A bout's message is placed as a whole state would be; it applies only on the state it was
 // made on, and a window holding another asks for the whole state instead.
 function boutOffer(m) {
-  noteFlush();
+  syncUp.noteFlush();
   clockCheck();
   if (!keyAfter(saveKey(m), saveKey(S))) return;
   const rec = keySame(m.prev, saveKey(S)) ? onOwn(m) : null;
@@ -160,14 +155,14 @@ function keyAfter(x, y) {
 function syncOffer(rec, checked) {
   if (!isRec(rec)) return;
   // Remarks still waiting for their save go first, as an action of their own.
-  noteFlush();
+  syncUp.noteFlush();
   clockCheck();
   if (!keyAfter(saveKey(rec), saveKey(S))) return;
   if (rec.auto === true && ownLost(rec).length) {
     S.seq = num(rec.seq);
-    keptOver = true;
+    setKeptOver(true);
     lastPost = null;
-    try { save(); } finally { keptOver = false; }
+    try { save(); } finally { setKeptOver(false); }
     return;
   }
   // This window's last save may still wait for its storage write; the window that made
@@ -191,15 +186,28 @@ function adopt(rec, checked) {
   S.bout = wholeBout(S.bout);
   applyHold();
   mine = [];
-  drawHeld = true;
+  setDrawHeld(true);
   try {
     for (const a of lost) {
       if (a.key !== actKey(a.name)) continue;
       runAct(a, true);
       if (a.saved) mine.push(a);
     }
-  } finally { drawHeld = false; }
+  } finally { setDrawHeld(false); }
   render();
+}
+
+// What must be the same for an action to apply again (doAct, adopt); settings and the
+// participants list apply to any state.
+function actKey(name) {
+  if (!BOUT_ACTS.has(name)) return '';
+  const b = S.bout;
+  const at = String(S.bid) + '|';
+  if (name === 'go') return at + b.time.run;
+  if (name === 'hold') return at + b.hold;
+  if (name === 'gs') return at + b.gsInf;
+  if (name === 'undo') return at + b.undo.length + '|' + b.undo[b.undo.length - 1];
+  return at;
 }
 
 // Every operator action (a click, Space, a changed list, remarks) runs here: what it reads
@@ -214,34 +222,6 @@ function doAct(name, fn) {
   if (!a.saved) return;
   mine.push(a);
   if (mine.length > MINE_MAX) mine.shift();
-}
-
-function runAct(a, replay) {
-  a.replay = replay;
-  a.pos = 0;
-  a.saved = false;
-  const outer = curAct;
-  curAct = a;
-  try { a.fn(); } finally { curAct = outer; }
-}
-
-// An answer the running action takes from the screen or the operator: recorded the first
-// time, read back when the action is applied again (nothing recorded reads as no answer).
-function asked(fn) {
-  const a = curAct;
-  if (!a) return fn();
-  if (!a.replay) {
-    const v = fn();
-    a.tape.push(v);
-    return v;
-  }
-  return a.pos < a.tape.length ? a.tape[a.pos++] : null;
-}
-
-function confirmed(q) {
-  return !!asked(() => {
-    try { return window.confirm(q); } catch (e) { return false; }
-  });
 }
 
 function bindSync() {
@@ -259,10 +239,10 @@ function bindSync() {
       pultAt = Date.now();
       hello(false);
       setInterval(linkTick, LINK_MS);
-      window.addEventListener('hashchange', () => linkShow(linkLost()));
+      window.addEventListener('hashchange', () => syncUp.linkShow(linkLost()));
     } catch (e) { syncChan = null; }
   }
-  const leave = () => { noteFlush(); writeStored(); };
+  const leave = () => { syncUp.noteFlush(); writeStored(); };
   window.addEventListener('pagehide', leave);
   document.addEventListener('visibilitychange', () => { if (document.hidden) leave(); });
   window.addEventListener('storage', e => {
@@ -291,7 +271,7 @@ function hello(ask) {
 function linkHeard(m) {
   if (m.hello === 'pult') {
     pultAt = Date.now();
-    linkShow(false);
+    syncUp.linkShow(false);
   } else if (m.hello === 'tablo' && linkWait) {
     const done = linkWait.done;
     linkWait = null;
@@ -307,7 +287,7 @@ function linkLost() {
 function linkTick() {
   const now = Date.now();
   hello(isTablo() && now - pultAt >= LINK_MS);
-  linkShow(linkLost());
+  syncUp.linkShow(linkLost());
 }
 
 // The panel waits to hear a scoreboard: `done(true)` once one speaks, `done(false)` when
@@ -353,5 +333,5 @@ function storeMend() {
   else if (!queued) writeLater();
 }
 
-export { WIN_ID, curAct, drawHeld, keptOver, actsWith, postState, boutOffer, onOwn, saveKey, keyAfter, syncOffer,
-  doAct, asked, confirmed, bindSync, linkAwait, tailKey, adopt, askOthers };
+export { syncWith, postState, boutOffer, onOwn, saveKey, keyAfter, syncOffer, doAct, bindSync, linkAwait, tailKey,
+  adopt, askOthers };

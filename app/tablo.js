@@ -1,17 +1,17 @@
 // Audience scoreboard: the same page in a second window with "#tablo".
 // Drawn from S by sections; the tick patches the clock and the hold tag in place.
-import { SPORT, RULES } from './sport.js';
+import { SPORT, RULES, DRAW } from './sport.js';
+import { $, isFarTablo, isTablo, TABLO_FAR, toast } from './screen.js';
 import { S, txt } from './state.js';
-import { render, sec, drawScreen, patched, $, u, toast, isTablo, isFarTablo, TABLO_FAR } from './render.js';
+import { render, sec, drawScreen, patched, u } from './render.js';
+import { athOf, numText, catAge, tbCat } from './roster.js';
+import { scoreLead } from './rules.js';
 import { dgs, clockTxt } from './clock.js';
 import { holdMax, holdSec } from './hold.js';
-import { athOf, numText, catAge } from './roster.js';
-import {
-  SND_KEY, sndOn, sndFreed, setSndOn, setSndFreed, audioCtx, playSnd, sndBlocked, sndPress, sndRelease, sndWatch
-} from './signals.js';
 import { linkAwait } from './sync.js';
-import { DRAW, scoreLead } from './rules.js';
 import { tbPrep } from './queue.js';
+import { SND_KEY, sndOn, sndFreed, setSndOn, setSndFreed, audioCtx, playSnd, sndBlocked, sndPress, sndRelease,
+  sndWatch } from './signals.js';
 const TABLO_WIN = 'veltor-tablo-' + SPORT;
 const TABLO_FAR_WIN = 'veltor-tablo-zerkalo-' + SPORT;
 const FLO_MS = 3000;
@@ -39,11 +39,6 @@ const NO_LINK_LOOK = 'position:fixed;top:12.5vh;left:0;right:0;z-index:4;backgro
   'pointer-events:none';
 const TABLO_OPENED = 'Табло открыто. Перетащите окно на телевизор и нажмите ⛶ — во весь экран';
 const TABLO_DEAF = 'Окно табло открылось, но не отвечает пульту. Закройте его и нажмите «Табло в новом окне» ещё раз';
-
-function tbCat() {
-  const c = (S.cats || []).find(x => x && x.id === S.bout.cat);
-  return c ? txt(c.title) : '';
-}
 
 function tbName(s, ath) {
   return ath ? txt(ath.name) : (s === 'a' ? 'Белый' : 'Синий');
@@ -321,4 +316,4 @@ function sndToggle() {
   render();
 }
 
-export { tbCat, tbSndShow, renderTablo, bindTablo, openTablo, sndToggle, linkShow };
+export { tbSndShow, renderTablo, bindTablo, openTablo, sndToggle, linkShow };

@@ -3,10 +3,10 @@
 // hidden window) and let go after WAKE_IDLE_MS in which nothing ran (no clock, no hold,
 // no change of the state). S.wake false switches it off; where the browser has no wake
 // lock nothing changes. The settings screen tells what this window holds.
+import { isTablo, tabName, $, toast } from './screen.js';
 import { S, save } from './state.js';
-import { isTablo, u, tabName, $, render, fieldsReset, toast } from './render.js';
+import { u, render, fieldsReset, setCard } from './render.js';
 import { now } from './clock.js';
-import { setCard } from './settings.js';
 const WAKE_IDLE_MS = 30 * 60 * 1000;
 const WAKE_CHECK_MS = 1000;
 

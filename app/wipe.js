@@ -5,13 +5,13 @@
 // A channel of its own: the state's channel would hand every state message to one more
 // listener in every window.
 import { KEY } from './sport.js';
+import { confirmed } from './act.js';
+import { toast, isTablo } from './screen.js';
 import { num, S, setS, isRec, stateDefaults, save, fillTime } from './state.js';
-import { confirmed } from './sync.js';
-import { render, toast, isTablo } from './render.js';
+import { render, setCard, setBtn } from './render.js';
+import { rebuildCats } from './roster.js';
 import { newBout } from './rules.js';
 import { applyHold } from './hold.js';
-import { rebuildCats } from './roster.js';
-import { setCard, setBtn } from './settings.js';
 import { SND_KEY, SND_KEY2, sndRead } from './signals.js';
 const WIPE_CHAN = KEY + '-wipe';
 let wipeChan = null;

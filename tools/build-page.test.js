@@ -55,8 +55,8 @@ test('every style sheet and module ends up in the page, in order, names kept, wi
 });
 
 // What the build refuses, each on a copy of the sources with one change: a name no module
-// defines, a cycle read while loading, another file's binding written, a module that does
-// not parse. The message names the file and line; no page is written.
+// defines, a cycle read while loading, any import cycle, another file's binding written, a
+// module that does not parse. The message names the file and line; no page is written.
 test('an undefined name, a cycle read while loading, a foreign write or a syntax error stops the build', () => {
   const cases = [
     ['a misspelt name', { 'rules.js': s => s.replace('  save();\n  render();\n}\n\nfunction autoWin', '  save();\n  rendr();\n}\n\nfunction autoWin') },
@@ -74,6 +74,11 @@ test('an undefined name, a cycle read while loading, a foreign write or a syntax
       'clock.js': s => "import { LOOP } from './loop.js';\n" + s.replace('function startTick() {', 'function startTick() {\n  if (!LOOP) return;')
         .replace('function mmss(ms) {', 'function mmss(ms) {\n  if (!TICK_MS) return "";'),
     }, /clock\.js:\d+: TICK_MS of clock\.js is read while loop\.js loads/],
+    // the same two modules, nothing read while loading: the import alone is refused
+    ['an import cycle', {
+      'loop.js': () => "import { mmss } from './clock.js';\nfunction loop() { return mmss(0); }\nexport { loop };\n",
+      'clock.js': s => "import { loop } from './loop.js';\n" + s.replace('function startTick() {', 'function startTick() {\n  if (!loop) return;'),
+    }, /import cycle: clock\.js → loop\.js → clock\.js/],
     ['a write of another file\'s binding', { 'tablo.js': s => s.replace('setSndOn(!sndOn);', 'sndOn = !sndOn;') },
       /tablo\.js:\d+: sndOn is written here but belongs to \.\/signals\.js/],
     ['a syntax error', { 'clock.js': s => s + '\nfunction broken( {\n' }, /^build-page: clock\.js: Unexpected token/],
@@ -91,6 +96,30 @@ test('an undefined name, a cycle read while loading, a foreign write or a syntax
     assert.equal(r.status, 1, what);
     assert.match(r.err, want, what);
     assert.equal(r.built, null, what + ': no page written');
+  }
+});
+
+// Every import cycle is named by one path around it, the shortest from its first module; a
+// bare import closes one too, and modules that only import downward pass.
+test('the module check names each import cycle by a path around it', () => {
+  const { checkModules } = require('./page-check');
+  // A module importing `x` from each of `deps` (and `bare` for its effect alone), exporting its own.
+  const mod = (deps, bare) => deps.map(d => 'import { x as ' + d + " } from './" + d + ".js';\n").join('') +
+    (bare ? "import './" + bare + ".js';\n" : '') + 'function x() { return 0; }\nexport { x };\n';
+  const fix = files => new Map(Object.entries(files).map(([n, src]) => [n + '.js', src]));
+  const cases = [
+    ['two modules importing each other', { a: mod(['b']), b: mod(['a']) }, ['a.js → b.js → a.js']],
+    ['a ring of three, with a shortcut out of it', { a: mod(['b', 'd']), b: mod(['c']), c: mod(['a']), d: mod([]) },
+      ['a.js → b.js → c.js → a.js']],
+    ['a bare import closing the ring', { a: mod(['b']), b: mod([], 'a') }, ['a.js → b.js → a.js']],
+    ['two rings apart', { a: mod(['b']), b: mod(['a']), c: mod(['d', 'a']), d: mod(['c']) }, ['a.js → b.js → a.js', 'c.js → d.js → c.js']],
+    ['layers, no cycle', { a: mod(['b', 'c']), b: mod(['c']), c: mod([]) }, []],
+  ];
+  for (const [what, files, want] of cases) {
+    const { problems } = checkModules(fix(files), 'a.js');
+    const got = problems.filter(p => p.startsWith('import cycle: ')).map(p => p.slice(14).replace(/ \(.*$/, ''));
+    assert.deepEqual(got.sort(), want, what);
+    assert.equal(problems.length, got.length, what + ': ' + problems.join('; '));
   }
 });
 
@@ -123,6 +152,11 @@ test('the test build puts every top-level binding on window, and setting one rea
   assert.equal(win.fullTime({ gsInf: false, time: { dur: 0 } }), 3000);
   win.num = () => 7;
   assert.equal(win.fullTime({ gsInf: false, time: { dur: 0 } }), 7);
+  // A call handed upward (wiring.js) reaches the replacement too.
+  win.S = { dur: 3, bout: { log: [] } };
+  win.elapsed = () => 4200;
+  win.logAdd('a', 'yu');
+  assert.equal(win.S.bout.log[0].at, 4200);
 });
 
 // Style sheets: comments, indentation and blank lines go, the rules stay.

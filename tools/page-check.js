@@ -1,7 +1,9 @@
 // What the page build refuses before it bundles: a name that no module defines, imports
 // or finds among the browser's own globals (a misspelling would otherwise surface only
-// when a test happens to reach it), and an import cycle whose modules read each other's
-// bindings while they load (the one that loads first would read a binding not yet set).
+// when a test happens to reach it), and any import cycle: the modules stand in layers, each
+// importing only those below it, and a call upward is handed in (app/wiring.js). A cycle
+// whose modules read each other's bindings while they load is named with the read too (the
+// one that loads first would read a binding not yet set).
 // Each module is parsed with acorn; scopes are followed as far as the page's code needs.
 'use strict';
 const acorn = require('acorn');
@@ -66,7 +68,7 @@ function blockDecls(stmts, scope) {
 const isFn = n => n && (n.type === 'FunctionExpression' || n.type === 'ArrowFunctionExpression');
 
 // One module: its top-level bindings (kind: function, let, const, class, import), its
-// imports (name → source), its export names, and every free use of a top-level or global
+// imports (name → source), the modules it imports (a bare `import './x.js'` too), its export names, and every free use of a top-level or global
 // name with where it stands: `fn` the top-level function whose body holds it, or null for
 // code run as the module loads (top-level statements, functions called right there, and
 // callbacks handed to a call made there).
@@ -74,10 +76,12 @@ function moduleInfo(src, file) {
   const ast = parse(src, file);
   const top = new Map();
   const imports = new Map();
+  const sources = [];
   const exported = [];
   const uses = [];
   for (const n of ast.body) {
     if (n.type === 'ImportDeclaration') {
+      if (!sources.includes(n.source.value)) sources.push(n.source.value);
       for (const s of n.specifiers) {
         top.set(s.local.name, 'import');
         imports.set(s.local.name, { from: n.source.value, name: s.imported ? s.imported.name : '*' });
@@ -153,7 +157,7 @@ function moduleInfo(src, file) {
     else if (p.type === 'RestElement') pat(p.argument, scopes, fn, write);
   }
   visit(ast.body, [new Set(top.keys())], null);
-  return { top, imports, exported, uses };
+  return { top, imports, sources, exported, uses };
 }
 
 // Strongly connected parts of the import graph with more than one module (Tarjan).
@@ -178,6 +182,26 @@ function cycles(graph) {
   return out;
 }
 
+// One cycle through a strongly connected part, from its first module back to it by the
+// fewest imports: what a reader follows to see why the part is one.
+function cyclePath(graph, part) {
+  const start = part[0];
+  const from = new Map([[start, null]]);
+  const todo = [start];
+  while (todo.length) {
+    const v = todo.shift();
+    for (const w of graph.get(v) || []) {
+      if (w === start) {
+        const path = [start];
+        for (let x = v; x !== start; x = from.get(x)) path.splice(1, 0, x);
+        return path.concat(start);
+      }
+      if (part.includes(w) && !from.has(w)) { from.set(w, v); todo.push(w); }
+    }
+  }
+  return part.concat(start);
+}
+
 // `mods`: file name → source; `entry`: the module the page starts from. Returns the
 // problems found, one line each.
 function checkModules(mods, entry) {
@@ -187,18 +211,19 @@ function checkModules(mods, entry) {
   const graph = new Map();
   const missing = new Set();
   for (const [file, m] of info) {
-    const deps = new Set();
-    for (const [local, im] of m.imports) {
-      const from = im.from.replace(/^\.\//, '');
+    const deps = [];
+    for (const src of m.sources) {
+      const from = src.replace(/^\.\//, '');
       if (!info.has(from)) {
         if (!missing.has(from)) problems.push('missing in app/: ' + from + ' (imported by ' + file + ')');
         missing.add(from);
-        continue;
-      }
-      deps.add(from);
-      if (im.name !== '*' && !info.get(from).exported.includes(im.name)) problems.push(file + ': ' + im.name + ' is not exported by ' + from);
+      } else deps.push(from);
     }
-    graph.set(file, [...deps]);
+    for (const [, im] of m.imports) {
+      const from = im.from.replace(/^\.\//, '');
+      if (info.has(from) && im.name !== '*' && !info.get(from).exported.includes(im.name)) problems.push(file + ': ' + im.name + ' is not exported by ' + from);
+    }
+    graph.set(file, deps);
     for (const u of m.uses) {
       if (m.top.has(u.name)) {
         if (u.write && m.top.get(u.name) === 'import') problems.push(file + ':' + u.line + ': ' + u.name + ' is written here but belongs to ' + m.imports.get(u.name).from + ' (give it a setter there)');
@@ -206,6 +231,10 @@ function checkModules(mods, entry) {
       }
       if (!BROWSER_GLOBALS.has(u.name)) problems.push(file + ':' + u.line + ': ' + u.name + ' is not defined');
     }
+  }
+  for (const part of cycles(graph)) {
+    problems.push('import cycle: ' + cyclePath(graph, part).join(' → ') +
+      ' (a module imports only those below it: hand the call upward in through wiring.js)');
   }
   // The order in which the modules load: each after the ones it imports, in the order of its
   // import lines, as the browser and the bundle run them.
@@ -254,4 +283,4 @@ function checkModules(mods, entry) {
   return { problems, info, graph };
 }
 
-module.exports = { checkModules, moduleInfo, cycles, BROWSER_GLOBALS };
+module.exports = { checkModules, moduleInfo, cycles, cyclePath, BROWSER_GLOBALS };

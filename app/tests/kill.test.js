@@ -149,7 +149,7 @@ test('a browser killed outright keeps every action made a second before the kill
           return t === null ? !S.seq : keySame(tailKey(t.slice(-80)), saveKey(S));
         }), true, `life ${n}: local storage brought up to the state taken`);
       }
-      const killAt = life.t0 + moments[n];
+      let killAt = life.t0 + moments[n];
       const done = [[Date.now(), await print(page)]];
       let i = 0;
       if (n === 0) {
@@ -157,6 +157,10 @@ test('a browser killed outright keeps every action made a second before the kill
         await page.fill('#roster', ROSTER);
         await click(page, '[data-act="load"]');
         done.push([Date.now(), await print(page)]);
+        // The moment is drawn from the browser's start, and on a loaded machine the page
+        // takes most of this life to open: the roster, which every later life builds on and
+        // the end checks, then came within the last second and could be lost by right.
+        killAt = Math.max(killAt, Date.now() + 2 * SAFE_MS);
       }
       while (Date.now() < killAt - 150) {
         try {

@@ -39,9 +39,11 @@ let mods = null;
 async function load() {
   if (mods) return mods;
   stand();
-  const names = ['state', 'sync', 'render', 'clock', 'rules', 'hold', 'roster', 'protocol', 'sport'];
+  const names = ['state', 'sync', 'render', 'clock', 'rules', 'hold', 'roster', 'protocol', 'sport', 'wiring'];
   const got = await Promise.all(names.map(n => import(pathToFileURL(path.join(APP, n + '.js')).href)));
   mods = Object.fromEntries(names.map((n, i) => [n, got[i]]));
+  // The calls upward, handed in as the page's start-up hands them in.
+  mods.wiring.wireUp();
   return mods;
 }
 
