@@ -2,7 +2,8 @@
 // channel, adoption of a later state from the channel or a storage event, and the action
 // path that applies this window's own actions again on an adopted state.
 import { KEY } from './sport.js';
-import { S, writeDue, setS, setWriteDue, isRec, dropUnsafe, wholeBout, save, writeStored, writeLater, txt, num } from './state.js';
+import { S, writeDue, setS, setWriteDue, isRec, dropUnsafe, wholeBout, save, writeStored, writeLater, txt, num,
+  LIVE_KEY, liveRec, storedKey, heardWhole, heardLive, remember, storeLeave } from './state.js';
 import { setDamaged, render, isTablo } from './render.js';
 import { clockCheck } from './clock.js';
 import { applyHold } from './hold.js';
@@ -186,6 +187,7 @@ function ownLost(rec) {
 function adopt(rec, checked) {
   const lost = ownLost(checked ? rec : dropUnsafe(rec));
   setS(rec);
+  remember(S);
   lastPost = null;
   needFrom = null;
   S.bout = wholeBout(S.bout);
@@ -262,26 +264,48 @@ function bindSync() {
       window.addEventListener('hashchange', () => linkShow(linkLost()));
     } catch (e) { syncChan = null; }
   }
-  const leave = () => { noteFlush(); writeStored(); };
+  const leave = () => { noteFlush(); storeLeave(); };
   window.addEventListener('pagehide', leave);
   document.addEventListener('visibilitychange', () => { if (document.hidden) leave(); });
   window.addEventListener('storage', e => {
-    if (e.key !== KEY || e.newValue == null) return;
-    // The storage copy of a save as a rule follows its channel message, adopted already:
-    // the save's place in the order, at the end of the text, tells so without parsing a
-    // megabyte of JSON only to drop it.
-    const end = e.newValue.slice(-80);
-    const tail = tailKey(end);
-    if (tail && !keyAfter(tail, saveKey(S))) {
-      if (keyAfter(saveKey(S), tail)) storeMend();
-      return;
-    }
-    const old = tail ? null : TAIL_SEQ.exec(end);
-    if (old && Number(old[1]) < num(S.seq)) return;
-    let rec;
-    try { rec = JSON.parse(e.newValue); } catch (err) { return; }
-    if (isRec(rec)) syncOffer(rec);
+    if (e.newValue == null) return;
+    if (e.key === LIVE_KEY) liveHeard(e.newValue);
+    else if (e.key === KEY) wholeHeard(e.newValue);
   });
+}
+
+// The storage copy of a save as a rule follows its channel message, adopted already:
+// the save's place in the order, at the end of the text, tells so without parsing a
+// megabyte of JSON only to drop it.
+function wholeHeard(text) {
+  const end = text.slice(-80);
+  const tail = tailKey(end);
+  if (tail && !keyAfter(tail, saveKey(S))) {
+    heardWhole(tail, null);
+    if (keyAfter(saveKey(S), tail)) storeMend();
+    return;
+  }
+  const old = tail ? null : TAIL_SEQ.exec(end);
+  if (old && Number(old[1]) < num(S.seq)) {
+    heardWhole(null, null);
+    return;
+  }
+  let rec;
+  try { rec = JSON.parse(text); } catch (err) { heardWhole(null, null); return; }
+  heardWhole(isRec(rec) ? saveKey(rec) : null, isRec(rec) ? rec : null);
+  if (isRec(rec)) syncOffer(rec);
+}
+
+// A small record ends as a whole one does, and one '}' more.
+function liveHeard(text) {
+  const tail = tailKey(text.slice(-81, -1));
+  if (tail) heardLive(tail);
+  if (tail && !keyAfter(tail, saveKey(S))) {
+    if (keyAfter(saveKey(S), tail)) storeMend();
+    return;
+  }
+  const rec = liveRec(text);
+  if (rec) syncOffer(rec);
 }
 
 function hello(ask) {
@@ -344,8 +368,7 @@ function tailKey(text) {
 // have the scoreboard write the whole record again after nearly every one).
 function storeMend() {
   if (txt(S.from) !== WIN_ID) return;
-  let held = null;
-  try { held = tailKey((localStorage.getItem(KEY) || '').slice(-80)); } catch (e) { return; }
+  const held = storedKey();
   if (held && !keyAfter(saveKey(S), held)) return;
   const queued = writeDue;
   setWriteDue(true);
