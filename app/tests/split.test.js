@@ -149,3 +149,104 @@ test('the whole record is written again on hiding, on leaving, and by a save lon
   assert.deepEqual(page.errors || [], []);
   await ctx.close();
 });
+
+// Stored pairs as a browser may hold them (a small record another window wrote over a whole
+// record written since, a crash between two writes, a damaged key): a new window reads the
+// whole record alone unless the small one names exactly it and comes after it.
+test('a reload takes the small record only over the whole record it names and only when later', async () => {
+  const whole = (seq, yu) => {
+    const r = day();
+    r.bout.sc.a.yu = yu;
+    delete r.seq;
+    return Object.assign(r, { from: 'wq', auto: false, seq: seq });
+  };
+  const W = whole(10, 1);
+  // The small record a save of state 12 writes over W: its bout has 3 Yuko.
+  const small = (baseKey, seq) => {
+    const s = JSON.parse(JSON.stringify(W));
+    s.bout.sc.a.yu = 3;
+    s.seq = seq;
+    const keys = Object.keys(s);
+    const lists = ['ath', 'cats', 'prot'];
+    for (const l of lists) delete s[l];
+    return JSON.stringify({ base: baseKey, keys: keys, lists: lists, S: s });
+  };
+  const ROWS = [
+    // [row, whole text, small text, Yuko shown, participants]
+    ['matching base', JSON.stringify(W), small([10, 1, 'wq'], 12), 3, 2],
+    ['another base', JSON.stringify(W), small([9, 1, 'wq'], 12), 1, 2],
+    ['base from another window', JSON.stringify(W), small([10, 1, 'wz'], 12), 1, 2],
+    ['the small record older', JSON.stringify(whole(13, 1)), small([13, 1, 'wq'], 12), 1, 2],
+    ['no small record', JSON.stringify(W), null, 1, 2],
+    ['a damaged small record', JSON.stringify(W), small([10, 1, 'wq'], 12).slice(0, -9), 1, 2],
+    ['no whole record', null, small([10, 1, 'wq'], 12), 0, 0],
+    ['a damaged whole record', JSON.stringify(W).slice(0, -30), small([10, 1, 'wq'], 12), 0, 0],
+  ];
+  for (const [row, w, l, yu, n] of ROWS) {
+    const ctx = await h.newContext(browser);
+    await ctx.addInitScript(([w, l, W, L]) => {
+      for (const [key, v] of [[W, w], [L, l]]) if (v !== null) localStorage.setItem(key, v);
+    }, [w, l, WHOLE, LIVE]);
+    const page = await k.open(ctx, '', undefined, true);
+    const s = await k.state(page);
+    assert.deepEqual([s.bout.sc.a.yu, s.ath.length, (s.prot || []).length], [yu, n, n ? 1 : 0], row);
+    assert.equal(await page.textContent('.pside.a .v:nth-child(3) b'), String(yu), row + ': drawn');
+    assert.deepEqual(page.errors || [], [], row);
+    await ctx.close();
+  }
+});
+
+// A window that hears the panel only through storage (no channel between them) follows the
+// small records as it follows the whole ones, with its own copy of the lists or, when it does
+// not know the whole record a small one lays over, with the one in storage; it never takes a
+// small record whose whole record is gone, and it writes nothing itself.
+test('another window follows the small records through storage events', async () => {
+  const ctx = await h.newContext(browser);
+  await ctx.addInitScript(WRITES);
+  const panel = await k.open(ctx, '', day(), true);
+  const board = await k.open(ctx, 'tablo', undefined, true);
+  await board.evaluate(() => {
+    const real = syncChan.onmessage;
+    syncChan.onmessage = e => { if (e.data && e.data.hello !== undefined) real(e); };
+  });
+  const follows = async what => {
+    await panel.waitForFunction(() => !writeDue);
+    const want = await panel.evaluate(() => JSON.stringify(S));
+    await board.waitForFunction(t => JSON.stringify(S) === t, want, { timeout: 10000 })
+      .catch(async () => assert.fail(what + ': the board holds ' + (await board.evaluate(() => JSON.stringify(S.bout.sc)))));
+  };
+  const STEPS = [
+    // [step, in the panel or the board, the key the panel writes]
+    ['the first save', () => panel.evaluate(ACTIONS.score), WHOLE],
+    ['a click', () => panel.evaluate(ACTIONS.score), LIVE],
+    ['a participant added', () => panel.evaluate(ACTIONS.athlete), WHOLE],
+    ['a click over the new whole record', () => panel.evaluate(ACTIONS.score), LIVE],
+    ['a click the board has no lists for', async () => {
+      await board.evaluate(() => { known = []; });
+      await panel.evaluate(ACTIONS.score);
+    }, LIVE],
+  ];
+  await panel.evaluate(() => window.__w.splice(0));
+  await board.evaluate(() => window.__w.splice(0));
+  for (const [what, fn, key] of STEPS) {
+    await fn();
+    assert.deepEqual(await written(panel), [key], what);
+    await follows(what);
+  }
+  assert.equal((await k.state(board)).ath.length, 3);
+  // A small record over a whole record that storage no longer holds.
+  const seq = await board.evaluate(() => S.seq);
+  await board.evaluate(([L, seq]) => {
+    const s = JSON.parse(JSON.stringify(S));
+    s.seq = seq + 5;
+    s.bout.sc.a.yu = 9;
+    const keys = Object.keys(s);
+    for (const l of ['ath', 'cats', 'prot']) delete s[l];
+    const text = JSON.stringify({ base: [seq - 1, 1, 'wgone'], keys: keys, lists: ['ath', 'cats', 'prot'], S: s });
+    window.dispatchEvent(new StorageEvent('storage', { key: L, newValue: text }));
+  }, [LIVE, seq]);
+  assert.deepEqual(await board.evaluate(() => [S.seq, S.bout.sc.a.yu]), [seq, 0], 'not taken');
+  assert.deepEqual(await board.evaluate(() => window.__w), [], 'the board wrote nothing');
+  assert.deepEqual([panel.errors || [], board.errors || []], [[], []]);
+  await ctx.close();
+});
