@@ -304,8 +304,9 @@ function liveHeard(text) {
     if (keyAfter(saveKey(S), tail)) storeMend();
     return;
   }
+  // Parsed with the unsafe keys dropped; the lists are this window's own or parsed so too.
   const rec = liveRec(text);
-  if (rec) syncOffer(rec);
+  if (rec) syncOffer(rec, true);
 }
 
 function hello(ask) {

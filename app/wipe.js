@@ -5,7 +5,7 @@
 // A channel of its own: the state's channel would hand every state message to one more
 // listener in every window.
 import { KEY } from './sport.js';
-import { num, S, setS, isRec, stateDefaults, save, fillTime } from './state.js';
+import { num, S, setS, isRec, stateDefaults, save, fillTime, writeStored, LIVE_KEY } from './state.js';
 import { confirmed } from './sync.js';
 import { render, toast, isTablo } from './render.js';
 import { newBout } from './rules.js';
@@ -38,6 +38,9 @@ function wipeAll() {
   applyHold();
   rebuildCats();
   save();
+  // The small record still holds the old bout: it goes once the empty state is in storage.
+  writeStored(true);
+  try { localStorage.removeItem(LIVE_KEY); } catch (e) { /* storage refused */ }
   try { if (wipeChan) wipeChan.postMessage(1); } catch (e) { /* the storage event still tells */ }
   render();
   toast('Все данные удалены');
