@@ -89,7 +89,7 @@ function loadState() {
   base = p.w ? { key: saveKey(p.w), lists: listsOf(p.w) } : null;
   liveKey = p.live ? saveKey(p.rec) : null;
   S = stateOf(p.rec);
-  remember(S);
+  keepLists(S);
 }
 
 // A stored text as the state it holds (the defaults for none, or for one that is not JSON).
@@ -239,7 +239,7 @@ function stamp() {
   S.from = WIN_ID;
   S.auto = !curAct && !keptOver;
   S.seq = seq;
-  remember(S);
+  keepLists(S);
 }
 
 // Each list of the day as a record holds it: the same list, of the same length, is the same
@@ -259,7 +259,7 @@ function listsSame(lists, rec) {
 }
 
 // The lists of a save this window made or took, by its place in the order.
-function remember(rec) {
+function keepLists(rec) {
   known.push({ key: saveKey(rec), lists: listsOf(rec) });
   if (known.length > KNOWN_MAX) known.shift();
 }
@@ -480,6 +480,6 @@ function num(v) {
   return isFinite(n) ? n : 0;
 }
 
-export { STORE_FAIL_MS, LIVE_KEY, S, writeDue, pairRec, liveRec, storedKey, heardWhole, heardLive, remember, storeLeave,
+export { STORE_FAIL_MS, LIVE_KEY, S, writeDue, pairRec, liveRec, storedKey, heardWhole, heardLive, keepLists, storeLeave,
   wroteWhole, setS, setWriteDue, blank, stateDefaults, loadState, isRec, dropUnsafe,
   wholeBout, save, writeStored, afterPaint, txt, num, freshCounts, stateFrom, durOk, fillTime, saveStored, writeLater };

@@ -3,7 +3,7 @@
 // path that applies this window's own actions again on an adopted state.
 import { KEY } from './sport.js';
 import { S, writeDue, setS, setWriteDue, isRec, dropUnsafe, wholeBout, save, writeStored, writeLater, txt, num,
-  LIVE_KEY, liveRec, storedKey, heardWhole, heardLive, remember, storeLeave } from './state.js';
+  LIVE_KEY, liveRec, storedKey, heardWhole, heardLive, keepLists, storeLeave } from './state.js';
 import { setDamaged, render, isTablo } from './render.js';
 import { clockCheck } from './clock.js';
 import { applyHold } from './hold.js';
@@ -187,7 +187,7 @@ function ownLost(rec) {
 function adopt(rec, checked) {
   const lost = ownLost(checked ? rec : dropUnsafe(rec));
   setS(rec);
-  remember(S);
+  keepLists(S);
   lastPost = null;
   needFrom = null;
   S.bout = wholeBout(S.bout);
