@@ -12,7 +12,7 @@ import { newBout } from './rules.js';
 import { applyHold } from './hold.js';
 import { rebuildCats } from './roster.js';
 import { setCard, setBtn } from './settings.js';
-import { SND_KEY, SND_KEY2, sndRead } from './signals.js';
+import { SND_KEY, SND_KEY2, sndRead, setSndOn } from './signals.js';
 const WIPE_CHAN = KEY + '-wipe';
 let wipeChan = null;
 const WIPE_ASK = 'Удалить все данные: участников, протокол, очередь, время схваток, настройки и звук? Их не вернуть.';
@@ -46,8 +46,12 @@ function wipeAll() {
   toast('Все данные удалены');
 }
 
-function wipeHeard() {
-  sndRead();
+// Told by the channel, the removal may not have reached this window's storage yet (under
+// load it took the browser longer than the test's half minute): the switch is on, as a
+// removed key reads.
+function wipeHeard(told) {
+  if (told === true) setSndOn(true);
+  else sndRead();
   if (isTablo()) render();
 }
 
@@ -58,7 +62,7 @@ function bindWipe() {
   if (typeof BroadcastChannel === 'function') {
     try {
       wipeChan = new BroadcastChannel(WIPE_CHAN);
-      wipeChan.onmessage = wipeHeard;
+      wipeChan.onmessage = () => wipeHeard(true);
     } catch (e) { wipeChan = null; }
   }
   window.addEventListener('storage', e => {
