@@ -8,7 +8,7 @@
 // taken, and the other is brought up to it. An older page reads DUR_REC alone, a whole record.
 
 import { KEY } from './sport.js';
-import { S, LIVE_KEY, stateFrom, fillTime, setWriteDue, pairRec, heardWhole } from './state.js';
+import { S, LIVE_KEY, stateFrom, fillTime, setWriteDue, pairRec, pairKey, heardWhole } from './state.js';
 import { tailKey, keyAfter, saveKey, adopt } from './sync.js';
 import { render, tabName, u } from './render.js';
 import { rebuildCats } from './roster.js';
@@ -91,8 +91,10 @@ function durStart(then) {
 // browser lost local storage's last writes), and an older or missing one is brought up.
 function durSettle(whole, live) {
   if (!durDb) { durNext = null; return; }
-  const p = pairRec(whole, live);
-  if (p.rec && keyAfter(saveKey(p.rec), saveKey(S))) {
+  // Parsed only when later by its place (a day's whole record takes tens of milliseconds).
+  const key = pairKey(whole, live);
+  const p = key && keyAfter(key, saveKey(S)) ? pairRec(whole, live) : null;
+  if (p && p.rec && keyAfter(saveKey(p.rec), saveKey(S))) {
     durNext = null;
     durTake(p, whole);
     return;

@@ -309,9 +309,19 @@ function storedKey() {
     whole = localStorage.getItem(KEY);
     live = localStorage.getItem(LIVE_KEY);
   } catch (e) { return null; }
-  const wk = whole === null ? null : tailKey(whole.slice(-80)) || (parseRec(whole) ? saveKey(parseRec(whole)) : null);
-  if (!wk || live === null) return wk;
-  const l = parseRec(live);
+  return pairKey(whole, live);
+}
+
+// The place in the order of the state a whole text and a small one read as (pairRec),
+// without parsing the whole one when it ends with its place, as the page writes it.
+function pairKey(wholeText, liveText) {
+  let wk = wholeText === null ? null : tailKey(wholeText.slice(-80));
+  if (!wk && wholeText !== null) {
+    const w = parseRec(wholeText);
+    wk = w ? saveKey(w) : null;
+  }
+  if (!wk || liveText === null) return wk;
+  const l = parseRec(liveText);
   return l && sameKey(l.base, wk) && isRec(l.S) && keyAfter(saveKey(l.S), wk) ? saveKey(l.S) : wk;
 }
 
@@ -480,6 +490,6 @@ function num(v) {
   return isFinite(n) ? n : 0;
 }
 
-export { STORE_FAIL_MS, LIVE_KEY, S, writeDue, pairRec, liveRec, storedKey, heardWhole, heardLive, keepLists, storeLeave,
+export { STORE_FAIL_MS, LIVE_KEY, S, writeDue, pairRec, pairKey, liveRec, storedKey, heardWhole, heardLive, keepLists, storeLeave,
   wroteWhole, setS, setWriteDue, blank, stateDefaults, loadState, isRec, dropUnsafe,
   wholeBout, save, writeStored, afterPaint, txt, num, freshCounts, stateFrom, durOk, fillTime, saveStored, writeLater };
