@@ -1,18 +1,22 @@
 // The durable copy of the stored text. The browser keeps local storage in memory and writes
 // it to disk in its own time, seconds later: a killed browser or a power cut loses what was
-// saved meanwhile. Every storage write therefore also goes to one IndexedDB record, in a
-// transaction the browser reports done only once it is on disk. At start-up the later of
-// the two by the order of saves is taken, and the other is brought up to it.
+// saved meanwhile. Every storage write therefore also goes to IndexedDB, in a transaction
+// the browser reports done only once it is on disk: a whole record to DUR_REC (and the
+// small one is removed in the same transaction), a small one to DUR_LIVE. The pair is read
+// as local storage's is (pairRec), so a kill between two writes leaves one save or the
+// other, never parts of both. At start-up the later of the two by the order of saves is
+// taken, and the other is brought up to it. An older page reads DUR_REC alone, a whole record.
 
 import { KEY } from './sport.js';
 import { tabName } from './screen.js';
-import { S, isRec, stateFrom, fillTime, setWriteDue } from './state.js';
+import { S, LIVE_KEY, stateFrom, fillTime, setWriteDue, pairRec, pairKey, heardWhole, saveKey, keyAfter, tailKey } from './state.js';
 import { render, u } from './render.js';
 import { rebuildCats } from './roster.js';
-import { tailKey, keyAfter, saveKey, adopt } from './sync.js';
+import { adopt } from './sync.js';
 
 const DUR_STORE = 'state';
 const DUR_REC = 'S';
+const DUR_LIVE = 'L';
 // The other windows are asked for a later state after the start-up read, or after this long.
 const DUR_WAIT_MS = 3000;
 const DUR_OFF = 'Дополнительная копия данных на диске выключена: браузер не дал странице базу IndexedDB. ' +
@@ -23,7 +27,8 @@ let durDb = null;
 let durReady = false;
 // IndexedDB is missing, refused the page, or its last write failed: told in the settings.
 let durOff = false;
-// The text still to write, the latest save's; at most one write is in flight.
+// The texts still to write, the latest save's: { whole, live }, either null when not to
+// write (a whole one clears the small one); at most one write is in flight.
 let durNext = null;
 let durBusy = false;
 // The last write that completed: the counter of its save and the instant (for the benchmark).
@@ -38,17 +43,17 @@ function durStart(then) {
     asked = true;
     then();
   };
-  const end = text => {
+  const end = (whole, live) => {
     if (over) return;
     over = true;
     durReady = true;
-    try { durSettle(text); } finally { ask(); }
+    try { durSettle(whole, live); } finally { ask(); }
   };
   const off = () => {
     if (over) return;
     durDb = null;
     durSwitch(true);
-    end(null);
+    end(null, null);
   };
   setTimeout(() => {
     if (over) return;
@@ -69,50 +74,56 @@ function durStart(then) {
     // Another version asking (a newer page): this one steps aside.
     db.onversionchange = () => { try { db.close(); } catch (e) { /* gone */ } durDb = null; };
     try {
-      const get = db.transaction(DUR_STORE, 'readonly').objectStore(DUR_STORE).get(DUR_REC);
-      get.onsuccess = () => {
+      const tx = db.transaction(DUR_STORE, 'readonly');
+      const get = tx.objectStore(DUR_STORE).get(DUR_REC);
+      const live = tx.objectStore(DUR_STORE).get(DUR_LIVE);
+      tx.oncomplete = () => {
         durDb = db;
         durSwitch(false);
-        end(typeof get.result === 'string' ? get.result : null);
+        end(typeof get.result === 'string' ? get.result : null, typeof live.result === 'string' ? live.result : null);
       };
-      get.onerror = e => { if (e && e.preventDefault) e.preventDefault(); off(); };
+      tx.onerror = e => { if (e && e.preventDefault) e.preventDefault(); off(); };
+      tx.onabort = off;
     } catch (e) { off(); }
   };
 }
 
 // The copy read at start against what this window holds now: a later copy is taken (the
 // browser lost local storage's last writes), and an older or missing one is brought up.
-function durSettle(text) {
+function durSettle(whole, live) {
   if (!durDb) { durNext = null; return; }
-  const key = text === null ? null : tailKey(text.slice(-80)) || textKey(text);
-  if (key && keyAfter(key, saveKey(S))) {
+  // Parsed only when later by its place (a day's whole record takes tens of milliseconds).
+  const key = pairKey(whole, live);
+  const p = key && keyAfter(key, saveKey(S)) ? pairRec(whole, live) : null;
+  if (p && p.rec && keyAfter(saveKey(p.rec), saveKey(S))) {
     durNext = null;
-    durTake(text);
+    durTake(p, whole);
     return;
   }
   if (durNext === null) {
-    let cur = null;
-    try { cur = localStorage.getItem(KEY); } catch (e) { /* storage refused */ }
-    if (cur !== null && cur !== text) durNext = cur;
+    let cur = null, curLive = null;
+    try {
+      cur = localStorage.getItem(KEY);
+      curLive = localStorage.getItem(LIVE_KEY);
+    } catch (e) { /* storage refused */ }
+    if (cur !== null && (cur !== whole || curLive !== live)) durNext = { whole: cur, live: curLive };
+  } else if (durNext.whole === null) {
+    // Small saves made before the read: the whole record they lay over is the one in storage.
+    try { durNext.whole = localStorage.getItem(KEY); } catch (e) { /* then the small alone */ }
   }
   if (durNext !== null) durPut();
 }
 
-// The place in the order of a text that does not end with it (written by an older page).
-function textKey(text) {
-  try {
-    const rec = JSON.parse(text);
-    return isRec(rec) ? saveKey(rec) : null;
-  } catch (e) { return null; }
-}
-
-// The copy is later: local storage is brought up to it, and the window takes it as loading
-// would have taken it from local storage, and as another window's state, with its own
-// actions since start applied again on it. Like an adoption it sends nothing: the request
-// for a later state follows, and every other window read the same copy at its start.
-function durTake(text) {
+// The copy is later: local storage is brought up to it (a whole record: the copy's own, or
+// the state its pair reads as), and the window takes it as loading would have taken it from
+// local storage, and as another window's state, with its own actions since start applied
+// again on it. Like an adoption it sends nothing: the request for a later state follows,
+// and every other window read the same copy at its start.
+function durTake(p, whole) {
+  const text = p.live ? JSON.stringify(p.rec) : whole;
   try { localStorage.setItem(KEY, text); } catch (e) { /* the page goes on from memory */ }
   const rec = stateFrom(text);
+  heardWhole(null, rec);
   fillTime(rec);
   setWriteDue(false);
   adopt(rec, true);
@@ -120,40 +131,44 @@ function durTake(text) {
   render();
 }
 
-// Called with every storage write's text, after it (so never before the click's redraw).
-function durSave(text) {
+// Called with every storage write's text, after it (so never before the click's redraw);
+// `small`: the text is a small record, laid over the whole one written before it.
+function durSave(text, small) {
   if (!durDb && durReady) return;
-  durNext = text;
+  durNext = small ? { whole: durNext ? durNext.whole : null, live: text } : { whole: text, live: null };
   if (durReady && !durBusy) durPut();
 }
 
 function durPut() {
-  const text = durNext;
+  const next = durNext;
   durNext = null;
-  if (!durDb || text === null) return;
-  const key = tailKey(text.slice(-80));
+  if (!durDb || next === null) return;
+  const key = next.live !== null ? tailKey(next.live.slice(-81, -1)) : tailKey(next.whole.slice(-80));
   let tx;
   try {
     tx = durDb.transaction(DUR_STORE, 'readwrite', { durability: 'strict' });
-    tx.objectStore(DUR_STORE).put(text, DUR_REC);
+    const st = tx.objectStore(DUR_STORE);
+    if (next.whole !== null) st.put(next.whole, DUR_REC);
+    if (next.live !== null) st.put(next.live, DUR_LIVE);
+    else st.delete(DUR_LIVE);
   } catch (e) {
     durSwitch(true);
     return;
   }
   durBusy = true;
-  const next = () => {
+  const after = () => {
     durBusy = false;
     if (durNext !== null) durPut();
   };
   tx.oncomplete = () => {
     durDone = { seq: key ? key[0] : null, t: performance.timeOrigin + performance.now() };
     durSwitch(false);
-    next();
+    after();
   };
   // Storage full or the disk refusing: the page goes on with local storage; the next save tries again.
   tx.onabort = () => {
     durSwitch(true);
-    next();
+    after();
   };
 }
 

@@ -1,6 +1,14 @@
 // The state record S: its defaults, loading it from storage, and the stored form
 // under KEY (sport.js; the JSON text of S, written in the task after a save), with the small
-// helpers that read its values safely.
+// helpers that read its values safely, and the order of saves every window agrees on.
+// KEY always holds a whole record, as older pages read it. A save that changes none of the
+// day's lists (SPLIT_LISTS) writes only the rest of S under LIVE_KEY, naming the whole
+// record it lays over (its base): a click with 20,000 participants then writes kilobytes,
+// not megabytes. A reload takes the small record only over exactly its base and only when
+// it is later; any other pair reads as the whole record alone, so two saves never mix.
+// The whole record is written again when a list changes, when the window hides or closes
+// (storeLeave), and by the first save WHOLE_EVERY_MS after the last one, so that an older
+// page, which reads KEY alone, finds the bout of at most that long ago even after a crash.
 import { KEY } from './sport.js';
 import { curAct, keptOver } from './act.js';
 import { toast } from './screen.js';
@@ -14,10 +22,21 @@ const WRITE_SLOW_MS = 8;
 // crafted: these keys would reach an object's prototype where a record is copied field
 // by field, and are dropped from every record that is loaded or adopted.
 const UNSAFE_KEYS = ['__proto__', 'constructor', 'prototype'];
-const KEPT_LISTS = ['ath', 'cats', 'prot'];
+const KEPT_LISTS = ['ath', 'cats', 'prot', 'queue'];
+const LIVE_KEY = KEY + '-live';
+const SPLIT_LISTS = KEPT_LISTS;
+const WHOLE_EVERY_MS = 30000;
+// Saves whose lists this window remembers, the latest last: a whole record another window
+// wrote is a base for this window's small records when its lists are this window's own.
+const KNOWN_MAX = 32;
 // This window among the others: breaks ties between saves made from one counter.
 const WIN_ID = 'w' + Math.random().toString(36).slice(2, 10);
 const ACTS_KEEP = 16;
+// The text of a record whose last members are the saving window, whether a tick made the
+// save, and a whole-number "seq": only the record's own counter can stand right before its
+// closing brace (a nested one would be followed by two). TAIL_SEQ reads an older page's text.
+const TAIL_KEY = /"from":"([0-9a-z]*)","auto":(true|false),"seq":(\d+)\}$/;
+const TAIL_SEQ = /"seq":(\d+)\}$/;
 
 let S = stateDefaults();
 let undoJson = new Map();
@@ -38,6 +57,13 @@ let stateUp = null;
 function stateWith(h) {
   stateUp = h;
 }
+// The whole record under KEY as this window knows it: its place in the order and its lists
+// ({ v: the list, n: its length } by name), null when unknown; when it was last written
+// (by any window); the place of the small record laid over it, null when none is.
+let base = null;
+let wholeAt = 0;
+let liveKey = null;
+let known = [];
 
 // Another file's write of S (an adopted or restored state) and of the pending write.
 function setS(rec) {
@@ -75,22 +101,63 @@ function stateDefaults() {
 // order (the missing ones follow), so a window that loads a state holds it as the window
 // that saved it, field for field.
 function loadState() {
-  let text = null;
-  try { text = localStorage.getItem(KEY); } catch (e) { /* storage refused: the defaults */ }
-  S = stateFrom(text);
+  let whole = null, live = null;
+  try {
+    whole = localStorage.getItem(KEY);
+    live = localStorage.getItem(LIVE_KEY);
+  } catch (e) { /* storage refused: the defaults */ }
+  const p = pairRec(whole, live);
+  base = p.w ? { key: saveKey(p.w), lists: listsOf(p.w) } : null;
+  liveKey = p.live ? saveKey(p.rec) : null;
+  S = stateOf(p.rec);
+  keepLists(S);
 }
 
 // A stored text as the state it holds (the defaults for none, or for one that is not JSON).
 function stateFrom(text) {
-  const d = stateDefaults();
-  let s = d;
+  return stateOf(parseRec(text));
+}
+
+// A JSON text's record, or null for none, for one that is not JSON or not a record.
+function parseRec(text) {
   try {
     const rec = text ? (unsafeIn(text) ? dropUnsafe(JSON.parse(text)) : JSON.parse(text)) : null;
-    if (isRec(rec)) {
-      s = rec;
-      for (const k of Object.keys(d)) if (!Object.prototype.hasOwnProperty.call(s, k)) s[k] = d[k];
-    }
-  } catch (e) { /* not JSON: the defaults */ }
+    return isRec(rec) ? rec : null;
+  } catch (e) { return null; }
+}
+
+// What a reload reads from a whole text and a small one: `w` the whole record, `rec` the
+// state (the whole with the small laid over it, or the whole alone), `live` whether laid.
+function pairRec(wholeText, liveText) {
+  const w = parseRec(wholeText);
+  const rec = w && liveText ? overlay(w, parseRec(liveText)) : null;
+  return { w: w, rec: rec || w, live: !!rec };
+}
+
+// The state of a small record laid over the whole record `w`: only over the one it names,
+// and only when it comes later. Its fields keep the order of the state it was written from.
+function overlay(w, l) {
+  if (!l || !Array.isArray(l.base) || !Array.isArray(l.keys) || !Array.isArray(l.lists) || !isRec(l.S)) return null;
+  if (!sameKey(l.base, saveKey(w)) || !keyAfter(saveKey(l.S), saveKey(w))) return null;
+  const own = Object.prototype.hasOwnProperty;
+  const rec = {};
+  for (const k of l.keys) {
+    if (typeof k !== 'string' || UNSAFE_KEYS.includes(k) || own.call(rec, k)) return null;
+    const from = l.lists.includes(k) ? w : l.S;
+    if (own.call(from, k)) rec[k] = from[k];
+  }
+  return rec;
+}
+
+function sameKey(x, y) {
+  return Array.isArray(x) && Array.isArray(y) && x.length === y.length && x.every((v, i) => v === y[i]);
+}
+
+// A record (or none) as a state: the defaults fill what it lacks.
+function stateOf(rec) {
+  const d = stateDefaults();
+  const s = rec || d;
+  if (rec) for (const k of Object.keys(d)) if (!Object.prototype.hasOwnProperty.call(s, k)) s[k] = d[k];
   s.bout = wholeBout(s.bout);
   if (!durOk(s.dur)) s.dur = stateDefaults().dur;
   return s;
@@ -204,6 +271,90 @@ function stamp() {
   S.from = WIN_ID;
   S.auto = !curAct && !keptOver;
   S.seq = seq;
+  keepLists(S);
+}
+
+// Each list of the day as a record holds it: the same list, of the same length, is the same
+// list (every action gives a list it changes a new one).
+function listsOf(rec) {
+  const m = new Map();
+  for (const k of SPLIT_LISTS) m.set(k, { v: rec[k], n: Array.isArray(rec[k]) ? rec[k].length : -1 });
+  return m;
+}
+
+function listsSame(lists, rec) {
+  for (const k of SPLIT_LISTS) {
+    const x = lists.get(k);
+    if (!x || x.v !== rec[k] || x.n !== (Array.isArray(rec[k]) ? rec[k].length : -1)) return false;
+  }
+  return true;
+}
+
+// The lists of a save this window made or took, by its place in the order.
+function keepLists(rec) {
+  known.push({ key: saveKey(rec), lists: listsOf(rec) });
+  if (known.length > KNOWN_MAX) known.shift();
+}
+
+function knownAt(key) {
+  for (let i = known.length - 1; i >= 0; i--) if (sameKey(known[i].key, key)) return known[i];
+  return null;
+}
+
+// Another window wrote a whole record, or one was taken from the durable copy (its place
+// `key`; `rec` the record when parsed).
+function heardWhole(key, rec) {
+  wholeAt = performance.now();
+  liveKey = null;
+  const k = key && knownAt(key);
+  base = rec ? { key: saveKey(rec), lists: listsOf(rec) } : k ? { key: key, lists: k.lists } : null;
+}
+
+// Another window wrote a small record, of that place in the order.
+function heardLive(key) {
+  liveKey = key;
+}
+
+// The state of a small record another window wrote, with the lists of its base: this
+// window's own when it knows that save's, else those of the whole record in storage when
+// that is the base. Null when the record is not one or its base is gone.
+function liveRec(text) {
+  const l = parseRec(text);
+  if (!l || !Array.isArray(l.base)) return null;
+  const k = knownAt(l.base);
+  let w = null;
+  if (k) {
+    w = { seq: l.base[0], auto: l.base[1] === 0, from: l.base[2] };
+    for (const [name, x] of k.lists) w[name] = x.v;
+  } else {
+    let whole = null;
+    try { whole = localStorage.getItem(KEY); } catch (e) { return null; }
+    w = parseRec(whole);
+  }
+  return w ? overlay(w, l) : null;
+}
+
+// The place in the order of the state a reload would read now, null for none.
+function storedKey() {
+  let whole = null, live = null;
+  try {
+    whole = localStorage.getItem(KEY);
+    live = localStorage.getItem(LIVE_KEY);
+  } catch (e) { return null; }
+  return pairKey(whole, live);
+}
+
+// The place in the order of the state a whole text and a small one read as (pairRec),
+// without parsing the whole one when it ends with its place, as the page writes it.
+function pairKey(wholeText, liveText) {
+  let wk = wholeText === null ? null : tailKey(wholeText.slice(-80));
+  if (!wk && wholeText !== null) {
+    const w = parseRec(wholeText);
+    wk = w ? saveKey(w) : null;
+  }
+  if (!wk || liveText === null) return wk;
+  const l = parseRec(liveText);
+  return l && sameKey(l.base, wk) && isRec(l.S) && keyAfter(saveKey(l.S), wk) ? saveKey(l.S) : wk;
 }
 
 // A save that counts only once it is in storage (a restored file): written at once, and
@@ -219,11 +370,18 @@ function saveStored() {
     if (curAct) curAct.saved = was;
     return e || new Error('refused');
   }
+  wroteWhole();
   writeDue = false;
   storeFailed = false;
-  stateUp.durSave(text);
+  stateUp.durSave(text, false);
   stateUp.postState();
   return null;
+}
+
+function wroteWhole() {
+  base = { key: saveKey(S), lists: listsOf(S) };
+  wholeAt = performance.now();
+  liveKey = null;
 }
 
 // A big record's write keeps this window and the browser busy for a while (a list of
@@ -239,13 +397,17 @@ function writeLater() {
 // told once, after the action's own message, which would otherwise cover it; every later
 // save tries again, and a write that goes through ends the refusal.
 // The durable copy gets the same text, also when storage refused it (durSave).
-function writeStored() {
+// `whole`: the whole record whatever changed.
+function writeStored(whole) {
   if (!writeDue) return;
   writeDue = false;
-  const text = storedText();
   const t0 = performance.now();
+  const small = !whole && !!base && t0 - wholeAt < WHOLE_EVERY_MS && listsSame(base.lists, S);
+  const text = small ? liveText() : storedText();
   try {
-    localStorage.setItem(KEY, text);
+    localStorage.setItem(small ? LIVE_KEY : KEY, text);
+    if (small) liveKey = saveKey(S);
+    else wroteWhole();
     storeFailed = false;
   } catch (e) {
     if (!storeFailed) queueMicrotask(() => toast(STORE_FAIL, STORE_FAIL_MS));
@@ -254,7 +416,27 @@ function writeStored() {
     writeEnd = performance.now();
     writeMs = writeEnd - t0;
   }
-  stateUp.durSave(text);
+  stateUp.durSave(text, small);
+}
+
+// The window hides or closes: a reload or an older page after it reads the whole record.
+// Written when this window's state is the one laid over it in storage, or still to write.
+function storeLeave() {
+  if (!writeDue && liveKey && sameKey(liveKey, saveKey(S))) writeDue = true;
+  writeStored(true);
+}
+
+// The small record: S without the day's lists, with the place of its base and the order
+// of S's fields; S comes last, so the text ends as a whole record's does, with one more '}'.
+function liveText() {
+  const rec = {};
+  const lists = [];
+  for (const k of Object.keys(S)) {
+    if (SPLIT_LISTS.includes(k)) lists.push(k);
+    else rec[k] = S[k];
+  }
+  return '{"base":' + JSON.stringify(base.key) + ',"keys":' + JSON.stringify(Object.keys(S)) + ',"lists":' +
+    JSON.stringify(lists) + ',"S":' + storedText(rec) + '}';
 }
 
 // A task of its own: after an input the browser as a rule draws the new frame first. Of the
@@ -275,9 +457,11 @@ function afterPaint(fn, delay) {
 // The day's lists (KEPT_LISTS) are most of the text and most saves leave them alone: every
 // action changes one by giving it a new list, never element by element, so a list's text
 // is kept while the same list, of the same length, stands in S.
-function storedText() {
+// `rec`: another record than S (the small record's fields), whose lists are left alone.
+function storedText(rec) {
+  const R = rec || S;
   const slots = [];
-  const b = S.bout;
+  const b = R.bout;
   const list = b && Array.isArray(b.undo) ? b.undo : null;
   if (list && list.length && list.every(x => typeof x === 'string')) {
     const known = new Map();
@@ -290,29 +474,31 @@ function storedText() {
     undoJson = known;
     slots.push({ o: b, k: 'undo', j: '[' + parts.join(',') + ']' });
   }
-  const kept = new Map();
-  for (const k of KEPT_LISTS) {
-    const v = S[k];
-    if (!Array.isArray(v) || !v.length) continue;
-    const was = listJson.get(k);
-    const j = was && was.v === v && was.n === v.length ? was.j : JSON.stringify(v);
-    kept.set(k, { v: v, n: v.length, j: j });
-    slots.push({ o: S, k: k, j: j });
+  if (!rec) {
+    const kept = new Map();
+    for (const k of KEPT_LISTS) {
+      const v = S[k];
+      if (!Array.isArray(v) || !v.length) continue;
+      const was = listJson.get(k);
+      const j = was && was.v === v && was.n === v.length ? was.j : JSON.stringify(v);
+      kept.set(k, { v: v, n: v.length, j: j });
+      slots.push({ o: S, k: k, j: j });
+    }
+    listJson = kept;
   }
-  listJson = kept;
-  if (!slots.length) return JSON.stringify(S);
+  if (!slots.length) return JSON.stringify(R);
   const mark = '\u0000kept' + Math.random() + '.';
   for (let i = 0; i < slots.length; i++) {
     slots[i].was = slots[i].o[slots[i].k];
     slots[i].o[slots[i].k] = mark + i;
   }
   let text;
-  try { text = JSON.stringify(S); } finally { for (const x of slots) x.o[x.k] = x.was; }
+  try { text = JSON.stringify(R); } finally { for (const x of slots) x.o[x.k] = x.was; }
   const at = [];
   for (let i = 0; i < slots.length; i++) {
     const slot = JSON.stringify(mark + i);
     const p = text.indexOf(slot);
-    if (p < 0 || text.indexOf(slot, p + 1) >= 0) return JSON.stringify(S);
+    if (p < 0 || text.indexOf(slot, p + 1) >= 0) return JSON.stringify(R);
     at.push({ p: p, end: p + slot.length, j: slots[i].j });
   }
   at.sort((x, y) => x.p - y.p);
@@ -336,6 +522,24 @@ function num(v) {
   return isFinite(n) ? n : 0;
 }
 
-export { STORE_FAIL_MS, S, writeDue, setS, setWriteDue, damaged, setDamaged, stateWith, WIN_ID, actsWith, blank,
-  stateDefaults, loadState, isRec, dropUnsafe, wholeBout, save, writeStored, afterPaint, txt, num, freshCounts,
-  stateFrom, durOk, fillTime, saveStored, writeLater };
+// The order of saves, the same in every window: the counter first; from one counter an
+// operator's save before a tick's (any window's tick finds the end of the time or of a
+// hold again, an operator's click is made once); then the saving window's id.
+function saveKey(rec) {
+  return [num(rec.seq), rec.auto === true ? 0 : 1, txt(rec.from)];
+}
+
+function keyAfter(x, y) {
+  for (let i = 0; i < x.length; i++) if (x[i] !== y[i]) return x[i] > y[i];
+  return false;
+}
+
+function tailKey(text) {
+  const t = TAIL_KEY.exec(text);
+  return t ? [Number(t[3]), t[2] === 'true' ? 0 : 1, t[1]] : null;
+}
+
+export { STORE_FAIL_MS, LIVE_KEY, TAIL_SEQ, S, writeDue, setS, setWriteDue, damaged, setDamaged, stateWith, WIN_ID,
+  actsWith, saveKey, keyAfter, tailKey, pairRec, pairKey, liveRec, storedKey, heardWhole, heardLive, keepLists,
+  storeLeave, wroteWhole, blank, stateDefaults, loadState, isRec, dropUnsafe, wholeBout, save, writeStored, afterPaint,
+  txt, num, freshCounts, stateFrom, durOk, fillTime, saveStored, writeLater };

@@ -1,4 +1,4 @@
-// Sync between windows: the order of saves, the state message each save posts on the
+// Sync between windows: the state message each save posts on the
 // channel, adoption of a later state from the channel or a storage event, and the action
 // path that applies this window's own actions again on an adopted state (the running
 // action and its answers: act.js).
@@ -6,17 +6,12 @@ import { KEY } from './sport.js';
 import { setKeptOver, runAct } from './act.js';
 import { isTablo } from './screen.js';
 import { S, writeDue, setS, setWriteDue, isRec, dropUnsafe, wholeBout, save, writeStored, writeLater, txt, num,
-  WIN_ID, setDamaged } from './state.js';
+  WIN_ID, setDamaged, saveKey, keyAfter, tailKey, TAIL_SEQ, LIVE_KEY, liveRec, storedKey, heardWhole, heardLive,
+  keepLists, storeLeave } from './state.js';
 import { render, setDrawHeld } from './render.js';
 import { clockCheck } from './clock.js';
 import { applyHold } from './hold.js';
 
-// The text of a record whose last members are the saving window, whether a tick made the
-// save, and a whole-number "seq": only the record's own counter can stand right before its
-// closing brace (a nested one would be followed by two). TAIL_SEQ reads an older page's text.
-
-const TAIL_KEY = /"from":"([0-9a-z]*)","auto":(true|false),"seq":(\d+)\}$/;
-const TAIL_SEQ = /"seq":(\d+)\}$/;
 const MINE_MAX = 50;
 // The fields a bout's message carries; every other field a window takes from its own state.
 const BOUT_SENT = ['bout', 'acts', 'from', 'auto', 'seq'];
@@ -132,17 +127,6 @@ function onOwn(m) {
   return n === own.length ? rec : null;
 }
 
-// The order of saves, the same in every window: the counter first; from one counter an
-// operator's save before a tick's (any window's tick finds the end of the time or of a
-// hold again, an operator's click is made once); then the saving window's id.
-function saveKey(rec) {
-  return [num(rec.seq), rec.auto === true ? 0 : 1, txt(rec.from)];
-}
-
-function keyAfter(x, y) {
-  for (let i = 0; i < x.length; i++) if (x[i] !== y[i]) return x[i] > y[i];
-  return false;
-}
 
 // Adoption: a state from another window replaces this one only when it comes later in
 // that order, so a late copy never takes a window back and all windows end on the same
@@ -181,6 +165,7 @@ function ownLost(rec) {
 function adopt(rec, checked) {
   const lost = ownLost(checked ? rec : dropUnsafe(rec));
   setS(rec);
+  keepLists(S);
   lastPost = null;
   needFrom = null;
   S.bout = wholeBout(S.bout);
@@ -242,26 +227,49 @@ function bindSync() {
       window.addEventListener('hashchange', () => syncUp.linkShow(linkLost()));
     } catch (e) { syncChan = null; }
   }
-  const leave = () => { syncUp.noteFlush(); writeStored(); };
+  const leave = () => { syncUp.noteFlush(); storeLeave(); };
   window.addEventListener('pagehide', leave);
   document.addEventListener('visibilitychange', () => { if (document.hidden) leave(); });
   window.addEventListener('storage', e => {
-    if (e.key !== KEY || e.newValue == null) return;
-    // The storage copy of a save as a rule follows its channel message, adopted already:
-    // the save's place in the order, at the end of the text, tells so without parsing a
-    // megabyte of JSON only to drop it.
-    const end = e.newValue.slice(-80);
-    const tail = tailKey(end);
-    if (tail && !keyAfter(tail, saveKey(S))) {
-      if (keyAfter(saveKey(S), tail)) storeMend();
-      return;
-    }
-    const old = tail ? null : TAIL_SEQ.exec(end);
-    if (old && Number(old[1]) < num(S.seq)) return;
-    let rec;
-    try { rec = JSON.parse(e.newValue); } catch (err) { return; }
-    if (isRec(rec)) syncOffer(rec);
+    if (e.newValue == null) return;
+    if (e.key === LIVE_KEY) liveHeard(e.newValue);
+    else if (e.key === KEY) wholeHeard(e.newValue);
   });
+}
+
+// The storage copy of a save as a rule follows its channel message, adopted already:
+// the save's place in the order, at the end of the text, tells so without parsing a
+// megabyte of JSON only to drop it.
+function wholeHeard(text) {
+  const end = text.slice(-80);
+  const tail = tailKey(end);
+  if (tail && !keyAfter(tail, saveKey(S))) {
+    heardWhole(tail, null);
+    if (keyAfter(saveKey(S), tail)) storeMend();
+    return;
+  }
+  const old = tail ? null : TAIL_SEQ.exec(end);
+  if (old && Number(old[1]) < num(S.seq)) {
+    heardWhole(null, null);
+    return;
+  }
+  let rec;
+  try { rec = JSON.parse(text); } catch (err) { heardWhole(null, null); return; }
+  heardWhole(isRec(rec) ? saveKey(rec) : null, isRec(rec) ? rec : null);
+  if (isRec(rec)) syncOffer(rec);
+}
+
+// A small record ends as a whole one does, and one '}' more.
+function liveHeard(text) {
+  const tail = tailKey(text.slice(-81, -1));
+  if (tail) heardLive(tail);
+  if (tail && !keyAfter(tail, saveKey(S))) {
+    if (keyAfter(saveKey(S), tail)) storeMend();
+    return;
+  }
+  // Parsed with the unsafe keys dropped; the lists are this window's own or parsed so too.
+  const rec = liveRec(text);
+  if (rec) syncOffer(rec, true);
 }
 
 function hello(ask) {
@@ -311,10 +319,6 @@ function askOthers() {
   if (syncChan) post({ need: saveKey(S) });
 }
 
-function tailKey(text) {
-  const t = TAIL_KEY.exec(text);
-  return t ? [Number(t[3]), t[2] === 'true' ? 0 : 1, t[1]] : null;
-}
 
 // Another window wrote a state older than this one's: two saves from one counter write in
 // either order, and the one the order puts first may land last. When storage still holds
@@ -324,8 +328,7 @@ function tailKey(text) {
 // have the scoreboard write the whole record again after nearly every one).
 function storeMend() {
   if (txt(S.from) !== WIN_ID) return;
-  let held = null;
-  try { held = tailKey((localStorage.getItem(KEY) || '').slice(-80)); } catch (e) { return; }
+  const held = storedKey();
   if (held && !keyAfter(saveKey(S), held)) return;
   const queued = writeDue;
   setWriteDue(true);
@@ -333,5 +336,5 @@ function storeMend() {
   else if (!queued) writeLater();
 }
 
-export { syncWith, postState, boutOffer, onOwn, saveKey, keyAfter, syncOffer, doAct, bindSync, linkAwait, tailKey,
+export { syncWith, postState, boutOffer, onOwn, syncOffer, doAct, bindSync, linkAwait,
   adopt, askOthers };

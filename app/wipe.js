@@ -7,12 +7,12 @@
 import { KEY } from './sport.js';
 import { confirmed } from './act.js';
 import { toast, isTablo } from './screen.js';
-import { num, S, setS, isRec, stateDefaults, save, fillTime } from './state.js';
+import { num, S, setS, isRec, stateDefaults, save, fillTime, writeStored, LIVE_KEY } from './state.js';
 import { render, setCard, setBtn } from './render.js';
 import { rebuildCats } from './roster.js';
 import { newBout } from './rules.js';
 import { applyHold } from './hold.js';
-import { SND_KEY, SND_KEY2, sndRead } from './signals.js';
+import { SND_KEY, SND_KEY2, sndRead, setSndOn } from './signals.js';
 const WIPE_CHAN = KEY + '-wipe';
 let wipeChan = null;
 const WIPE_ASK = 'Удалить все данные: участников, протокол, очередь, время схваток, настройки и звук? Их не вернуть.';
@@ -38,13 +38,20 @@ function wipeAll() {
   applyHold();
   rebuildCats();
   save();
+  // The small record still holds the old bout: it goes once the empty state is in storage.
+  writeStored(true);
+  try { localStorage.removeItem(LIVE_KEY); } catch (e) { /* storage refused */ }
   try { if (wipeChan) wipeChan.postMessage(1); } catch (e) { /* the storage event still tells */ }
   render();
   toast('Все данные удалены');
 }
 
-function wipeHeard() {
-  sndRead();
+// Told by the channel, the removal may not have reached this window's storage yet (under
+// load it took the browser longer than the test's half minute): the switch is on, as a
+// removed key reads.
+function wipeHeard(told) {
+  if (told === true) setSndOn(true);
+  else sndRead();
   if (isTablo()) render();
 }
 
@@ -55,7 +62,7 @@ function bindWipe() {
   if (typeof BroadcastChannel === 'function') {
     try {
       wipeChan = new BroadcastChannel(WIPE_CHAN);
-      wipeChan.onmessage = wipeHeard;
+      wipeChan.onmessage = () => wipeHeard(true);
     } catch (e) { wipeChan = null; }
   }
   window.addEventListener('storage', e => {

@@ -15,7 +15,7 @@ import { linkShow, tbSndShow } from './tablo.js';
 // build can) is the one called from below too.
 function wireUp() {
   // A save posts the state message and writes the durable copy.
-  stateWith({ postState: () => postState(), durSave: text => durSave(text) });
+  stateWith({ postState: () => postState(), durSave: (text, small) => durSave(text, small) });
   // A score or a decision records the clock's reading; at the bell the scores decide.
   rulesWith({ clockReading: () => clockReading(), elapsed: () => elapsed(), endByTime: () => endByTime() });
   // The clock's tick drives a running hold's, and its stop ends the hold.

@@ -405,7 +405,11 @@ async function measureState(browser, label, storedText, base) {
   line('action latency ' + label + ', script-dispatched click to panel markup and layout, p95', q(own.lay, 0.95), 'ms');
   await panel.waitForFunction(() => typeof writeDue === 'undefined' || !writeDue);
   const size = await panel.evaluate(() => localStorage.getItem('veltor-judo'));
-  if (size !== await panel.evaluate(() => JSON.stringify(S))) throw new Error('storage does not hold the last save');
+  const live = await panel.evaluate(() => localStorage.getItem('veltor-judo-live'));
+  // What a reload reads: the whole record, with the small one laid over it (a page that has it).
+  const readBack = await panel.evaluate(() => typeof pairRec === 'function' ? JSON.stringify(pairRec(
+    localStorage.getItem('veltor-judo'), localStorage.getItem('veltor-judo-live')).rec) : localStorage.getItem('veltor-judo'));
+  if (readBack !== await panel.evaluate(() => JSON.stringify(S))) throw new Error('storage does not hold the last save');
   const errs = (panel.errors || []).concat(tablo.errors || []);
   if (errs.length) throw new Error('page errors: ' + errs.join('; '));
   const same = await Promise.all([panel, tablo].map(p => p.evaluate(() => JSON.stringify(S))));
@@ -414,7 +418,7 @@ async function measureState(browser, label, storedText, base) {
   line('JS heap of the panel ' + label + ' after ' + (2 * ACTIONS + 220) + ' actions', heap, 'MB');
   await ctx.close();
   await measurePopupSync(browser, label, storedText, T('popup'));
-  return { script: script, bytes: Buffer.byteLength(size, 'utf8') };
+  return { script: script, bytes: Buffer.byteLength(size, 'utf8'), live: live === null ? null : Buffer.byteLength(live, 'utf8') };
 }
 
 // Sync with the scoreboard opened from the panel by real clicks: the browser itself decides
@@ -559,16 +563,17 @@ async function measureListClicks(browser, label, storedText) {
   await ctx.close();
 }
 
-// Counts every write of the state's key in each window, with its time.
+// Counts every storage write in each window, with its time: to any key (the whole record,
+// the small one laid over it, anything else), and removals too.
 function writeCounter() {
   window.__writes = [];
-  const set = Storage.prototype.setItem;
-  Storage.prototype.setItem = function (k, v) {
-    const t0 = performance.now();
-    try { return set.call(this, k, v); } finally {
-      if (k === 'veltor-judo') window.__writes.push(performance.now() - t0);
-    }
-  };
+  for (const name of ['setItem', 'removeItem']) {
+    const real = Storage.prototype[name];
+    Storage.prototype[name] = function () {
+      const t0 = performance.now();
+      try { return real.apply(this, arguments); } finally { window.__writes.push(performance.now() - t0); }
+    };
+  }
 }
 
 // A burst of clicks 40 ms apart (faster than the scoreboard and the storage writes keep up
@@ -596,6 +601,7 @@ async function measureWrites(browser, label, storedText) {
   line('storage writes ' + label + ', ' + BURST + ' clicks 40 ms apart, all windows (panel ' + w[0].length +
     ', scoreboard ' + w[1].length + '; saves ' + saves + ')', all.length, 'writes', { le: saves });
   if (all.length) line('storage writes ' + label + ', time of one write, median', q(all, 0.5), 'ms');
+  if (all.length) line('storage writes ' + label + ', time of one write, longest', q(all, 1), 'ms');
   await ctx.close();
 }
 
@@ -714,6 +720,7 @@ async function main() {
       const b = await measureState(browser, '(b)', big.text, a);
       line('stored state (b) without its protocol rows', big.bareBytes, 'bytes', TARGET.stored);
       line('stored state (b)', b.bytes, 'bytes');
+      if (b.live !== null) line('stored state (b), the small record a click writes', b.live, 'bytes');
     }
     if (part('base') || part('roster')) await measureRoster(browser);
     if (part('slow')) {

@@ -37,16 +37,21 @@ const SPY = `(() => {
   };
 })()`;
 
-// The copy as the page keeps it.
-const copy = page => page.evaluate(() => new Promise((res, rej) => {
+// The copy as the page keeps it: the whole record, and the small one laid over it.
+const copyPair = page => page.evaluate(() => new Promise((res, rej) => {
   const r = indexedDB.open(KEY, 1);
   r.onsuccess = () => {
-    const g = r.result.transaction('state').objectStore('state').get('S');
-    g.onsuccess = () => { res(g.result === undefined ? null : g.result); r.result.close(); };
-    g.onerror = () => rej(g.error);
+    const t = r.result.transaction('state');
+    const g = t.objectStore('state').get('S'), l = t.objectStore('state').get('L');
+    t.oncomplete = () => { res([g.result === undefined ? null : g.result, l.result === undefined ? null : l.result]); r.result.close(); };
+    t.onerror = () => rej(t.error);
   };
   r.onerror = () => rej(r.error);
 }));
+const copy = async page => (await copyPair(page))[0];
+const localPair = page => page.evaluate(() => [localStorage.getItem(KEY), localStorage.getItem(LIVE_KEY)]);
+// The state a pair reads as, at a reload.
+const readPair = (page, pair) => page.evaluate(p => pairRec(p[0], p[1]).rec, pair);
 
 const settled = page => page.waitForFunction(() => !writeDue && !durBusy && durNext === null);
 
@@ -56,7 +61,7 @@ test('each storage write goes to the copy after the redraw, one write at a time,
   const page = await k.open(ctx, '', k.paired(), true);
   await k.sc(page, 'a', 'yu');
   await settled(page);
-  assert.equal(await copy(page), await page.evaluate(() => localStorage.getItem(KEY)));
+  assert.deepEqual(await readPair(page, await copyPair(page)), await readPair(page, await localPair(page)));
   // Twenty clicks in one go: nothing is written while the clicks run; the copy ends on the last.
   const during = await page.evaluate(() => {
     const n = window.__tx.length;
@@ -69,9 +74,9 @@ test('each storage write goes to the copy after the redraw, one write at a time,
     await new Promise(r => setTimeout(r, 5));
   }
   await settled(page);
-  const text = await page.evaluate(() => localStorage.getItem(KEY));
-  assert.equal(await copy(page), text, 'the same text as local storage');
-  assert.deepEqual(JSON.parse(text).bout.sc.b.yu, 20);
+  const got = await readPair(page, await localPair(page));
+  assert.deepEqual(await readPair(page, await copyPair(page)), got, 'the same state as local storage');
+  assert.deepEqual(got.bout.sc.b.yu, 20);
   const tx = await page.evaluate(() => window.__tx);
   assert.ok(tx.length < 32, 'saves made meanwhile share a write: ' + tx.length);
   assert.deepEqual([...new Set(tx)], ['strict']);
@@ -117,7 +122,50 @@ test('start-up takes the later of the copy and local storage and brings the othe
     assert.deepEqual(await page.evaluate(() => window.__need), [[JSON.parse(want).seq, 1, 'wq']], row);
     await k.sc(page, 'b', 'yu');
     await settled(page);
-    assert.equal(JSON.parse(await copy(page)).seq, JSON.parse(want).seq + 1, row + ': the next save');
+    assert.equal((await readPair(page, await copyPair(page))).seq, JSON.parse(want).seq + 1, row + ': the next save');
+    assert.deepEqual(page.errors || [], [], row);
+    await ctx.close();
+  }
+});
+
+// A click that changes no list writes a small record to the copy, laid over its whole one:
+// after a kill the copy is read as storage is, the small record only over the whole record
+// it names, and local storage is brought up with a whole record of the state taken.
+test('start-up reads the copy\'s small record only over the whole record it names', async () => {
+  const rec = (seq, yu) => {
+    const r = k.paired({ sc: { a: { yu } } });
+    delete r.seq;
+    return Object.assign(r, { from: 'wq', auto: false, seq });
+  };
+  const small = (base, seq, yu) => {
+    const s = rec(seq, yu);
+    const keys = Object.keys(s);
+    delete s.ath;
+    delete s.cats;
+    return JSON.stringify({ base: base, keys: keys, lists: ['ath', 'cats'], S: s });
+  };
+  const ROWS = [
+    // [row, the copy's small record, Yuko taken, its place]
+    ['laid over the copy\'s whole record', small([12, 1, 'wq'], 14, 6), 6, 14],
+    ['over another whole record', small([11, 1, 'wq'], 14, 6), 5, 12],
+  ];
+  for (const [row, live, yu, seq] of ROWS) {
+    const ctx = await h.newContext(browser);
+    const first = await k.open(ctx, '', undefined, true);
+    await first.evaluate(([local, whole, live]) => new Promise(res => {
+      localStorage.setItem(KEY, local);
+      const t = durDb.transaction('state', 'readwrite');
+      t.objectStore('state').put(whole, 'S');
+      t.objectStore('state').put(live, 'L');
+      t.oncomplete = res;
+    }), [JSON.stringify(rec(8, 1)), JSON.stringify(rec(12, 5)), live]);
+    await first.close();
+    const page = await k.open(ctx, '', undefined, true);
+    await settled(page);
+    const s = await k.state(page);
+    assert.deepEqual([s.bout.sc.a.yu, s.seq, s.ath.length], [yu, seq, 2], row);
+    const local = JSON.parse(await page.evaluate(() => localStorage.getItem(KEY)));
+    assert.deepEqual([local.bout.sc.a.yu, local.seq, local.ath.length], [yu, seq, 2], row + ': local storage, whole');
     assert.deepEqual(page.errors || [], [], row);
     await ctx.close();
   }

@@ -130,11 +130,12 @@ async function screenshot(page, name) {
   await page.screenshot({ path: path.join(ARTIFACTS, name + '.png') });
 }
 
-// The stored record once the window has made its pending storage write: a visible
-// window writes its saves just after it has drawn the new screen.
+// The stored state, as a reload reads it, once the window has made its pending storage
+// write: a visible window writes its saves just after it has drawn the new screen.
 async function stored(page) {
   await page.waitForFunction(() => !writeDue);
-  return page.evaluate(() => JSON.parse(localStorage.getItem('veltor-judo')));
+  return page.evaluate(() => JSON.parse(JSON.stringify(pairRec(localStorage.getItem('veltor-judo'),
+    localStorage.getItem('veltor-judo-live')).rec)));
 }
 
 module.exports = { PAGE_FILE, SHIPPED_FILE, PAGE_URL, ARTIFACTS, FLAGS, chromiumPath, browserPath, launch, newContext, openPage, storedState, stored, screenshot };

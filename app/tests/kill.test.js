@@ -143,10 +143,11 @@ test('a browser killed outright keeps every action made a second before the kill
         assert.ok(before.after.includes(await print(page)),
           `life ${n}: the state after the restart is one made at or after the last action ${SAFE_MS} ms before the kill\n` +
           `restored: ${await print(page)}\nexpected one of: ${before.after.join('\n')}`);
-        // Nothing stored yet when the kill came before the first save had a second.
+        // Nothing stored yet when the kill came before the first save had a second. What
+        // a reload reads counts: the whole record with a small one laid over it.
         assert.equal(await page.evaluate(() => {
-          const t = localStorage.getItem(KEY);
-          return t === null ? !S.seq : keySame(tailKey(t.slice(-80)), saveKey(S));
+          const at = storedKey();
+          return at === null ? !S.seq : keySame(at, saveKey(S));
         }), true, `life ${n}: local storage brought up to the state taken`);
       }
       let killAt = life.t0 + moments[n];

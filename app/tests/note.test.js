@@ -158,6 +158,8 @@ test('remarks go into the bout at once and are saved 500 ms after the last key, 
   await page.click('button.mainbtn');
   await page.click('button.mainbtn');
   const stored = async () => (await h.stored(page)).bout.note;
+  // The clicks' own write first: under load it came after the typing and took the remarks along.
+  assert.equal(await stored(), '');
   await page.evaluate(() => { document.getElementById('secnote').__same = true; });
   await page.type('#secnote', 'ab');
   await page.clock.runFor(300);

@@ -484,11 +484,14 @@ test('the stored text is the JSON text of S through a long bout, undo and adopti
   assert.deepEqual(bad.out, []);
   assert.equal(bad.undo, 60, 'the undo list was full');
   assert.deepEqual(await h.stored(panel), await panel.evaluate(() => S));
-  assert.equal(await panel.evaluate(() => localStorage.getItem('veltor-judo') === JSON.stringify(S)), true);
+  // A click writes the small record when no list changed: the pair, as a reload reads it.
+  const readBack = () => JSON.stringify(pairRec(localStorage.getItem('veltor-judo'),
+    localStorage.getItem('veltor-judo-live')).rec) === JSON.stringify(S);
+  assert.equal(await panel.evaluate(readBack), true);
   await tablo.waitForFunction(seq => S.seq === seq, bad.seq);
   await tablo.evaluate(() => save());
   await h.stored(tablo);
-  assert.equal(await tablo.evaluate(() => localStorage.getItem('veltor-judo') === JSON.stringify(S)), true);
+  assert.equal(await tablo.evaluate(readBack), true);
   quiet(pages);
   await ctx.close();
 });

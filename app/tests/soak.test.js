@@ -25,12 +25,14 @@ const COUNT = `(() => {
     return post.apply(this, arguments);
   };
   new BroadcastChannel('veltor-judo').onmessage = e => { if (isSave(e.data)) c.heard++; };
+  // Both keys of the state: the whole record and the small one laid over it.
+  const state = k => k === 'veltor-judo' || k === 'veltor-judo-live';
   const set = Storage.prototype.setItem;
   Storage.prototype.setItem = function (k, v) {
-    if (k === 'veltor-judo' && this.getItem(k) !== String(v)) c.writes++;
+    if (state(k) && this.getItem(k) !== String(v)) c.writes++;
     return set.apply(this, arguments);
   };
-  addEventListener('storage', e => { if (e.key === 'veltor-judo') c.events++; });
+  addEventListener('storage', e => { if (state(e.key)) c.events++; });
 })()`;
 
 function roster() {

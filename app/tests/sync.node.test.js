@@ -7,7 +7,7 @@ const assert = require('node:assert/strict');
 const k = require('./node-kit');
 
 test('the order of saves: the counter, then an operator\'s save before a tick\'s, then the window', async () => {
-  const { sync } = await k.load();
+  const { state } = await k.load();
   const rec = (seq, auto, from) => ({ seq, auto, from });
   const cases = [
     ['a higher counter', rec(6, true, 'wa'), rec(5, false, 'wz'), true],
@@ -21,7 +21,7 @@ test('the order of saves: the counter, then an operator\'s save before a tick\'s
     ['a counter that is no number counts as 0', rec('x', false, 'wa'), rec(1, false, 'wa'), false],
   ];
   for (const [what, x, y, after] of cases) {
-    assert.equal(sync.keyAfter(sync.saveKey(x), sync.saveKey(y)), after, what);
+    assert.equal(state.keyAfter(state.saveKey(x), state.saveKey(y)), after, what);
   }
 });
 
@@ -65,7 +65,7 @@ test('a bout\'s message after a jump of the system time is not laid over the win
   for (const jump of [0, 3600000]) {
     const at = wall - 20000;
     const S = k.fresh({ seq: 5 }, { time: { dur: 120000, left: 120000, run: true, at: at } });
-    const m = { seq: 6, prev: sync.saveKey(S), keys: Object.keys(S).concat(['acts', 'from', 'auto']), bout: JSON.parse(JSON.stringify(theirs)),
+    const m = { seq: 6, prev: state.saveKey(S), keys: Object.keys(S).concat(['acts', 'from', 'auto']), bout: JSON.parse(JSON.stringify(theirs)),
       acts: {}, from: 'wzzzzzzzz', auto: false };
     wall += jump;
     sync.boutOffer(m);

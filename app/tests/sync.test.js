@@ -168,7 +168,7 @@ test('a pending storage write is made on its own, settled on adopting, made on h
   const ctx = await h.newContext(browser);
   const page = await k.open(ctx, '', undefined, true);
   const other = await k.open(ctx, 'tablo', undefined, true);
-  const seqOf = () => page.evaluate(() => [S.seq, JSON.parse(localStorage.getItem('veltor-judo') || '{}').seq]);
+  const seqOf = () => page.evaluate(() => [S.seq, (storedKey() || [])[0]]);
 
   // Three quick actions: the other window has each state at once, storage the last one soon after.
   await page.evaluate(() => { for (const d of [1, 1, -1]) document.querySelector(`[data-act="sc"][data-s="a"][data-k="yu"][data-d="${d}"]`).click(); });
@@ -184,7 +184,7 @@ test('a pending storage write is made on its own, settled on adopting, made on h
     rec.seq = seq;
     rec.bout.sc.b.yu = yu;
     syncOffer(rec);
-    return [mine, JSON.parse(localStorage.getItem('veltor-judo')).seq, S.seq, writeDue];
+    return [mine, storedKey()[0], S.seq, writeDue];
   }, [seq, yu]);
   assert.deepEqual(await offer(40, 0), [4, 3, 40, false]);
   // An older state is not adopted at all (it once was, after the own write): the own write goes as usual.
@@ -201,13 +201,13 @@ test('a pending storage write is made on its own, settled on adopting, made on h
     } else {
       window.dispatchEvent(new PageTransitionEvent('pagehide'));
     }
-    return [pending, JSON.parse(localStorage.getItem('veltor-judo')).seq === S.seq];
+    return [pending, storedKey()[0] === S.seq];
   }, ev);
   assert.deepEqual(await now('pagehide'), [true, true]);
   assert.deepEqual(await now('hidden'), [true, true]);
   assert.deepEqual(await page.evaluate(() => {
     document.querySelector('[data-act="sc"][data-s="b"][data-k="yu"][data-d="1"]').click();
-    return [writeDue, JSON.parse(localStorage.getItem('veltor-judo')).seq === S.seq];
+    return [writeDue, storedKey()[0] === S.seq];
   }), [false, true], 'a hidden window writes with the save');
   assert.deepEqual(await seqOf(), [44, 44]);
   assert.deepEqual([page.errors, other.errors], [undefined, undefined]);
@@ -221,18 +221,20 @@ test('a pending storage write is made on its own, settled on adopting, made on h
 const HOLD = `(() => {
   const q = window.__held = [];
   window.__holding = false;
+  // Both of the state's keys: the whole record and the small one laid over it.
   addEventListener('storage', e => {
-    if (!window.__holding || e.key !== 'veltor-judo' || e.__again) return;
+    if (!window.__holding || !/^veltor-judo(-live)?$/.test(e.key) || e.__again) return;
     e.stopImmediatePropagation();
-    q.push(['storage', e.newValue, JSON.parse(e.newValue).seq]);
+    const r = JSON.parse(e.newValue);
+    q.push(['storage', e.newValue, (r.S || r).seq, e.key]);
   }, true);
   window.__deliver = order => {
     window.__holding = false;
     const by = p => q.filter(x => x[0] === p);
     const list = order === 'as held' ? q.slice() : order.map(([p, i]) => by(p)[i]);
-    for (const [p, v] of list) {
+    for (const [p, v, , key] of list) {
       if (p === 'channel') syncChan.onmessage({ data: v });
-      else { const e = new StorageEvent('storage', { key: 'veltor-judo', newValue: v }); e.__again = true; dispatchEvent(e); }
+      else { const e = new StorageEvent('storage', { key: key, newValue: v }); e.__again = true; dispatchEvent(e); }
     }
     q.length = 0;
   };
@@ -258,6 +260,13 @@ async function holdOn(page) {
 }
 
 const held = page => page.evaluate(() => window.__held.map(x => x[0] + ' ' + x[2]));
+// The key and text of the window's last storage write: the small record when it holds the
+// state, else the whole one.
+const LAST_WRITE = () => {
+  const live = localStorage.getItem('veltor-judo-live');
+  return live !== null && JSON.parse(live).S.seq === S.seq ? ['veltor-judo-live', live] :
+    ['veltor-judo', localStorage.getItem('veltor-judo')];
+};
 const press = (page, sel) => page.evaluate(q => document.querySelector(q).click(), sel);
 const YU = s => `[data-act="sc"][data-s="${s}"][data-k="yu"][data-d="1"]`;
 
@@ -273,10 +282,11 @@ async function agree(pages, want) {
   // Either window may have made the last save: each writes it once it has drawn, and the
   // browser hands a write to the other window's storage in its own time. On a loaded
   // machine storage was read before that (and held the state before it).
+  // What a reload reads: the whole record, with the small one laid over it.
+  const read = () => JSON.stringify(pairRec(localStorage.getItem('veltor-judo'), localStorage.getItem('veltor-judo-live')).rec);
   for (const p of pages) await p.waitForFunction(() => !writeDue);
-  await pages[0].waitForFunction(t => localStorage.getItem('veltor-judo') === t, texts[0], { timeout: 10000 }).catch(() => {});
-  assert.deepEqual(JSON.parse(await pages[0].evaluate(() => localStorage.getItem('veltor-judo'))), JSON.parse(texts[0]),
-    'storage holds the same');
+  await pages[0].waitForFunction(`(${read})() === ${JSON.stringify(texts[0])}`, null, { timeout: 10000 }).catch(() => {});
+  assert.deepEqual(JSON.parse(await pages[0].evaluate(read)), JSON.parse(texts[0]), 'storage holds the same');
 }
 
 test('two windows saving: late copies, one counter, and the scoreboard\'s tick crossing a click', async () => {
@@ -292,18 +302,18 @@ test('two windows saving: late copies, one counter, and the scoreboard\'s tick c
     const texts = [];
     await press(panel, YU('a'));
     await h.stored(panel);
-    texts.push(await panel.evaluate(() => localStorage.getItem('veltor-judo')));
+    texts.push(await panel.evaluate(LAST_WRITE));
     await press(panel, '[data-act="sc"][data-s="a"][data-k="wa"][data-d="1"]');
     await h.stored(panel);
-    texts.push(await panel.evaluate(() => localStorage.getItem('veltor-judo')));
+    texts.push(await panel.evaluate(LAST_WRITE));
     const want = order.map(([p, seq]) => p + ' ' + seq);
     const got = w => w.every(x => window.__held.some(y => y[0] + ' ' + y[2] === x));
     await tablo.waitForFunction(got, want.filter(x => x.startsWith('channel')), { timeout: 15000 })
       .catch(async e => { e.message += '; held: ' + (await held(tablo)).join(', '); throw e; });
     await tablo.waitForFunction(got, want, { timeout: 3000 }).catch(() => tablo.evaluate(list => {
-      for (const v of list) {
-        const seq = JSON.parse(v).seq;
-        if (!window.__held.some(y => y[0] === 'storage' && y[2] === seq)) window.__held.push(['storage', v, seq]);
+      for (const [key, v] of list) {
+        const r = JSON.parse(v), seq = (r.S || r).seq;
+        if (!window.__held.some(y => y[0] === 'storage' && y[2] === seq)) window.__held.push(['storage', v, seq, key]);
       }
     }, texts));
     const list = await held(tablo);
@@ -392,12 +402,12 @@ test('two windows saving: late copies, one counter, and the scoreboard\'s tick c
   }
 });
 
-// Every write of the page's key, per window.
+// Every write of the state's keys (the whole record and the small one), per window.
 const WRITES = `(() => {
   window.__writes = 0;
   const set = Storage.prototype.setItem;
   Storage.prototype.setItem = function (key) {
-    if (key === 'veltor-judo') window.__writes++;
+    if (key === 'veltor-judo' || key === 'veltor-judo-live') window.__writes++;
     return set.apply(this, arguments);
   };
 })()`;

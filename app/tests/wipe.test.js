@@ -46,14 +46,18 @@ test('«Удалить все данные» empties the state and the sound set
   assert.deepEqual(await content(page), was);
 
   answer = true;
+  // Two saves of the bout alone (the first after start is whole): the small record holds the bout.
+  for (const note of ['вызов врача', 'травма']) await page.evaluate(n => doAct('note', () => { S.bout.note = n; save(); }), note);
+  await h.stored(page);
+  assert.notEqual(await page.evaluate(() => localStorage.getItem('veltor-judo-live')), null);
   const seqBefore = (await k.state(page)).seq;
   await k.press(page, 'wipeAll');
   assert.equal(await k.toastText(page), 'Все данные удалены');
   const empty = { dur: 120, ath: [], cats: [], no: 1, bout: k.boutRec({}) };
   assert.deepEqual(await content(page), empty);
   assert.equal((await k.state(page)).seq, seqBefore + 1, 'a later save, adopted by the other windows');
-  assert.deepEqual(await page.evaluate(() => [localStorage.getItem('veltor-snd-judo'), localStorage.getItem('veltor-snd2-judo')]),
-    [null, null]);
+  assert.deepEqual(await page.evaluate(() => [localStorage.getItem('veltor-snd-judo'), localStorage.getItem('veltor-snd2-judo'),
+    localStorage.getItem('veltor-judo-live')]), [null, null, null]);
   assert.deepEqual([await page.inputValue('#mm'), await page.inputValue('#matName'), await page.isChecked('#wakeOn'),
     await page.inputValue('#sndType'), await page.inputValue('#sndVol')], ['2', 'Татами', true, 'gudok', '0.8']);
   // the board: the empty state, and its sound switch back on
