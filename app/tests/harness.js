@@ -32,9 +32,20 @@ function chromiumPath() {
   return browserPath('CHROMIUM', ['chromium', 'chromium-browser']);
 }
 
-async function launch() {
+// The tests run in Chromium's headless shell: the same engine and the same version as the
+// browser, without its windows, and a page opened in it costs about a fifth of the CPU.
+// Unhinted glyphs give it the browser's text metrics to the fraction of a pixel (hinted,
+// a line of Oswald came out 2 px wider). `full` takes the browser itself (the benchmark's
+// figures, the README's pictures).
+function shellPath() {
+  return browserPath('CHROMIUM', ['chromium-headless-shell', 'chromium', 'chromium-browser']);
+}
+
+async function launch(opts) {
   if (!fs.existsSync(PAGE_FILE)) throw new Error('test page not built: run node tools/build-page.js --test');
-  return chromium.launch({ executablePath: chromiumPath(), args: FLAGS });
+  const exe = opts && opts.full ? chromiumPath() : shellPath();
+  const args = /headless-shell$/.test(exe) ? FLAGS.concat('--font-render-hinting=none') : FLAGS;
+  return chromium.launch({ executablePath: exe, args });
 }
 
 // A fresh context has its own local storage, so every test starts from nothing.
