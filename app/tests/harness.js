@@ -8,6 +8,7 @@ const fs = require('fs');
 const { pathToFileURL } = require('url');
 const { execFileSync } = require('child_process');
 const { chromium } = require('playwright-core');
+const { together, eachRow } = require('./together');
 
 const PAGE_FILE = path.resolve(__dirname, '../../build/test/veltor-dzyudo.html');
 // The page as it ships, without the test hook.
@@ -146,32 +147,6 @@ async function screenshot(page, name) {
 async function stored(page) {
   await page.waitForFunction(() => !writeDue);
   return page.evaluate(() => JSON.parse(localStorage.getItem('veltor-judo')));
-}
-
-// A file's top-level tests run `n` at a time instead of one after another: each opens its
-// own context, so they share only the browser, and the slowest file no longer sets the
-// suite's end alone. Use it in place of node:test's `test` (with its `before`/`after`) in
-// a file whose tests share no state but the browser. Their own subtests still run in turn.
-function together(n, name) {
-  const nt = require('node:test');
-  const list = [];
-  const test = (title, opts, fn) => {
-    if (typeof opts === 'function') { fn = opts; opts = {}; }
-    if (!list.length) {
-      setImmediate(() => nt.describe(name || 'tests', { concurrency: n }, () => {
-        for (const [t, o, f] of list) nt.test(t, Object.assign({ concurrency: 1 }, o), f);
-      }));
-    }
-    list.push([title, opts || {}, fn]);
-  };
-  return Object.assign(test, { test, before: nt.before, after: nt.after });
-}
-
-// Every row of a table as a subtest of `t`, named by `name(row)`, as many at once as the
-// test's own `concurrency` option lets: a row opens a context of its own, so a long table
-// costs its slowest rows, not the sum of them.
-function eachRow(t, table, name, fn) {
-  return Promise.all(table.map((row, i) => t.test(name(row, i), () => fn(row, i))));
 }
 
 module.exports = { together, eachRow, PAGE_FILE, SHIPPED_FILE, PAGE_URL, ARTIFACTS, FLAGS, chromiumPath, browserPath, launch, newContext, openPage, storedState, stored, screenshot };
