@@ -50,10 +50,13 @@ if [ ${#files[@]} -gt 0 ]; then
     done | sort -rn | cut -d' ' -f2-)
   rm -rf build/tap && mkdir -p build/tap
   # One runner per file, as many at once as there are cores; each writes its own log.
+  # Each line: the file's time, the file, when it began after the first (ms).
+  t0=$(date +%s%N)
   printf '%s\n' "${files[@]}" | xargs -P "$(nproc)" -I{} bash -c '
     f=$1; log=build/tap/$(tr / _ <<<"$f").log; s=$(date +%s%N)
     node --test --test-reporter=tap "$f" > "$log" 2>&1
-    echo "$(( ($(date +%s%N) - s) / 1000000 )) $f" >> build/tap/times' _ {}
+    echo "$(( ($(date +%s%N) - s) / 1000000 )) $f $(( (s - $2) / 1000000 ))" >> build/tap/times' _ {} "$t0"
+  node_ms=$(( ($(date +%s%N) - t0) / 1000000 ))
   # Kept for the files a pattern left out.
   { cat build/tap/times; if [ -f "$times" ]; then awk 'NR == FNR { run[$2] = 1; next } !run[$2]' build/tap/times "$times"; fi
   } | sort -rn > build/tap/all-times && mv build/tap/all-times "$times"
@@ -70,8 +73,9 @@ if [ ${#files[@]} -gt 0 ]; then
     node_pass=$((node_pass + p)); node_fail=$((node_fail + ${x:-0} + ${c:-0}))
   done
   grep -B2 -A30 -E '^\s*not ok' build/node.log | head -300
-  echo "# node files ${#files[@]}, pass $node_pass, fail $node_fail; slowest (ms):"
+  echo "# node files ${#files[@]} in $node_ms ms, pass $node_pass, fail $node_fail; the slowest (ms, file, begun at ms):"
   head -5 "$times" | sed 's/^/#   /'
+  echo "# the last to end: $(awk '{ print $1 + $3, $2 }' build/tap/times | sort -rn | head -1)"
 fi
 
 passed=$((ctest_pass + node_pass))
