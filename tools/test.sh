@@ -9,7 +9,18 @@ pattern=${1:-}
 cd "$(dirname "$0")/.."
 mkdir -p build
 
-if ! bash tools/build.sh || ! node tools/build-page.js --test; then
+# The product and the test build of the page need nothing of each other: built side by
+# side once the machine is set up.
+built=0
+if bash tools/setup.sh; then
+  node tools/build-page.js --test > build/test-page.log 2>&1 & page_pid=$!
+  bash tools/build.sh || built=1
+  wait "$page_pid" || built=1
+  cat build/test-page.log
+else
+  built=1
+fi
+if [ "$built" != 0 ]; then
   echo "build failed"
   echo "0 passed, 1 failed"
   exit 1
@@ -74,7 +85,7 @@ if [ ${#files[@]} -gt 0 ]; then
   done
   grep -B2 -A30 -E '^\s*not ok' build/node.log | head -300
   echo "# node files ${#files[@]} in $node_ms ms, pass $node_pass, fail $node_fail; the slowest (ms, file, begun at ms):"
-  head -5 "$times" | sed 's/^/#   /'
+  sort -rn build/tap/times | head -5 | sed 's/^/#   /'
   echo "# the last to end: $(awk '{ print $1 + $3, $2 }' build/tap/times | sort -rn | head -1)"
 fi
 
