@@ -149,4 +149,4 @@ async function stored(page) {
   return page.evaluate(() => JSON.parse(localStorage.getItem('veltor-judo')));
 }
 
-module.exports = { together, eachRow, PAGE_FILE, SHIPPED_FILE, PAGE_URL, ARTIFACTS, FLAGS, chromiumPath, browserPath, launch, newContext, openPage, storedState, stored, screenshot };
+module.exports = { together, eachRow, PAGE_FILE, SHIPPED_FILE, PAGE_URL, ARTIFACTS, FLAGS, chromiumPath, shellPath, browserPath, launch, newContext, openPage, storedState, stored, screenshot };
