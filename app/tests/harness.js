@@ -14,6 +14,9 @@ const PAGE_FILE = path.resolve(__dirname, '../../build/test/veltor-dzyudo.html')
 // The page as it ships, without the test hook.
 const SHIPPED_FILE = path.resolve(__dirname, '../../dist/veltor-dzyudo.html');
 const PAGE_URL = pathToFileURL(PAGE_FILE).href;
+// An empty document beside the test page, of its origin: every window opens it first.
+const BLANK_FILE = path.join(path.dirname(PAGE_FILE), 'blank.html');
+const BLANK_URL = pathToFileURL(BLANK_FILE).href;
 const ARTIFACTS = path.resolve(__dirname, '../../test-artifacts');
 const FLAGS = ['--disable-gpu', '--no-first-run', '--disable-background-networking',
   '--disable-component-update', '--disable-sync'];
@@ -63,6 +66,12 @@ async function openPage(ctx, hash, opts) {
   const o = opts || {};
   const page = await ctx.newPage();
   page.on('pageerror', err => { (page.errors = page.errors || []).push(err); });
+  // Local storage touched by a script at the start of a new window's first document (a
+  // seed, a test's own init) was now and then bound apart: that window never saw the other
+  // windows' writes, nor they its own (one window in ten or twenty on a loaded machine;
+  // none of 180 once its first document was a blank one of the page's origin).
+  if (!fs.existsSync(BLANK_FILE)) fs.writeFileSync(BLANK_FILE, '<!doctype html><title></title>');
+  await page.goto(BLANK_URL);
   if (o.time !== undefined) {
     // Installed a little earlier: on a busy machine the clock runs on between the two
     // calls, and pausing at an instant already passed is refused.
@@ -133,7 +142,7 @@ let seeds = 0;
 function storedState(state) {
   const text = typeof state === 'string' ? state : JSON.stringify(state);
   const mark = JSON.stringify('__seeded-' + process.pid + '-' + (++seeds));
-  return { init: `try { if (!window.name.includes(${mark}) && localStorage.getItem(${mark}) === null) {
+  return { init: `try { if (location.href !== ${JSON.stringify(BLANK_URL)} && !window.name.includes(${mark}) && localStorage.getItem(${mark}) === null) {
     window.name += ${mark}; localStorage.setItem('veltor-judo', ${JSON.stringify(text)}); localStorage.setItem(${mark}, '1'); } } catch (e) {}` };
 }
 
