@@ -65,13 +65,13 @@ async function newContext(browser, options) {
 async function openPage(ctx, hash, opts) {
   const o = opts || {};
   const page = await ctx.newPage();
-  page.on('pageerror', err => { (page.errors = page.errors || []).push(err); });
   // Local storage touched by a script at the start of a new window's first document (a
   // seed, a test's own init) was now and then bound apart: that window never saw the other
   // windows' writes, nor they its own (one window in ten or twenty on a loaded machine;
   // none of 180 once its first document was a blank one of the page's origin).
   if (!fs.existsSync(BLANK_FILE)) fs.writeFileSync(BLANK_FILE, '<!doctype html><title></title>');
   await page.goto(BLANK_URL);
+  page.on('pageerror', err => { (page.errors = page.errors || []).push(err); });
   if (o.time !== undefined) {
     // Installed a little earlier: on a busy machine the clock runs on between the two
     // calls, and pausing at an instant already passed is refused.
@@ -79,7 +79,9 @@ async function openPage(ctx, hash, opts) {
     await page.clock.pauseAt(o.time);
   }
   if (o.init) await page.addInitScript(o.init);
-  await page.goto(PAGE_URL + (hash ? '#' + hash : ''));
+  // In place of the blank page: the window's history holds the page alone, as a user's does.
+  const url = PAGE_URL + (hash ? '#' + hash : '');
+  await Promise.all([page.waitForURL(url, { waitUntil: 'load' }), page.evaluate(u => location.replace(u), url)]);
   jumping(page);
   return page;
 }
