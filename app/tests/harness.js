@@ -79,9 +79,9 @@ async function openPage(ctx, hash, opts) {
     await page.clock.pauseAt(o.time);
   }
   if (o.init) await page.addInitScript(o.init);
-  // In place of the blank page: the window's history holds the page alone, as a user's does.
-  const url = PAGE_URL + (hash ? '#' + hash : '');
-  await Promise.all([page.waitForURL(url, { waitUntil: 'load' }), page.evaluate(u => location.replace(u), url)]);
+  // Navigated to as a user types the address: a navigation by the blank page's script would
+  // carry the automation's user activation over and let the page's audio in unasked.
+  await page.goto(PAGE_URL + (hash ? '#' + hash : ''));
   jumping(page);
   return page;
 }
