@@ -700,7 +700,7 @@ async function main() {
   // The test build: the shipped page's code, with the names the measurements read on window.
   mkdirSync(path.dirname(h.PAGE_FILE), { recursive: true });
   if (PAGE_ARG < 0) writeFileSync(h.PAGE_FILE, await buildPage({ test: true }));
-  const browser = await h.launch();
+  const browser = await h.launch({ full: true });
   console.log('# page ' + PAGE_URL);
   try {
     const ctx = await h.newContext(browser);

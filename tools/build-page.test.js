@@ -1,12 +1,12 @@
 'use strict';
 // The page build run as the build runs it, on a copy of the sources, whole or with one
 // file taken away or changed: it must build the page, or stop, say why and write none.
-const test = require('node:test');
+const test = require('../app/tests/together').together(4, 'build-page');
 const assert = require('node:assert/strict');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const { spawnSync } = require('child_process');
+const { spawn } = require('child_process');
 const { STYLES, ENTRY, compactCss } = require('./build-page');
 
 const ROOT = path.join(__dirname, '..');
@@ -21,16 +21,27 @@ function copyTree(without) {
   return top;
 }
 
-function build(top) {
-  const out = path.join(top, 'out', 'page.html');
-  const r = spawnSync(process.execPath, [path.join(top, 'tools', 'build-page.js'), out], { encoding: 'utf8' });
+// The build in a process of its own, waited for without holding up the tests beside it.
+function run(args) {
+  return new Promise((res, rej) => {
+    const p = spawn(process.execPath, args, { stdio: ['ignore', 'ignore', 'pipe'] });
+    let stderr = '';
+    p.stderr.on('data', d => { stderr += d; });
+    p.on('error', rej);
+    p.on('close', status => res({ status, stderr }));
+  });
+}
+
+async function build(top, test) {
+  const out = path.join(top, 'out', test ? 'test.html' : 'page.html');
+  const r = await run([path.join(top, 'tools', 'build-page.js')].concat(test ? ['--test'] : [], out));
   return { status: r.status, err: r.stderr, built: fs.existsSync(out) ? fs.readFileSync(out, 'utf8') : null };
 }
 
 // The page's script is its modules bundled without comments and layout whitespace:
 // every top-level name they declare must still be there as declared, nothing renamed.
-test('every style sheet and module ends up in the page, in order, names kept, without comments', () => {
-  const r = build(copyTree());
+test('every style sheet and module ends up in the page, in order, names kept, without comments', async () => {
+  const r = await build(copyTree());
   assert.equal(r.status, 0, r.err);
   let at = 0;
   for (const name of STYLES) {
@@ -57,7 +68,7 @@ test('every style sheet and module ends up in the page, in order, names kept, wi
 // What the build refuses, each on a copy of the sources with one change: a name no module
 // defines, a cycle read while loading, any import cycle, another file's binding written, a
 // module that does not parse. The message names the file and line; no page is written.
-test('an undefined name, a cycle read while loading, a foreign write or a syntax error stops the build', () => {
+test('an undefined name, a cycle read while loading, a foreign write or a syntax error stops the build', async () => {
   const cases = [
     ['a misspelt name', { 'rules.js': s => s.replace('  save();\n  render();\n}\n\nfunction autoWin', '  save();\n  rendr();\n}\n\nfunction autoWin') },
       /rules\.js:\d+: rendr is not defined/],
@@ -92,7 +103,7 @@ test('an undefined name, a cycle read while loading, a foreign write or a syntax
       assert.notEqual(after, before, what + ': the edit applies');
       fs.writeFileSync(p, after);
     }
-    const r = build(top);
+    const r = await build(top);
     assert.equal(r.status, 1, what);
     assert.match(r.err, want, what);
     assert.equal(r.built, null, what + ': no page written');
@@ -125,12 +136,10 @@ test('the module check names each import cycle by a path around it', () => {
 
 // The test build: every top-level binding of every module on window, a setter for each
 // let and function, and what a test sets is what the page's code then uses.
-test('the test build puts every top-level binding on window, and setting one reaches the code', () => {
-  const top = copyTree();
-  const out = path.join(top, 'out', 'test.html');
-  const r = spawnSync(process.execPath, [path.join(top, 'tools', 'build-page.js'), '--test', out], { encoding: 'utf8' });
-  assert.equal(r.status, 0, r.stderr);
-  const html = fs.readFileSync(out, 'utf8');
+test('the test build puts every top-level binding on window, and setting one reaches the code', async () => {
+  const r = await build(copyTree(), true);
+  assert.equal(r.status, 0, r.err);
+  const html = r.built;
   const script = html.slice(html.lastIndexOf('<script>') + 8, html.lastIndexOf('</script>'));
   // The bundle up to main.js's start-up, which needs a browser: the modules and the hook.
   const cut = script.indexOf('drawScreensWith({');
@@ -168,17 +177,17 @@ test('compacting a style sheet keeps every rule', () => {
   for (const [src, want] of css) assert.equal(compactCss(src), want, JSON.stringify(src));
 });
 
-test('a missing style sheet, module or template stops the build and names the file', () => {
+test('a missing style sheet, module or template stops the build and names the file', async () => {
   for (const name of ['narrow.css', 'base.css', 'clock.js', 'main.js', 'page.html']) {
-    const r = build(copyTree(name));
+    const r = await build(copyTree(name));
     assert.equal(r.status, 1, name);
     assert.match(r.err, new RegExp('missing .*' + name.replace('.', '\\.')), name);
     assert.equal(r.built, null, name + ': no page written');
   }
 });
 
-test('the page carries both families cut down to its characters, with their licence, and links nothing', () => {
-  const r = build(copyTree());
+test('the page carries both families cut down to its characters, with their licence, and links nothing', async () => {
+  const r = await build(copyTree());
   assert.equal(r.status, 0, r.err);
   const faces = r.built.match(/@font-face\{[^}]*\}/g) || [];
   assert.deepEqual(faces.map(f => /font-family:"([^"]+)"/.exec(f)[1]), ['Golos Text', 'Golos Text', 'Oswald', 'Oswald']);

@@ -7,25 +7,26 @@ const assert = require('node:assert/strict');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const { execFileSync } = require('child_process');
+const { execFile } = require('child_process');
+const { promisify } = require('util');
 
 const ROOT = path.join(__dirname, '..');
 
-function build(dir) {
-  const run = args => execFileSync('cmake', args, { cwd: ROOT, stdio: 'pipe' });
-  run(['-S', 'installer', '-B', dir, '-DCMAKE_TOOLCHAIN_FILE=' + path.join(ROOT, 'installer', 'mingw-i686.cmake'),
+async function build(dir) {
+  const run = args => promisify(execFile)('cmake', args, { cwd: ROOT, maxBuffer: 64 << 20 });
+  await run(['-S', 'installer', '-B', dir, '-DCMAKE_TOOLCHAIN_FILE=' + path.join(ROOT, 'installer', 'mingw-i686.cmake'),
     '-DCMAKE_BUILD_TYPE=MinSizeRel']);
-  run(['--build', dir, '-j', String(Math.max(1, os.cpus().length))]);
+  await run(['--build', dir, '-j', String(Math.max(1, os.cpus().length))]);
   return {
     exe: fs.readFileSync(path.join(dir, 'veltor-dzyudo-setup.exe')),
     page: fs.readFileSync(path.join(dir, 'payload', 'veltor-dzyudo.html')),
   };
 }
 
-test('two builds give the same installer and page bytes', () => {
+test('two builds give the same installer and page bytes', async () => {
   const top = fs.mkdtempSync(path.join(os.tmpdir(), 'repro-'));
-  const a = build(path.join(top, 'a'));
-  const b = build(path.join(top, 'second-build-folder'));
+  // Side by side: each is a build of its own folder.
+  const [a, b] = await Promise.all([build(path.join(top, 'a')), build(path.join(top, 'second-build-folder'))]);
   assert.ok(a.page.equals(b.page), 'the page differs');
   assert.equal(a.exe.length, b.exe.length, 'the installers differ in size');
   const at = a.exe.findIndex((x, i) => x !== b.exe[i]);

@@ -40,7 +40,7 @@ async function main() {
   fs.mkdirSync(OUT, { recursive: true });
   fs.mkdirSync(path.dirname(h.PAGE_FILE), { recursive: true });
   fs.writeFileSync(h.PAGE_FILE, await buildPage({ test: true }));
-  const browser = await h.launch();
+  const browser = await h.launch({ full: true });
   try {
     const ctx = await h.newContext(browser, { viewport: { width: 1366, height: 768 } });
     const panel = await h.openPage(ctx, '', Object.assign({ time: T0 }, h.storedState(STATE)));

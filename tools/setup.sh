@@ -10,6 +10,8 @@ command -v cmake >/dev/null || need+=(cmake)
 command -v g++ >/dev/null || need+=(g++)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 command -v chromium >/dev/null || need+=(chromium)
+# The page tests open their pages in Chromium's headless shell, the same engine.
+command -v chromium-headless-shell >/dev/null || need+=(chromium-headless-shell)
 # The Firefox suite (app/tests/firefox.test.js) drives Debian's own Firefox ESR.
 command -v firefox-esr >/dev/null || need+=(firefox-esr)
 command -v node >/dev/null || need+=(nodejs)

@@ -1,9 +1,9 @@
 // Bout time per age group: the rows of the time card, and the time a new bout gets in
 // each group (a new pair, "next", "change", saving the time of a waiting bout).
 'use strict';
-const test = require('node:test');
 const assert = require('node:assert/strict');
 const h = require('./harness');
+const test = h.together(4, 'agetime');
 const k = require('./core-kit');
 
 let browser;

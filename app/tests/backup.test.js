@@ -1,10 +1,10 @@
 // The backup card: the whole state saved to a file and restored from it, in another
 // browser profile, with its second window following; files that are not a backup.
 'use strict';
-const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('fs');
 const h = require('./harness');
+const { test, before, after } = h.together(4, 'backup');
 const k = require('./core-kit');
 
 const BAD = 'Это не файл резервной копии — ничего не изменилось';

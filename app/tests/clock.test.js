@@ -1,7 +1,7 @@
 'use strict';
-const test = require('node:test');
 const assert = require('node:assert/strict');
 const h = require('./harness');
+const test = h.together(4, 'clock');
 const k = require('./core-kit');
 
 let browser;
@@ -195,9 +195,9 @@ test('the main button on a decided bout changes nothing', async () => {
 // hour during a bout showed 61:29 (and stored 3,689,000 ms left), set forward two minutes
 // during a 3-second hold gave Ippon for a "123 s" hold. page.clock.setSystemTime moves the
 // time of day and nothing else, as a correction or a wake-up does.
-test('a change of the system time moves neither the clock nor the hold, in any window, nor after a reload', async () => {
+test('a change of the system time moves neither the clock nor the hold, in any window, nor after a reload', { concurrency: 3 }, t => {
   const cases = [['set back an hour', -3600000], ['set forward two minutes', 120000], ['set forward 3 s', 3000]];
-  for (const [what, jump] of cases) {
+  return h.eachRow(t, cases, c => c[0], async ([what, jump]) => {
     const ctx = await h.newContext(browser);
     const panel = await k.open(ctx, '');
     const tablo = await k.open(ctx, 'tablo', undefined, true);
@@ -242,7 +242,7 @@ test('a change of the system time moves neither the clock nor the hold, in any w
     await tablo.waitForFunction(s => document.querySelector('.clk').textContent === s, '1:34');
     assert.deepEqual([panel.errors, tablo.errors], [undefined, undefined]);
     await ctx.close();
-  }
+  });
 });
 
 test('a time record whose instant lies ahead reads as not yet run', async () => {

@@ -2,9 +2,9 @@
 // second window, and the decision both windows end on: scores at the bell, who leads,
 // undo beside the clock, a limited Golden Score per age group, Shido in Golden Score.
 'use strict';
-const test = require('node:test');
 const assert = require('node:assert/strict');
 const h = require('./harness');
+const test = h.together(4, 'decide');
 const k = require('./core-kit');
 
 let browser;
@@ -140,8 +140,8 @@ const BELL_LEAD_UNDO = [
     { win: null, run: true, clock: '0:49', sc: '0000 0000' }],
 ];
 
-test('sequences at the bell, the lead and undo, on the panel with the scoreboard open', async () => {
-  for (const [name, over, steps, want] of BELL_LEAD_UNDO) {
+test('sequences at the bell, the lead and undo, on the panel with the scoreboard open', { concurrency: 4 }, t =>
+  h.eachRow(t, BELL_LEAD_UNDO, r => r[0], async ([name, over, steps, want]) => {
     const { ctx, panel, tablo } = await windows(youth({}, over));
     await run(panel, steps);
     check(name, await outcome(panel, tablo), want);
@@ -152,8 +152,7 @@ test('sequences at the bell, the lead and undo, on the panel with the scoreboard
     }
     assert.deepEqual([panel.errors, tablo.errors], [undefined, undefined], name);
     await ctx.close();
-  }
-});
+  }));
 
 const DRAW_WHY = 'Ничья (Hikiwake)';
 const DRAW_BANNER = ['winb draw', 'НИЧЬЯ', 'Hikiwake'];
@@ -195,8 +194,8 @@ const YOUTH = [
     nearBell({}), INTO_GS.concat(['KeyR', 'ff58000', 2250]), { win: 'draw', why: DRAW_WHY, sc: '0001 0000' }, []],
 ];
 
-test('a limited Golden Score per age group and Shido in Golden Score, in each setting', async () => {
-  for (const [name, top, over, steps, want, asked] of YOUTH) {
+test('a limited Golden Score per age group and Shido in Golden Score, in each setting', { concurrency: 4 }, t =>
+  h.eachRow(t, YOUTH, r => r[0], async ([name, top, over, steps, want, asked]) => {
     const { ctx, panel, tablo } = await windows(youth(top, over));
     await run(panel, steps);
     check(name, await outcome(panel, tablo), want);
@@ -208,8 +207,7 @@ test('a limited Golden Score per age group and Shido in Golden Score, in each se
     }
     assert.deepEqual([panel.errors, tablo.errors], [undefined, undefined], name);
     await ctx.close();
-  }
-});
+  }));
 
 // «н», «ничья», «0», «=» (and "y", the н key in the Latin layout) are a draw only where the
 // age group has one; elsewhere they are not understood, as before.

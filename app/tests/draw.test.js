@@ -2,9 +2,9 @@
 // must end every step as a whole redraw would; what it keeps must stay; the keyboard, the
 // long participants list and a cold start's note card around it.
 'use strict';
-const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const h = require('./harness');
+const { test, before, after } = h.together(4, 'draw');
 const k = require('./core-kit');
 
 let browser;

@@ -2,9 +2,9 @@
 // storage write and one at a time; start-up takes the later of the two; without IndexedDB
 // the page works as before and the settings say once that the copy is off.
 'use strict';
-const test = require('node:test');
 const assert = require('node:assert/strict');
 const h = require('./harness');
+const test = h.together(4, 'durable');
 const k = require('./core-kit');
 
 let browser;

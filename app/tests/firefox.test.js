@@ -3,11 +3,11 @@
 // the keys, and the scoreboard's shortcut address reaching the panel's storage for folder
 // names that Firefox spells its own way. The Chromium suites cover the rest once.
 'use strict';
-const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('fs');
 const path = require('path');
 const h = require('./harness');
+const { test } = h.together(3, 'firefox');
 const ff = require('./firefox');
 const t = require('../../installer/tests/console-texts');
 

@@ -8,11 +8,15 @@ const fs = require('fs');
 const { pathToFileURL } = require('url');
 const { execFileSync } = require('child_process');
 const { chromium } = require('playwright-core');
+const { together, eachRow } = require('./together');
 
 const PAGE_FILE = path.resolve(__dirname, '../../build/test/veltor-dzyudo.html');
 // The page as it ships, without the test hook.
 const SHIPPED_FILE = path.resolve(__dirname, '../../dist/veltor-dzyudo.html');
 const PAGE_URL = pathToFileURL(PAGE_FILE).href;
+// An empty document beside the test page, of its origin: every window opens it first.
+const BLANK_FILE = path.join(path.dirname(PAGE_FILE), 'blank.html');
+const BLANK_URL = pathToFileURL(BLANK_FILE).href;
 const ARTIFACTS = path.resolve(__dirname, '../../test-artifacts');
 const FLAGS = ['--disable-gpu', '--no-first-run', '--disable-background-networking',
   '--disable-component-update', '--disable-sync'];
@@ -32,9 +36,20 @@ function chromiumPath() {
   return browserPath('CHROMIUM', ['chromium', 'chromium-browser']);
 }
 
-async function launch() {
+// The tests run in Chromium's headless shell: the same engine and the same version as the
+// browser, without its windows, and a page opened in it costs about a fifth of the CPU.
+// Unhinted glyphs give it the browser's text metrics to the fraction of a pixel (hinted,
+// a line of Oswald came out 2 px wider). `full` takes the browser itself (the benchmark's
+// figures, the README's pictures).
+function shellPath() {
+  return browserPath('CHROMIUM', ['chromium-headless-shell', 'chromium', 'chromium-browser']);
+}
+
+async function launch(opts) {
   if (!fs.existsSync(PAGE_FILE)) throw new Error('test page not built: run node tools/build-page.js --test');
-  return chromium.launch({ executablePath: chromiumPath(), args: FLAGS });
+  const exe = opts && opts.full ? chromiumPath() : shellPath();
+  const args = /headless-shell$/.test(exe) ? FLAGS.concat('--font-render-hinting=none') : FLAGS;
+  return chromium.launch({ executablePath: exe, args });
 }
 
 // A fresh context has its own local storage, so every test starts from nothing.
@@ -50,6 +65,12 @@ async function newContext(browser, options) {
 async function openPage(ctx, hash, opts) {
   const o = opts || {};
   const page = await ctx.newPage();
+  // Local storage touched by a script at the start of a new window's first document (a
+  // seed, a test's own init) was now and then bound apart: that window never saw the other
+  // windows' writes, nor they its own (one window in ten or twenty on a loaded machine;
+  // none of 180 once its first document was a blank one of the page's origin).
+  if (!fs.existsSync(BLANK_FILE)) fs.writeFileSync(BLANK_FILE, '<!doctype html><title></title>');
+  await page.goto(BLANK_URL);
   page.on('pageerror', err => { (page.errors = page.errors || []).push(err); });
   if (o.time !== undefined) {
     // Installed a little earlier: on a busy machine the clock runs on between the two
@@ -58,6 +79,8 @@ async function openPage(ctx, hash, opts) {
     await page.clock.pauseAt(o.time);
   }
   if (o.init) await page.addInitScript(o.init);
+  // Navigated to as a user types the address: a navigation by the blank page's script would
+  // carry the automation's user activation over and let the page's audio in unasked.
   await page.goto(PAGE_URL + (hash ? '#' + hash : ''));
   jumping(page);
   return page;
@@ -121,7 +144,7 @@ let seeds = 0;
 function storedState(state) {
   const text = typeof state === 'string' ? state : JSON.stringify(state);
   const mark = JSON.stringify('__seeded-' + process.pid + '-' + (++seeds));
-  return { init: `try { if (!window.name.includes(${mark}) && localStorage.getItem(${mark}) === null) {
+  return { init: `try { if (location.href !== ${JSON.stringify(BLANK_URL)} && !window.name.includes(${mark}) && localStorage.getItem(${mark}) === null) {
     window.name += ${mark}; localStorage.setItem('veltor-judo', ${JSON.stringify(text)}); localStorage.setItem(${mark}, '1'); } } catch (e) {}` };
 }
 
@@ -138,4 +161,4 @@ async function stored(page) {
     localStorage.getItem('veltor-judo-live')).rec)));
 }
 
-module.exports = { PAGE_FILE, SHIPPED_FILE, PAGE_URL, ARTIFACTS, FLAGS, chromiumPath, browserPath, launch, newContext, openPage, storedState, stored, screenshot };
+module.exports = { together, eachRow, PAGE_FILE, SHIPPED_FILE, PAGE_URL, ARTIFACTS, FLAGS, chromiumPath, shellPath, browserPath, launch, newContext, openPage, storedState, stored, screenshot };

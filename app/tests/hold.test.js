@@ -1,9 +1,9 @@
 // Osaekomi on the control panel, driven by clicks and the page clock, and the
 // hold-down settings on the settings screen.
 'use strict';
-const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const h = require('./harness');
+const { test, before, after } = h.together(4, 'hold');
 const { launch, newContext, openPage, storedState } = h;
 
 const T0 = Date.UTC(2026, 5, 1, 10, 0, 0);

@@ -1,11 +1,11 @@
 // The panel's keys, through the real panel in Chromium: each physical key with or without
 // Shift runs its button's action for its side, whichever layout types which letter.
 'use strict';
-const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('fs');
 const path = require('path');
 const h = require('./harness');
+const test = h.together(4, 'keys');
 const k = require('./core-kit');
 
 let browser;

@@ -2,9 +2,9 @@
 // deepest letters drawn on every screen at the sizes a club uses, the ink of each text
 // (canvas glyph bounds at the text's own baseline) against every box that clips it.
 'use strict';
-const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const h = require('./harness');
+const { test, before, after } = h.together(4, 'letters');
 
 const T0 = Date.UTC(2026, 11, 15, 10, 0, 0);
 const SIZES = [[500, 800], [800, 600], [1280, 720], [1366, 650], [1366, 768], [1920, 1080], [1080, 1920]];
@@ -92,7 +92,7 @@ const cutLetters = page => page.evaluate(() => {
   return out;
 });
 
-test('whole letters: no glyph of the tallest and deepest letters is cut on any screen, at any size', async () => {
+test('whole letters: no glyph of the tallest and deepest letters is cut on any screen, at any size', { concurrency: 4 }, t => {
   const screens = [
     ['tablo', deepState({ hold: 'a', holdFrom: T0 - 7000, gs: true })],
     ['tablo', deepState({ win: 'b', winWhy: 'Waza-ari — Golden Score' })],
@@ -100,16 +100,16 @@ test('whole letters: no glyph of the tallest and deepest letters is cut on any s
     ['', deepState({})],
     ['protokol', deepState({})],
   ];
-  const bad = [];
-  for (const [w, hh] of SIZES) {
+  return h.eachRow(t, SIZES, ([w, hh]) => w + '×' + hh, async ([w, hh]) => {
+    const bad = [];
     for (const [hash, st] of screens) {
       const { ctx, page } = await open(hash, st, w, hh);
       const cut = await cutLetters(page);
       bad.push(...cut.map(c => (hash || 'pult') + ' ' + w + '×' + hh + ': ' + c));
       await ctx.close();
     }
-  }
-  assert.deepEqual(bad, []);
+    assert.deepEqual(bad, []);
+  });
 });
 
 // The boxes of every drawn text of the scoreboard outside the floating buttons that a box overlaps.

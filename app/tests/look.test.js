@@ -2,9 +2,9 @@
 // rendered screens (computed styles and boxes), layouts at narrow widths, the
 // floating buttons over time, and screenshots of every screen for a human eye.
 'use strict';
-const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const h = require('./harness');
+const { test, before, after } = h.together(4, 'look');
 
 const T0 = Date.UTC(2026, 11, 15, 10, 0, 0);
 const SHIDO = 'rgb(245, 196, 0)';

@@ -1,9 +1,9 @@
 // The referee note in real Chromium: its time scale, the packing of marks into rows,
 // labels, sums and results, the remarks field, and the printed page.
 'use strict';
-const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const h = require('./harness');
+const { test, before, after } = h.together(4, 'note');
 const { openStub, show, counts, bout, ath } = require('./spies');
 
 const T0 = Date.UTC(2026, 11, 15, 9, 0, 0);

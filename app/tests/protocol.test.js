@@ -1,10 +1,10 @@
 // The day's protocol: the row a decided bout leaves when it is replaced, the «Протокол»
 // tab, its printed page and the CSV file.
 'use strict';
-const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('fs');
 const h = require('./harness');
+const { test, before, after } = h.together(4, 'protocol');
 const k = require('./core-kit');
 const { openStub } = require('./spies');
 

@@ -1,7 +1,7 @@
 'use strict';
-const test = require('node:test');
 const assert = require('node:assert/strict');
 const h = require('./harness');
+const test = h.together(4, 'pult');
 const k = require('./core-kit');
 
 let browser;

@@ -45,9 +45,11 @@ const ROWS = [
   ['sc', 'a pen', b => [b.sc.a.pen, b.win], () => [3, 'b']],
 ];
 
-test('each correction and each score clicked 30 times 40 ms apart lands once per click in both windows and storage', async () => {
-  for (const [act, arg, got, want, stopped] of ROWS) {
-    const row = act + ' ' + arg + (stopped ? ' ' + stopped : '');
+const rowName = ([act, arg, , , stopped]) => act + ' ' + arg + (stopped ? ' ' + stopped : '');
+
+test('each correction and each score clicked 30 times 40 ms apart lands once per click in both windows and storage',
+  { concurrency: 3 }, t => h.eachRow(t, ROWS, rowName, async ([act, arg, got, want, stopped]) => {
+    const row = rowName([act, arg, got, want, stopped]);
     const ctx = await h.newContext(browser);
     const panel = await k.open(ctx, '', k.paired({ time: { dur: DUR, left: DUR, run: false, at: 0 } }), true);
     const tablo = await k.open(ctx, 'tablo', undefined, true);
@@ -78,5 +80,4 @@ test('each correction and each score clicked 30 times 40 ms apart lands once per
       `${row}: ${b.time.left} ms at +${b.time.at - at0} ms`);
     assert.deepEqual([panel.errors, tablo.errors], [undefined, undefined], row);
     await ctx.close();
-  }
-});
+  }));

@@ -1,9 +1,9 @@
 // The page under faults and hostile input: storage that throws, a browser without
 // BroadcastChannel, damaged stored records and messages, and markup typed by users.
 'use strict';
-const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const h = require('./harness');
+const { test, before, after } = h.together(4, 'robust');
 const { openStub } = require('./spies');
 const { boutRec } = require('./core-kit');
 

@@ -1,9 +1,9 @@
 // Reading a pasted participants list, the category list, the pair card and the
 // list actions, in the real page with the year fixed at 2026.
 'use strict';
-const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const h = require('./harness');
+const { test, before, after } = h.together(4, 'roster');
 const { launch, newContext, openPage, storedState } = h;
 
 const T0 = Date.UTC(2026, 5, 1, 10, 0, 0);

@@ -1,7 +1,7 @@
 'use strict';
-const test = require('node:test');
 const assert = require('node:assert/strict');
 const h = require('./harness');
+const test = h.together(4, 'rules');
 const k = require('./core-kit');
 
 let browser;
@@ -24,8 +24,8 @@ const REASONS = [
   ['Решение судей', 'a', async p => { p.once('dialog', d => d.accept('б')); await k.press(p, 'manual'); }]
 ];
 
-test('every decision reached through the panel gives its reason and winner', async () => {
-  for (const [why, side, drive] of REASONS) {
+test('every decision reached through the panel gives its reason and winner', { concurrency: 4 }, t =>
+  h.eachRow(t, REASONS, ([why, side]) => why + ' ' + side, async ([why, side, drive]) => {
     const { ctx, page } = await k.fresh(browser, '');
     await drive(page);
     const b = await k.bout(page);
@@ -36,8 +36,7 @@ test('every decision reached through the panel gives its reason and winner', asy
     assert.equal(await page.textContent('.winline'),
       'Победа: ' + (side === 'a' ? 'Белый' : 'Синий') + ' — ' + why + '. Нажмите «Следующая схватка».');
     await ctx.close();
-  }
-});
+  }));
 
 test('a decision stops a running clock at its reading and drops a running hold', async () => {
   const { ctx, page } = await k.fresh(browser, '');

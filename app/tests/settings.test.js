@@ -1,9 +1,9 @@
 // The settings screen: what it shows from the state, the bout time action, and
 // hostile participant texts on every screen that shows them.
 'use strict';
-const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const h = require('./harness');
+const { test, before, after } = h.together(4, 'settings');
 const { launch, newContext, openPage, storedState } = h;
 
 const T0 = Date.UTC(2026, 5, 1, 10, 0, 0);

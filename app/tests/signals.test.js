@@ -1,9 +1,9 @@
 // End-of-bout signals in real Chromium: the stored settings, the Web Audio voices
 // each signal schedules (observed on the real nodes), and when the scoreboard sounds.
 'use strict';
-const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const h = require('./harness');
+const { test, before, after } = h.together(4, 'signals');
 const { AUDIO_SPY, bout, counts } = require('./spies');
 
 const T0 = Date.UTC(2026, 11, 15, 9, 0, 0);

@@ -2,9 +2,9 @@
 // driven live from a control panel page, the floating buttons, the window opener
 // and the sound button.
 'use strict';
-const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const h = require('./harness');
+const { test, before, after } = h.together(4, 'tablo');
 const { AUDIO_SPY, openStub, show, counts, bout, ath } = require('./spies');
 
 const T0 = Date.UTC(2026, 11, 15, 9, 0, 0);
