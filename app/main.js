@@ -8,7 +8,7 @@ import { S, loadState, fillTime } from './state.js';
 import { bindSync, askOthers } from './sync.js';
 import { durStart } from './durable.js';
 import { drawScreensWith, render, noteLater } from './render.js';
-import { startTick } from './clock.js';
+import { startTick, tickPlan } from './clock.js';
 import { applyHold } from './hold.js';
 import { rebuildCats } from './roster.js';
 import { headHtml, renderPult } from './pult.js';
@@ -18,7 +18,7 @@ import { sndRead } from './signals.js';
 import { bindWake } from './wake.js';
 import { bindWipe } from './wipe.js';
 
-drawScreensWith({ pult: renderPult, tablo: renderTablo, head: headHtml });
+drawScreensWith({ pult: renderPult, tablo: renderTablo, head: headHtml, drawn: tickPlan });
 loadState();
 applyHold();
 bindSync();
