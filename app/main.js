@@ -15,10 +15,11 @@ import { headHtml, renderPult } from './pult.js';
 import { bindInput } from './input.js';
 import { renderTablo, bindTablo } from './tablo.js';
 import { sndRead } from './signals.js';
-import { bindWake } from './wake.js';
+import { bindWake, wakeDrawn } from './wake.js';
 import { bindWipe } from './wipe.js';
 
-drawScreensWith({ pult: renderPult, tablo: renderTablo, head: headHtml, drawn: tickPlan });
+// After every redraw: the tick and the screen's wake lock follow what was drawn.
+drawScreensWith({ pult: renderPult, tablo: renderTablo, head: headHtml, drawn: () => { tickPlan(); wakeDrawn(); } });
 loadState();
 applyHold();
 bindSync();

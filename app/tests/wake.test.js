@@ -73,10 +73,6 @@ test('the panel holds the screen during a bout, again when shown, and lets go af
   await k.press(page, 'go');
   await page.clock.runFor(2 * 60 * 1000);
   assert.equal(await k.clockText(page), '0:00');
-  // The tick ends the time at its very millisecond, where the check of that instant may
-  // come first: the check a second later sees the time-out, before the jump below skips
-  // the checks of 29 minutes.
-  await page.clock.runFor(1000);
   await page.clock.runFor(29 * 60 * 1000);
   assert.equal((await log(page)).length, 3);
   await page.clock.runFor(61 * 1000 + 1000);
