@@ -3,7 +3,7 @@
 // patches the clock and Osaekomi text. Its actions are dispatched by input.js.
 import { RULES } from './sport.js';
 import { S } from './state.js';
-import { sec, markup, drawScreen, $, u, tabName } from './render.js';
+import { sec, secOf, markup, drawScreen, $, u, tabName } from './render.js';
 import { dgs, left, clockTxt, mmss, gsOut, GS_OUT_JUDGES, judgesWatch } from './clock.js';
 import { holdSec } from './hold.js';
 import { athOf, pickCard, kgText, catGs } from './roster.js';
@@ -28,7 +28,14 @@ function headHtml(tab) {
     '</div></div></div>';
 }
 
-function sideHtml(s) {
+// A side by its parts: a score draws its counters again, not its name or its buttons.
+function sideParts(s) {
+  const b = S.bout;
+  return ['<section class="pside ' + s + (b.win === s ? ' won' : '') + '">', sec(s + 'head', sideHead(s)),
+    sec(s + 'vals', valsHtml(s)), sec(s + 'btns', btnsHtml(s)), '</section>'];
+}
+
+function sideHead(s) {
   const b = S.bout, ath = athOf(b[s]);
   let head = '<h2>' + u(ath ? ath.name : SIDE_WORD[s]) + '</h2>';
   if (ath) {
@@ -37,8 +44,7 @@ function sideHtml(s) {
     if (ath.kg !== '' && ath.kg != null) parts.push(kgText(ath.kg) + ' кг');
     if (parts.length) head += '<small>' + u(parts.join(' · ')) + '</small>';
   }
-  return '<section class="pside ' + s + (b.win === s ? ' won' : '') + '"><header>' + head + '</header>' +
-    valsHtml(s) + btnsHtml(s) + '</section>';
+  return '<header>' + head + '</header>';
 }
 
 function valsHtml(s) {
@@ -120,7 +126,7 @@ function deskParts(away) {
     (cats ? '<button class="btn" data-act="change">Сменить пару</button>' : '') +
     '<button class="btn pri" data-act="next">Следующая схватка</button>' +
     '</div><span class="muted">Пробел — пуск и остановка</span></div>' + keysHtml();
-  return [sec('ophead', head), sec('clock', h), '<div class="sides">', sec('a', sideHtml('a')), sec('b', sideHtml('b')),
+  return [sec('ophead', head), sec('clock', h), '<div class="sides">', secOf('a', sideParts('a')), secOf('b', sideParts('b')),
     '</div>', sec('line', line), sec('foot', foot)].concat(noteParts(away));
 }
 
