@@ -250,9 +250,8 @@ test('hostile texts from the state show as text and run nothing', async () => {
   await ctx.close();
 });
 
-// A side is drawn by its parts: a score draws its counters again, and its name and its
-// buttons (the one just pressed among them) stay as they were; a hold draws the buttons
-// again, a win the whole side. The other side is not drawn again.
+// A side is drawn by its parts (a score's counters alone: draw.test.js): a hold draws the
+// buttons again, a win the whole side; the other side only where it changed.
 test('a side draws again only the part an action changed', async () => {
   const { ctx, page } = await k.fresh(browser, '', k.paired({ time: { dur: 120000, left: 120000, run: true, at: k.T0 } }));
   const mark = () => page.evaluate(() => {
@@ -267,7 +266,6 @@ test('a side draws again only the part an action changed', async () => {
     return [side, ...['header', '.vals', '.btns'].map(sel => side.querySelector(sel))].map(el => (el.__old ? '' : 'new')).join(',');
   }));
   const cases = [
-    ['Yuko for white', () => k.sc(page, 'a', 'yu'), [',,new,', ',,,']],
     ['Shido for blue', () => k.sc(page, 'b', 'pen'), [',,,', ',,new,']],
     ['a hold for blue', () => k.press(page, 'hold', 'b'), [',,,', ',,,new']],
     ['Ippon for white', () => k.sc(page, 'a', 'ip'), ['new,new,new,new', ',,,new']],
@@ -277,7 +275,7 @@ test('a side draws again only the part an action changed', async () => {
     await act();
     assert.deepEqual(await fresh(), want, what);
   }
-  assert.deepEqual(await texts(page, '.pside.a .vals b'), ['1', '0', '1', '0']);
+  assert.deepEqual(await texts(page, '.pside.a .vals b'), ['1', '0', '0', '0']);
   assert.deepEqual(await texts(page, '.pside.b .vals b'), ['0', '0', '0', '1']);
   await ctx.close();
 });
