@@ -6,13 +6,16 @@ import { S, save, num } from './state.js';
 import { render, patched } from './render.js';
 import { athOf, catGs, catDraw } from './roster.js';
 import { remember, finish, scoreLead } from './rules.js';
-const TICK_MS = 250;
+// The tick is set for the next moment a shown text changes or the time runs out, at most
+// this long ahead: with nothing running it only looks for a jump of the system time.
+const TICK_MS = 1000;
 const GS_OUT_JUDGES = 'Время Golden Score вышло — решение судей';
 // A larger gap between the time of day and this window's own count of it is a jump
 // of the system time (a correction, a laptop waking up), not a slow timer.
 const JUMP_MS = 1000;
 
 let tickTimer = 0;
+let tickBound = false;
 // The time of day as this window counts it: the system time at start-up carried on by
 // performance.now(), which no change of the system time moves. Instants stay epoch
 // milliseconds, the one frame that every window and the stored record share.
@@ -210,9 +213,8 @@ function tick() {
   timeUp();
 }
 
-// The tick runs four times a second, the text it shows changes once: the element is
-// rewritten only then, and of its digits only those that changed, so that the browser
-// has the least to lay out and paint again.
+// Of the clock's digits only those that changed are rewritten, so that the browser has
+// the least to lay out and paint again.
 function clkShow(clk) {
   if (!clk) return;
   const text = clockTxt();
@@ -276,9 +278,56 @@ function gsTimeUp() {
   toast(draw ? 'Время Golden Score вышло: ' + DRAW_WHY : GS_OUT_JUDGES);
 }
 
+// Each wake-up of a window costs the browser a task and often a frame, so the tick is not
+// run at a fixed rate but set for the next moment it has something to do: the clock's next
+// shown second, the hold counter's next second (its top step among them), the end of the
+// time. A redraw sets it again, as the state it drew may run otherwise. Timers, like now(),
+// follow the monotonic time, so a jump of the system time moves no moment.
+function tickIn() {
+  const b = S.bout, t = b.time;
+  if (!t.run) return TICK_MS;
+  const at = num(t.at);
+  const tl = num(t.left);
+  let next = Infinity;
+  if (b.gsInf) {
+    const v = gsUp(), top = gsMax();
+    if (!top || v < top) next = at - tl + Math.round(v / 1000) * 1000 + 500;
+    if (top && v < top) next = Math.min(next, at - tl + top);
+  } else {
+    const l = left();
+    const s = Math.round(l / 1000);
+    // Shown as s until less than s - 0.5 seconds are left; nothing shown changes past 0.
+    if (l > 0) next = at + tl - (s > 0 ? s * 1000 - 501 : 0);
+  }
+  if (b.hold) {
+    const from = Number(b.holdFrom) || 0;
+    // The hold counter's next whole second.
+    next = Math.min(next, from + (Math.max(0, Math.floor((now() - from) / 1000)) + 1) * 1000);
+  }
+  if (!b.hold && timeOver()) return 0;
+  return Math.min(TICK_MS, Math.max(1, next - now()));
+}
+
+function tickRun() {
+  tickTimer = 0;
+  tick();
+  tickPlan();
+}
+
+function tickPlan() {
+  clearTimeout(tickTimer);
+  tickTimer = setTimeout(tickRun, tickIn());
+}
+
+// The first tick comes at once and brings what the window shows up to the time; a hidden
+// window's timers are slowed by the browser, so shown again it catches up at once too.
 function startTick() {
-  if (!tickTimer) tickTimer = setInterval(tick, TICK_MS);
+  clearTimeout(tickTimer);
+  tickTimer = setTimeout(tickRun, 0);
+  if (tickBound) return;
+  tickBound = true;
+  document.addEventListener('visibilitychange', () => { if (!document.hidden) tickRun(); });
 }
 
 export { clockWith, now, clockCheck, mmss, dgs, left, gsUp, clockTxt, clockReading, fullTime, elapsed, toggleClock,
-  shiftClock, enterGs, endByTime, timeOver, timeUp, startTick, gsOut, GS_OUT_JUDGES };
+  shiftClock, enterGs, endByTime, timeOver, timeUp, startTick, tickPlan, gsOut, GS_OUT_JUDGES };

@@ -7,20 +7,21 @@
 import { S, loadState, fillTime } from './state.js';
 import { drawScreensWith, render, noteLater } from './render.js';
 import { rebuildCats } from './roster.js';
-import { startTick } from './clock.js';
+import { startTick, tickPlan } from './clock.js';
 import { applyHold, holdSwitch } from './hold.js';
 import { bindSync, askOthers } from './sync.js';
 import { durStart } from './durable.js';
 import { sndRead } from './signals.js';
 import { renderTablo, bindTablo } from './tablo.js';
-import { bindWake } from './wake.js';
+import { bindWake, wakeDrawn } from './wake.js';
 import { bindWipe } from './wipe.js';
 import { renderPult } from './pult.js';
 import { bindInput } from './input.js';
 import { wireUp } from './wiring.js';
 
 wireUp();
-drawScreensWith({ pult: renderPult, tablo: renderTablo, kept: holdSwitch });
+// After every redraw: the tick and the screen's wake lock follow what was drawn.
+drawScreensWith({ pult: renderPult, tablo: renderTablo, kept: holdSwitch, drawn: () => { tickPlan(); wakeDrawn(); } });
 loadState();
 applyHold();
 bindSync();

@@ -6,7 +6,7 @@
 import { RULES, SIDE_WORD, MATN, DRAW, DRAW_WHY } from './sport.js';
 import { tabName, PROT_TAB, $, headHtml, isTablo } from './screen.js';
 import { S } from './state.js';
-import { sec, markup, drawScreen, u } from './render.js';
+import { sec, secOf, markup, drawScreen, u } from './render.js';
 import { keysHtml } from './keys.js';
 import { athOf, kgText, catGs } from './roster.js';
 import { manualWin } from './rules.js';
@@ -18,7 +18,14 @@ import { renderProtocol } from './protocol.js';
 import { pickCard } from './pairs.js';
 import { renderSettings } from './settings.js';
 
-function sideHtml(s) {
+// A side by its parts: a score draws its counters again, not its name or its buttons.
+function sideParts(s) {
+  const b = S.bout;
+  return ['<section class="pside ' + s + (b.win === s ? ' won' : '') + '">', sec(s + 'head', sideHead(s)),
+    sec(s + 'vals', valsHtml(s)), sec(s + 'btns', btnsHtml(s)), '</section>'];
+}
+
+function sideHead(s) {
   const b = S.bout, ath = athOf(b[s]);
   let head = '<h2>' + u(ath ? ath.name : SIDE_WORD[s]) + '</h2>';
   if (ath) {
@@ -27,8 +34,7 @@ function sideHtml(s) {
     if (ath.kg !== '' && ath.kg != null) parts.push(kgText(ath.kg) + ' кг');
     if (parts.length) head += '<small>' + u(parts.join(' · ')) + '</small>';
   }
-  return '<section class="pside ' + s + (b.win === s ? ' won' : '') + '"><header>' + head + '</header>' +
-    valsHtml(s) + btnsHtml(s) + '</section>';
+  return '<header>' + head + '</header>';
 }
 
 function valsHtml(s) {
@@ -110,7 +116,7 @@ function deskParts(away) {
     (cats ? '<button class="btn" data-act="change">Сменить пару</button>' : '') +
     '<button class="btn pri" data-act="next">Следующая схватка</button>' +
     '</div><span class="muted">Пробел — пуск и остановка</span></div>' + keysHtml();
-  return [sec('ophead', head), sec('clock', h), '<div class="sides">', sec('a', sideHtml('a')), sec('b', sideHtml('b')),
+  return [sec('ophead', head), sec('clock', h), '<div class="sides">', secOf('a', sideParts('a')), secOf('b', sideParts('b')),
     '</div>', sec('line', line), sec('foot', foot)].concat(noteParts(away));
 }
 

@@ -66,6 +66,8 @@ function render() {
   }
   drawnHash = frameHash();
   back();
+  // What was drawn may run otherwise than before: the tick is set for its next moment.
+  if (screens.drawn) screens.drawn();
   if (coldFirst) coldFirst = false;
   else noteNow();
   if (was && !was.id && was !== document.body && was === document.activeElement && was.closest('#app')) was.blur();

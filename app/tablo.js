@@ -181,8 +181,54 @@ function renderTablo() {
     .concat(bands, sec('foot', tbFoot()), sec('win', tbWin(A, B)), sec('flo', tbFlo()), '</main>'));
   sndWatch();
   // Only the lettering drawn again needs fitting: the rest keeps its fit until a resize.
-  if (drew === true) tbFit();
-  else if (drew.length) tbFit(drew.map(n => TB_FIT_IN[n]).filter(Boolean).map(sel => $(sel)));
+  if (drew === true) {
+    fitKept.clear();
+    fitBands($$('.trow'), () => tbFit());
+  } else if (drew.length) {
+    const within = drew.map(n => TB_FIT_IN[n]).filter(Boolean).map(sel => $(sel)).filter(el => !fitAgain(el));
+    if (within.length) fitBands(within.filter(el => el && el.matches('.trow')), () => tbFit(within));
+  }
+}
+
+// A score draws its band again with the same name and club: they take the sizes kept from
+// the last fit of the same lettering in the same window instead of being measured again, a
+// forced layout of the whole board (run in the panel's thread when the panel opened it).
+const BAND_FIT = '.who h2 > span, .who p';
+const fitKept = new Map();
+
+function $$(sel) {
+  return [...document.querySelectorAll(sel)];
+}
+
+function fitKey(band) {
+  const who = band.querySelector('.who');
+  if (!who) return null;
+  const h2 = who.querySelector('h2');
+  return [...who.querySelectorAll(BAND_FIT)].map(el => el.tagName + ':' + el.textContent).join('\n') + '|' +
+    (h2 ? h2.className : '') + '|' + innerWidth + 'x' + innerHeight + '|' + (document.fonts ? document.fonts.status : '');
+}
+
+function fitBands(bands, fit) {
+  const keys = bands.map(fitKey);
+  fit();
+  bands.forEach((band, i) => {
+    if (keys[i]) fitKept.set(bandSide(band), { key: keys[i], k: [...band.querySelectorAll(BAND_FIT)].map(el => el.style.getPropertyValue('--fit')) });
+  });
+}
+
+function bandSide(band) {
+  return band.classList.contains('a') ? 'a' : 'b';
+}
+
+// True when the band's lettering took the kept sizes.
+function fitAgain(el) {
+  if (!el || !el.matches('.trow')) return false;
+  const kept = fitKept.get(bandSide(el));
+  if (!kept || kept.key !== fitKey(el)) return false;
+  const els = el.querySelectorAll(BAND_FIT);
+  if (els.length !== kept.k.length) return false;
+  els.forEach((x, i) => { if (kept.k[i]) x.style.setProperty('--fit', kept.k[i]); });
+  return true;
 }
 
 // Reads the drawn boxes, writes only the custom properties: text widths follow the font
@@ -249,7 +295,10 @@ function fitRoom(el) {
 // A window resized (a television's full screen) or fonts arriving change every width.
 // Neither comes more than once a frame, so the fit runs at once.
 function bindFit() {
-  const again = () => { if (isTablo()) tbFit(); };
+  const again = () => {
+    fitKept.clear();
+    if (isTablo()) fitBands($$('.trow'), () => tbFit());
+  };
   window.addEventListener('resize', again);
   if (document.fonts && document.fonts.addEventListener) document.fonts.addEventListener('loadingdone', again);
 }

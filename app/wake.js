@@ -8,7 +8,10 @@ import { S, save } from './state.js';
 import { u, render, fieldsReset, setCard } from './render.js';
 import { now } from './clock.js';
 const WAKE_IDLE_MS = 30 * 60 * 1000;
-const WAKE_CHECK_MS = 1000;
+// A change of the state is checked as it is drawn (wakeDrawn); the timer only has to see a
+// running clock or hold, and the idle time running out, which need no second's precision:
+// a window's every wake-up costs the browser a task.
+const WAKE_CHECK_MS = 10000;
 
 let wakeLock = null;
 let wakeAsking = false;
@@ -18,6 +21,8 @@ let wakeRefused = false;
 let wakeBusyAt = 0;
 let wakeSeq = null;
 let wakeShown = '';
+let wakeBound = false;
+let wakeQueued = false;
 
 function wakeHas() {
   try { return !!(navigator.wakeLock && typeof navigator.wakeLock.request === 'function'); } catch (e) { return false; }
@@ -110,7 +115,18 @@ function wakeSet(on) {
   toast(on ? 'Экран не будет гаснуть во время схваток' : 'Экран гаснет, как задано в Windows');
 }
 
+// After a redraw, once the drawing is over: a check may draw the settings screen again.
+function wakeDrawn() {
+  if (!wakeBound || wakeQueued) return;
+  wakeQueued = true;
+  queueMicrotask(() => {
+    wakeQueued = false;
+    wakeCheck();
+  });
+}
+
 function bindWake() {
+  wakeBound = true;
   wakeBusyAt = now();
   wakeSeq = S.seq;
   document.addEventListener('visibilitychange', () => {
@@ -123,4 +139,4 @@ function bindWake() {
   wakeCheck();
 }
 
-export { wakeSet, bindWake, wakeCard };
+export { wakeSet, bindWake, wakeCard, wakeDrawn };

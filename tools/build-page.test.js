@@ -72,8 +72,8 @@ test('an undefined name, a cycle read while loading, a foreign write or a syntax
   const cases = [
     ['a misspelt name', { 'rules.js': s => s.replace('  save();\n  render();\n}\n\nfunction autoWin', '  save();\n  rendr();\n}\n\nfunction autoWin') },
       /rules\.js:\d+: rendr is not defined/],
-    ['a misspelt global', { 'clock.js': s => s.replace('setInterval(tick, TICK_MS)', 'setIntervall(tick, TICK_MS)') },
-      /clock\.js:\d+: setIntervall is not defined/],
+    ['a misspelt global', { 'clock.js': s => s.replace('setTimeout(tickRun, tickIn())', 'setTimeoutt(tickRun, tickIn())') },
+      /clock\.js:\d+: setTimeoutt is not defined/],
     // loop.js loads first (clock.js imports it) and reads a constant of clock.js, not set yet
     ['a cycle read while loading', {
       'loop.js': () => "import { TICK_MS } from './clock.js';\nconst LOOP = TICK_MS * 2;\nexport { LOOP };\n",

@@ -245,6 +245,60 @@ test('a change of the system time moves neither the clock nor the hold, in any w
   });
 });
 
+// The tick is set for the moment a shown text changes: each row's texts are read a
+// millisecond before and at that moment. Under a tick of a fixed period they changed up to
+// a period late. `jump` sets the system time that far off first, which moves no moment.
+test('the clock, the Golden Score count and the hold change at their very millisecond, and the time ends so', async () => {
+  const run = over => ({ dur: 120000, left: 120000, run: true, at: k.T0, ...over });
+  const rows = [
+    ['the clock counting down', {}, [[500, '.clk', '2:00'], [1, '.clk', '1:59'], [999, '.clk', '1:59'], [1, '.clk', '1:58']]],
+    ['the clock, the system time set back an hour', { jump: -3600000 }, [[500, '.clk', '2:00'], [1, '.clk', '1:59'],
+      [999, '.clk', '1:59'], [1, '.clk', '1:58']]],
+    ['Golden Score counting up', { bout: { gs: true, gsInf: true, gsBase: 120000, time: run({ dur: 0, left: 0 }) } },
+      [[499, '.clk', '+0:00'], [1, '.clk', '+0:01'], [999, '.clk', '+0:01'], [1, '.clk', '+0:02']]],
+    ['a hold begun 200 ms before', { bout: { hold: 'a', holdFrom: k.T0 - 200, time: run() } },
+      [[799, '.btns .os.on', 'Osaekomi — 0 с'], [1, '.btns .os.on', 'Osaekomi — 1 с'], [999, '.btns .os.on', 'Osaekomi — 1 с'],
+        [1, '.btns .os.on', 'Osaekomi — 2 с']]],
+    ['the last second', { bout: { time: run({ left: 1000 }) } }, [[500, '.clk', '0:01'], [1, '.clk', '0:00'],
+      [498, '.mainbtn', 'Стоп'], [1, '.mainbtn', 'Hajime']]],
+  ];
+  for (const [what, o, steps] of rows) {
+    const { ctx, page } = await k.fresh(browser, '', { seq: 1, bout: k.boutRec(o.bout || { time: run() }) });
+    if (o.jump) await page.clock.setSystemTime(k.T0 + o.jump);
+    let at = 0;
+    for (const [ms, sel, want] of steps) {
+      await page.clock.runFor(ms);
+      at += ms;
+      assert.equal(await page.textContent(sel), want, what + ' at ' + at + ' ms');
+    }
+    await ctx.close();
+  }
+});
+
+test('a running clock wakes the window once a second, and a window shown again shows the time at once', async () => {
+  const { ctx, page } = await k.fresh(browser, '', { seq: 1, bout: k.boutRec({ time: { dur: 120000, left: 120000, run: true, at: k.T0 } }) });
+  await page.clock.runFor(1000);
+  await page.evaluate(() => { window.__ticks = 0; const t = tick; tick = () => { window.__ticks++; t(); }; });
+  // Given as a text, the run goes tick by tick: the harness jumps only runs given in ms.
+  await page.clock.runFor('00:10');
+  const n = await page.evaluate(() => window.__ticks);
+  assert.ok(n >= 10 && n <= 11, n + ' ticks in 10 s');
+  // Hidden, the browser holds the timer back (here: for good); shown again, no timer is waited for.
+  await page.evaluate(() => {
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
+    document.dispatchEvent(new Event('visibilitychange'));
+    clearTimeout(tickTimer);
+  });
+  await page.clock.runFor(5000);
+  assert.equal(await k.clockText(page), '1:49');
+  await page.evaluate(() => {
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => false });
+    document.dispatchEvent(new Event('visibilitychange'));
+  });
+  assert.equal(await k.clockText(page), '1:44');
+  await ctx.close();
+});
+
 test('a time record whose instant lies ahead reads as not yet run', async () => {
   const { ctx, page } = await k.fresh(browser, '', { seq: 1, bout: k.boutRec({
     time: { dur: 120000, left: 30000, run: true, at: k.T0 + 60000 }, hold: 'a', holdFrom: k.T0 + 9000 }) });

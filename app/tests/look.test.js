@@ -560,3 +560,48 @@ test('the page is one file under its size bound, draws in its own fonts and asks
   }
   assert.deepEqual(asked, []);
 });
+
+// A score draws its band again: the same name and club take the sizes of their last fit
+// instead of being measured again (a forced layout of the whole board); new lettering, or
+// the same on a resized window, is measured and fitted anew.
+test('scoreboard: a score keeps the fit of the band drawn again; a new name or size fits anew', async () => {
+  const st = state({}, { ath: [athlete('a1', 'Константинопольский Александр', 'Спортивная школа олимпийского резерва', 32), ATH[1]] });
+  const { ctx, page } = await open('tablo', st, 1280, 720);
+  await page.evaluate(() => document.fonts.ready);
+  await page.evaluate(() => {
+    window.__reads = 0;
+    const d = Object.getOwnPropertyDescriptor(Element.prototype, 'scrollWidth');
+    Object.defineProperty(Element.prototype, 'scrollWidth', { configurable: true, get() { window.__reads++; return d.get.call(this); } });
+  });
+  const band = () => page.evaluate(() => {
+    const els = [...document.querySelectorAll('.trow.a .who h2 > span, .trow.a .who p')];
+    const r = { fit: els.map(e => e.style.getPropertyValue('--fit')), fresh: !els[0].__old, reads: window.__reads };
+    els[0].__old = true;
+    window.__reads = 0;
+    return r;
+  });
+  const first = await band();
+  assert.ok(first.fit.slice(0, 2).every(k => k !== '' && Number(k) < 1), 'the name fitted: ' + first.fit);
+  const cases = [
+    ['a Yuko', () => { S.bout.sc.a.yu++; render(); }, f => f === first.fit.join(), 0],
+    ['a Shido', () => { S.bout.sc.a.pen++; render(); }, f => f === first.fit.join(), 0],
+    ['another name', () => { S.ath = [Object.assign({}, S.ath[0], { name: 'Иванов Иван' }), S.ath[1]]; render(); }, f => f.startsWith(',,'), 1],
+  ];
+  for (const [what, act, fitOk, measured] of cases) {
+    await page.evaluate(act);
+    const r = await band();
+    assert.ok(r.fresh, what + ': the band is drawn again');
+    assert.ok(fitOk(r.fit.join()), what + ': ' + r.fit);
+    assert.equal(r.reads > 0, measured === 1, what + ': ' + r.reads + ' boxes measured');
+  }
+  // the same lettering on a resized window: fitted anew on the resize, and that fit kept
+  await page.evaluate(() => { S.ath = [Object.assign({}, S.ath[0], { name: 'Константинопольский Александр' }), S.ath[1]]; render(); });
+  await page.setViewportSize({ width: 800, height: 600 });
+  await page.waitForFunction(() => window.__reads > 0);
+  await band();
+  await page.evaluate(() => { S.bout.sc.a.yu++; render(); });
+  const small = await band();
+  assert.equal(small.reads, 0, 'kept from the resize');
+  assert.ok(Number(small.fit[0]) < Number(first.fit[0]), 'smaller on the smaller window: ' + small.fit + ' / ' + first.fit);
+  await ctx.close();
+});

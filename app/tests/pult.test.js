@@ -249,3 +249,33 @@ test('hostile texts from the state show as text and run nothing', async () => {
   assert.equal(dialogs, 0);
   await ctx.close();
 });
+
+// A side is drawn by its parts (a score's counters alone: draw.test.js): a hold draws the
+// buttons again, a win the whole side; the other side only where it changed.
+test('a side draws again only the part an action changed', async () => {
+  const { ctx, page } = await k.fresh(browser, '', k.paired({ time: { dur: 120000, left: 120000, run: true, at: k.T0 } }));
+  const mark = () => page.evaluate(() => {
+    for (const s of ['a', 'b']) {
+      const side = document.querySelector('.pside.' + s);
+      side.__old = true;
+      for (const sel of ['header', '.vals', '.btns']) side.querySelector(sel).__old = true;
+    }
+  });
+  const fresh = () => page.evaluate(() => ['a', 'b'].map(s => {
+    const side = document.querySelector('.pside.' + s);
+    return [side, ...['header', '.vals', '.btns'].map(sel => side.querySelector(sel))].map(el => (el.__old ? '' : 'new')).join(',');
+  }));
+  const cases = [
+    ['Shido for blue', () => k.sc(page, 'b', 'pen'), [',,,', ',,new,']],
+    ['a hold for blue', () => k.press(page, 'hold', 'b'), [',,,', ',,,new']],
+    ['Ippon for white', () => k.sc(page, 'a', 'ip'), ['new,new,new,new', ',,,new']],
+  ];
+  for (const [what, act, want] of cases) {
+    await mark();
+    await act();
+    assert.deepEqual(await fresh(), want, what);
+  }
+  assert.deepEqual(await texts(page, '.pside.a .vals b'), ['1', '0', '0', '0']);
+  assert.deepEqual(await texts(page, '.pside.b .vals b'), ['0', '0', '0', '1']);
+  await ctx.close();
+});

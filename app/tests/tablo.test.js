@@ -437,6 +437,9 @@ test('audio held back by the browser: the sound button says so until one click l
   const HELD = { cls: 'fsbtn blk', flo: 'flo blk', opacity: '1', text: '🔈 Щёлкните в окне, чтобы включить звук',
     state: 'suspended', on: true, stored: null };
   const FREE = { cls: 'fsbtn', flo: 'flo', opacity: '0', text: '🔊', state: 'running', on: true, stored: null };
+  // The fade runs on the browser's own time, not on the paused clock: a fixed wait of a
+  // little more than the fade fell short on a loaded machine (opacity 0.01 for 0).
+  const faded = page => page.waitForFunction(() => document.getAnimations().every(a => a.playState !== 'running'));
   // The audio starts in a task of its own, which on a loaded machine (and for a hand that
   // holds the button) comes before the release: the button then kept shrinking under the
   // pointer, the release landed beside it and the press was lost ("plays once", 0 !== 1).
@@ -454,14 +457,14 @@ test('audio held back by the browser: the sound button says so until one click l
     const ctx = await h.newContext(browser);
     const page = await h.openPage(ctx, 'tablo', { time: T0, init: AUDIO_SPY });
     await page.waitForSelector('.flo');
-    await page.waitForTimeout(300); // the fade of the buttons
+    await faded(page);
     assert.deepEqual(await look(page), HELD, where + ': shown while the mouse is still');
     if (where === 'on the button') await page.click('button[data-act="snd"]');
     else if (onButton) await held(page);
     else await page.mouse.click(700, 400);
     await page.waitForFunction(() => AC.state === 'running');
     await page.clock.runFor(3100);
-    await page.waitForTimeout(300);
+    await faded(page);
     // A clicked button keeps the focus, and with it the buttons stay in sight.
     assert.deepEqual(await look(page), Object.assign({}, FREE, onButton ? { opacity: '1' } : {}),
       where + ': the press turned the sound on, not off');
