@@ -63,8 +63,7 @@ async function session(t) {
   await ctx.addInitScript(COUNT);
   const panel = await h.openPage(ctx, '', Object.assign({ time: T0 }, h.storedState(roster())));
   await panel.waitForSelector('.clk');
-  // The scoreboard's 250 ms tick runs half a period after the panel's, as two windows'
-  // timers do: with both on the same instant every time-out would be decided twice at once.
+  // The scoreboard opens a moment after the panel, as at the mat.
   await panel.clock.runFor(125);
   const tablo = await h.openPage(ctx, 'tablo');
   await tablo.waitForSelector('.tb');
@@ -181,6 +180,25 @@ async function session(t) {
     if (/top/.test(op[1]) && !s.bout.hold && s.bout.log.some(e => e.hold && e.sec >= 20)) seen.holdTop++;
   }
   t.diagnostic('seen ' + JSON.stringify(seen));
+
+  // Both windows set their ticks for the same moments, so which one saves the bell first is
+  // left to the timers' order. Once for certain: the panel's timer runs late (a busy window),
+  // the scoreboard's tick finds the bell, saves it, and the panel takes it from there.
+  await tryClick('[data-act="next"]');
+  await tryClick('[data-act="go"]');
+  await settle();
+  const rest = await panel.evaluate(() => (S.bout.time.run && !S.bout.win && !S.bout.gsInf ? left() : 0));
+  assert.ok(rest > 2000, 'a new bout runs for the late panel; ' + where());
+  await advance(rest - 1000);
+  const boardSaves = await tablo.evaluate(() => window.__sync.posts);
+  await panel.evaluate(() => clearTimeout(tickTimer));
+  await panel.clock.runFor(2000);
+  await settle();
+  trail.push('late panel at the bell');
+  assert.ok(await tablo.evaluate(() => window.__sync.posts) > boardSaves, 'the scoreboard saved the bell; ' + where());
+  const bell = await panel.evaluate(() => ({ left: S.bout.time.left, run: S.bout.time.run, from: S.from }));
+  assert.deepEqual([bell.left, bell.run], [0, false], 'the panel took the bell; ' + where());
+  assert.equal(bell.from, await tablo.evaluate(() => WIN_ID), 'the bell the panel holds is the scoreboard\'s save; ' + where());
 
   await settle();
   const [sp, st, stored] = await Promise.all([
