@@ -12,10 +12,13 @@ const { promisify } = require('util');
 
 const ROOT = path.join(__dirname, '..');
 
+// A parameter not given goes back to its default, as tools/build.sh sets them.
+const PARAMS = ['sportName', 'matName', 'dirName', 'fileName', 'buildDate'].map(p => '-U' + p);
+
 async function build(dir) {
   const run = args => promisify(execFile)('cmake', args, { cwd: ROOT, maxBuffer: 64 << 20 });
   await run(['-S', 'installer', '-B', dir, '-DCMAKE_TOOLCHAIN_FILE=' + path.join(ROOT, 'installer', 'mingw-i686.cmake'),
-    '-DCMAKE_BUILD_TYPE=MinSizeRel']);
+    '-DCMAKE_BUILD_TYPE=MinSizeRel', ...PARAMS]);
   await run(['--build', dir, '-j', String(Math.max(1, os.cpus().length))]);
   return {
     exe: fs.readFileSync(path.join(dir, 'veltor-dzyudo-setup.exe')),
@@ -25,8 +28,10 @@ async function build(dir) {
 
 test('two builds give the same installer and page bytes', async () => {
   const top = fs.mkdtempSync(path.join(os.tmpdir(), 'repro-'));
-  // Side by side: each is a build of its own folder.
-  const [a, b] = await Promise.all([build(path.join(top, 'a')), build(path.join(top, 'second-build-folder'))]);
+  // The product's own build (build/win, made by tools/build.sh before the tests; brought up
+  // to date here when it is behind) beside a whole new one in a folder of another name and
+  // length: two builds of their own folders, for the cost of one.
+  const [a, b] = await Promise.all([build(path.join(ROOT, 'build', 'win')), build(path.join(top, 'second-build-folder'))]);
   assert.ok(a.page.equals(b.page), 'the page differs');
   assert.equal(a.exe.length, b.exe.length, 'the installers differ in size');
   const at = a.exe.findIndex((x, i) => x !== b.exe[i]);

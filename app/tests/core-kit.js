@@ -70,6 +70,15 @@ async function press(page, act, side, times) {
   for (let i = 0; i < (times || 1); i++) await page.click(sel);
 }
 
+// The button's click dispatched in the page, one call a click: Playwright's own click waits
+// for frames the paused clock holds back, which in a run of a hundred clicks is most of it.
+async function tap(page, sel, times) {
+  for (let i = 0; i < (times || 1); i++) {
+    const found = await page.evaluate(q => { const el = document.querySelector(q); if (el) el.click(); return !!el; }, sel);
+    if (!found) throw new Error('no ' + sel + ' to click');
+  }
+}
+
 async function shift(page, d, times) {
   for (let i = 0; i < (times || 1); i++) await page.click(`[data-act="t"][data-d="${d}"]`);
 }
@@ -136,4 +145,4 @@ async function longBout(page, steps, seed, each) {
   }
 }
 
-module.exports = { T0, counts, boutRec, athlete, paired, open, fresh, bout, state, clockText, stored, sc, press, shift, intoGoldenScore, toastText, longBout, seeded };
+module.exports = { T0, counts, boutRec, athlete, paired, open, fresh, bout, state, clockText, stored, sc, press, shift, intoGoldenScore, toastText, longBout, seeded, tap };

@@ -24,11 +24,6 @@ const WATCH = `(() => {
   };
 })()`;
 
-async function follows(other, page) {
-  const want = await page.evaluate(() => JSON.stringify(S));
-  await other.waitForFunction(w => JSON.stringify(S) === w, want, { timeout: 10000 });
-}
-
 test('a long bout drawn by sections ends every step as a whole redraw, on the panel and the scoreboard', async () => {
   const ctx = await h.newContext(browser);
   const long = { ath: [k.athlete('a1', 'Константинопольский Александр', { club: 'Самбо-70' }), k.athlete('a2', 'Ахмедов-Задунайский Рустам')] };
@@ -43,10 +38,11 @@ test('a long bout drawn by sections ends every step as a whole redraw, on the pa
     const [drawn, full, n] = await panel.evaluate(() => __both().concat(S.bout.log.length));
     most = Math.max(most, n);
     if (drawn !== full) bad.push(i + ' ' + what + ': panel');
-    await follows(board, panel);
-    await follows(whole, panel);
-    const a = await board.evaluate(() => __both()[0]);
-    const b = await whole.evaluate(() => { drawn = null; render(); return document.getElementById('app').innerHTML; });
+    // The two scoreboards are windows of their own: waited for and read side by side.
+    const want = await panel.evaluate(() => JSON.stringify(S));
+    await Promise.all([board, whole].map(p => p.waitForFunction(w => JSON.stringify(S) === w, want, { timeout: 10000 })));
+    const [a, b] = await Promise.all([board.evaluate(() => __both()[0]),
+      whole.evaluate(() => { drawn = null; render(); return document.getElementById('app').innerHTML; })]);
     if (a !== b) bad.push(i + ' ' + what + ': scoreboard');
   });
   assert.deepEqual(bad, []);

@@ -7,7 +7,7 @@ const assert = require('node:assert/strict');
 const fs = require('fs');
 const path = require('path');
 const h = require('./harness');
-const { test } = h.together(3, 'firefox');
+const { test } = h.together(4, 'firefox');
 const ff = require('./firefox');
 const t = require('../../installer/tests/console-texts');
 

@@ -3,7 +3,6 @@
 // started again on the same profile. Every action made more than a second before the kill
 // must be there: the roster, scores, remarks, a decided bout's protocol row, a setting.
 'use strict';
-const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('fs');
 const os = require('os');
@@ -12,6 +11,9 @@ const { spawn } = require('child_process');
 const { chromium } = require('playwright-core');
 const h = require('./harness');
 const k = require('./core-kit');
+
+// The two runs below share nothing but the seed, each its own browser and profile.
+const test = h.together(2, 'kill');
 
 const SEED = 2126;
 // From the browser's start: the roster is loaded at 2 s in the first life (a kill 3 s
@@ -34,6 +36,7 @@ async function start(profile) {
   const args = ['--headless', '--no-sandbox', '--user-data-dir=' + profile, '--remote-debugging-port=0',
     '--password-store=basic', '--no-default-browser-check', ...h.FLAGS, 'about:blank'];
   const proc = spawn(binary(), args, { stdio: ['ignore', 'ignore', 'pipe'] });
+  proc.profile = profile;
   alive.add(proc);
   proc.once('exit', () => alive.delete(proc));
   const t0 = Date.now();
@@ -127,29 +130,31 @@ async function act(page, rand, n) {
   return click(page, '[data-act="saveTime"]');
 }
 
-test('a browser killed outright keeps every action made a second before the kill', { timeout: 240000 }, async t => {
+// The lives of one browser on one profile, killed at `moments` (from its start), then started
+// once more for the last look: every restart finds the state of the last action made a
+// second before the kill, or of one after it, and local storage brought up to it. The
+// roster is loaded at 2 s into the first life, as an operator loads it at the start.
+async function lives(t, moments, last) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'veltor-kill-'));
-  // The moments first, from the seed alone; the actions from a generator of their own.
-  const when = k.seeded(SEED);
-  const moments = LIVES.map(([lo, hi]) => lo + Math.floor(when() * (hi - lo)));
   const rand = k.seeded(SEED + 1);
   const figures = [];
   let before = null;
+  const restored = async (page, n) => {
+    assert.ok(before.after.includes(await print(page)),
+      `life ${n}: the state after the restart is one made at or after the last action ${SAFE_MS} ms before the kill\n` +
+      `restored: ${await print(page)}\nexpected one of: ${before.after.join('\n')}`);
+    // Nothing stored yet when the kill came before the first save had a second. What
+    // a reload reads counts: the whole record with a small one laid over it.
+    assert.equal(await page.evaluate(() => {
+      const at = storedKey();
+      return at === null ? !S.seq : keySame(at, saveKey(S));
+    }), true, `life ${n}: local storage brought up to the state taken`);
+  };
   try {
-    for (let n = 0; n < LIVES.length; n++) {
+    for (let n = 0; n < moments.length; n++) {
       const life = await start(profile);
       const { page } = life;
-      if (before !== null) {
-        assert.ok(before.after.includes(await print(page)),
-          `life ${n}: the state after the restart is one made at or after the last action ${SAFE_MS} ms before the kill\n` +
-          `restored: ${await print(page)}\nexpected one of: ${before.after.join('\n')}`);
-        // Nothing stored yet when the kill came before the first save had a second. What
-        // a reload reads counts: the whole record with a small one laid over it.
-        assert.equal(await page.evaluate(() => {
-          const at = storedKey();
-          return at === null ? !S.seq : keySame(at, saveKey(S));
-        }), true, `life ${n}: local storage brought up to the state taken`);
-      }
+      if (before !== null) await restored(page, n);
       let killAt = life.t0 + moments[n];
       const done = [[Date.now(), await print(page)]];
       let i = 0;
@@ -180,20 +185,36 @@ test('a browser killed outright keeps every action made a second before the kill
       before = { after: done.slice(from).map(d => d[1]) };
       figures.push(`${t - life.t0} ms after start, ${done.length - 1} actions`);
     }
-    const last = await start(profile);
-    assert.ok(before.after.includes(await print(last.page)), 'after the last kill');
-    const s = await last.page.evaluate(() => S);
+    const end = await start(profile);
+    await restored(end.page, moments.length);
+    const s = await end.page.evaluate(() => S);
     assert.equal(s.ath.length, 30, 'the roster');
-    assert.ok(s.prot && s.prot.length >= 1, 'a decided bout\'s row');
+    if (last) await last(s);
     // A browser connected to is only let go by close(); this one is ended as a user ends it.
-    await last.browser.close();
-    const gone = new Promise(r => last.proc.exitCode !== null ? r() : last.proc.once('exit', r));
-    process.kill(last.proc.pid, 'SIGTERM');
+    await end.browser.close();
+    const gone = new Promise(r => end.proc.exitCode !== null ? r() : end.proc.once('exit', r));
+    process.kill(end.proc.pid, 'SIGTERM');
     await gone;
     t.diagnostic('seed ' + SEED + '; kills: ' + figures.join('; '));
   } finally {
-    for (const proc of alive) { try { proc.kill('SIGKILL'); } catch (e) { /* gone already */ } }
+    for (const proc of alive) {
+      if (proc.profile === profile) { try { proc.kill('SIGKILL'); } catch (e) { /* gone already */ } }
+    }
     for (const pid of profileProcs(profile)) { try { process.kill(Number(pid), 'SIGKILL'); } catch (e) { /* gone */ } }
     fs.rmSync(profile, { recursive: true, force: true });
   }
-});
+}
+
+// The moments from the seed alone; the actions from a generator of their own, one per
+// profile. The short lives and the long one share nothing but the seed, so they run side
+// by side on profiles of their own: the long one loads the roster itself, at its 2 s.
+const when = k.seeded(SEED);
+const MOMENTS = LIVES.map(([lo, hi]) => lo + Math.floor(when() * (hi - lo)));
+
+test('a browser killed outright keeps every action made a second before the kill: three short lives', { timeout: 240000 }, t =>
+  lives(t, MOMENTS.slice(0, 3)));
+
+test('a browser killed outright keeps every action made a second before the kill: a long life', { timeout: 240000 }, t =>
+  lives(t, MOMENTS.slice(3), async s => {
+    assert.ok(s.prot && s.prot.length >= 1, 'a decided bout\'s row');
+  }));

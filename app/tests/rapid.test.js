@@ -48,7 +48,7 @@ const ROWS = [
 const rowName = ([act, arg, , , stopped]) => act + ' ' + arg + (stopped ? ' ' + stopped : '');
 
 test('each correction and each score clicked 30 times 40 ms apart lands once per click in both windows and storage',
-  { concurrency: 3 }, t => h.eachRow(t, ROWS, rowName, async ([act, arg, got, want, stopped]) => {
+  { concurrency: 4 }, t => h.eachRow(t, ROWS, rowName, async ([act, arg, got, want, stopped]) => {
     const row = rowName([act, arg, got, want, stopped]);
     const ctx = await h.newContext(browser);
     const panel = await k.open(ctx, '', k.paired({ time: { dur: DUR, left: DUR, run: false, at: 0 } }), true);

@@ -126,10 +126,11 @@ test('take-back rules', async (t) => {
 
 test('undo keeps at most sixty snapshots', async () => {
   const { ctx, page } = await k.fresh(browser, '');
-  await k.sc(page, 'a', 'yu', 1, 61);
+  // 121 clicks: dispatched in the page, the last undo below by Playwright's own click.
+  await k.tap(page, '[data-act="sc"][data-s="a"][data-k="yu"][data-d="1"]', 61);
   let b = await k.bout(page);
   assert.deepEqual([b.sc.a.yu, b.win, b.undo.length], [61, null, 60]);
-  await k.press(page, 'undo', null, 60);
+  await k.tap(page, '[data-act="undo"]', 60);
   b = await k.bout(page);
   assert.deepEqual([b.sc.a.yu, b.log.length, b.undo.length], [1, 1, 0]);
   const seq = (await k.state(page)).seq;

@@ -1,7 +1,7 @@
 'use strict';
 const assert = require('node:assert/strict');
 const h = require('./harness');
-const test = h.together(4, 'sync');
+const test = h.together(6, 'sync');
 const k = require('./core-kit');
 
 let browser;
