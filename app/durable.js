@@ -9,7 +9,7 @@
 
 import { KEY } from './sport.js';
 import { tabName } from './screen.js';
-import { S, LIVE_KEY, stateFrom, fillTime, setWriteDue, pairRec, pairKey, heardWhole, saveKey, keyAfter, tailKey } from './state.js';
+import { S, storedPair, stateFrom, fillTime, setWriteDue, pairRec, pairKey, heardWhole, saveKey, keyAfter, tailKey } from './state.js';
 import { render, u } from './render.js';
 import { rebuildCats } from './roster.js';
 import { adopt } from './sync.js';
@@ -101,12 +101,8 @@ function durSettle(whole, live) {
     return;
   }
   if (durNext === null) {
-    let cur = null, curLive = null;
-    try {
-      cur = localStorage.getItem(KEY);
-      curLive = localStorage.getItem(LIVE_KEY);
-    } catch (e) { /* storage refused */ }
-    if (cur !== null && (cur !== whole || curLive !== live)) durNext = { whole: cur, live: curLive };
+    const cur = storedPair();
+    if (cur && cur.whole !== null && (cur.whole !== whole || cur.live !== live)) durNext = cur;
   } else if (durNext.whole === null) {
     // Small saves made before the read: the whole record they lay over is the one in storage.
     try { durNext.whole = localStorage.getItem(KEY); } catch (e) { /* then the small alone */ }

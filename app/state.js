@@ -101,13 +101,9 @@ function stateDefaults() {
 // order (the missing ones follow), so a window that loads a state holds it as the window
 // that saved it, field for field.
 function loadState() {
-  let whole = null, live = null;
-  try {
-    whole = localStorage.getItem(KEY);
-    live = localStorage.getItem(LIVE_KEY);
-  } catch (e) { /* storage refused: the defaults */ }
-  const p = pairRec(whole, live);
-  base = p.w ? { key: saveKey(p.w), lists: listsOf(p.w) } : null;
+  const st = storedPair();
+  const p = pairRec(st ? st.whole : null, st ? st.live : null);
+  base = p.w ? baseOf(p.w) : null;
   liveKey = p.live ? saveKey(p.rec) : null;
   S = stateOf(p.rec);
   keepLists(S);
@@ -290,9 +286,14 @@ function listsSame(lists, rec) {
   return true;
 }
 
+// A record's place in the order with its lists.
+function baseOf(rec) {
+  return { key: saveKey(rec), lists: listsOf(rec) };
+}
+
 // The lists of a save this window made or took, by its place in the order.
 function keepLists(rec) {
-  known.push({ key: saveKey(rec), lists: listsOf(rec) });
+  known.push(baseOf(rec));
   if (known.length > KNOWN_MAX) known.shift();
 }
 
@@ -307,7 +308,7 @@ function heardWhole(key, rec) {
   wholeAt = performance.now();
   liveKey = null;
   const k = key && knownAt(key);
-  base = rec ? { key: saveKey(rec), lists: listsOf(rec) } : k ? { key: key, lists: k.lists } : null;
+  base = rec ? baseOf(rec) : k ? { key: key, lists: k.lists } : null;
 }
 
 // Another window wrote a small record, of that place in the order.
@@ -336,12 +337,15 @@ function liveRec(text) {
 
 // The place in the order of the state a reload would read now, null for none.
 function storedKey() {
-  let whole = null, live = null;
+  const st = storedPair();
+  return st ? pairKey(st.whole, st.live) : null;
+}
+
+// The two stored texts as they stand (null for a key not set), or null when storage refuses.
+function storedPair() {
   try {
-    whole = localStorage.getItem(KEY);
-    live = localStorage.getItem(LIVE_KEY);
+    return { whole: localStorage.getItem(KEY), live: localStorage.getItem(LIVE_KEY) };
   } catch (e) { return null; }
-  return pairKey(whole, live);
 }
 
 // The place in the order of the state a whole text and a small one read as (pairRec),
@@ -379,7 +383,7 @@ function saveStored() {
 }
 
 function wroteWhole() {
-  base = { key: saveKey(S), lists: listsOf(S) };
+  base = baseOf(S);
   wholeAt = performance.now();
   liveKey = null;
 }
@@ -540,6 +544,6 @@ function tailKey(text) {
 }
 
 export { STORE_FAIL_MS, LIVE_KEY, TAIL_SEQ, S, writeDue, setS, setWriteDue, damaged, setDamaged, stateWith, WIN_ID,
-  actsWith, saveKey, keyAfter, tailKey, pairRec, pairKey, liveRec, storedKey, heardWhole, heardLive, keepLists,
+  actsWith, saveKey, keyAfter, tailKey, pairRec, pairKey, liveRec, storedKey, storedPair, heardWhole, heardLive, keepLists,
   storeLeave, wroteWhole, blank, stateDefaults, loadState, isRec, dropUnsafe, wholeBout, save, writeStored, afterPaint,
   txt, num, freshCounts, stateFrom, durOk, fillTime, saveStored, writeLater };
