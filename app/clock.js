@@ -301,8 +301,7 @@ function tickIn() {
   }
   if (b.hold) {
     const from = Number(b.holdFrom) || 0;
-    // The hold counter's next whole second.
-    next = Math.min(next, from + (Math.max(0, Math.floor((now() - from) / 1000)) + 1) * 1000);
+    next = Math.min(next, from + (clockUp.holdSec() + 1) * 1000);
   }
   if (!b.hold && timeOver()) return 0;
   return Math.min(TICK_MS, Math.max(1, next - now()));
