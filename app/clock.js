@@ -20,8 +20,8 @@ let tickBound = false;
 // performance.now(), which no change of the system time moves. Instants stay epoch
 // milliseconds, the one frame that every window and the stored record share.
 let monoBase = Date.now() - performance.now();
-// The hold's tick and its stop, which follow the clock's: hold.js reads the clock, so they
-// are handed in at start-up (wiring.js).
+// The hold's tick, its stop and its counter's second, which follow the clock's: hold.js reads
+// the clock, so they are handed in at start-up (wiring.js).
 let clockUp = null;
 
 function clockWith(h) {
