@@ -1,0 +1,87 @@
+// Windows kept from one table row to the next. A new context and window cost the browser
+// about three times what a page load in a window it has already set up costs, and a row's
+// own work is a small part of its cost: so a row takes the windows a finished row gave
+// back, empties them (each navigated to the blank page of the origin, the local and session
+// storage, the durable copy and the window's name cleared, and proved empty) and opens the
+// page in them on its own stored state, as a user opens it. Only rows that share nothing
+// but the windows: each row's clock is set again, its dialog answers and errors are its own.
+'use strict';
+const path = require('path');
+const { pathToFileURL } = require('url');
+const h = require('./harness');
+
+const BLANK_URL = pathToFileURL(path.join(path.dirname(h.PAGE_FILE), 'blank.html')).href;
+
+// Everything the windows of a context keep, wiped once all of them stand on the blank page
+// of the origin (no page left to hold the durable copy open); what is left after, a window
+// by window.
+async function empty(pages) {
+  for (const page of pages) await page.goto(BLANK_URL);
+  const left = [];
+  for (const page of pages) {
+    left.push(await page.evaluate(async () => {
+      localStorage.clear();
+      sessionStorage.clear();
+      window.name = '';
+      for (const { name } of await indexedDB.databases()) {
+        await new Promise((resolve, reject) => {
+          const req = indexedDB.deleteDatabase(name);
+          req.onsuccess = resolve;
+          req.onerror = () => reject(req.error);
+        });
+      }
+      return { local: localStorage.length, session: sessionStorage.length, name: window.name,
+        dbs: (await indexedDB.databases()).map(d => d.name) };
+    }));
+  }
+  return left;
+}
+
+const EMPTY = JSON.stringify({ local: 0, session: 0, name: '', dbs: [] });
+
+// A pool of window sets. `take(make, reopen)` takes a set a finished row gave back, or
+// `make()` opens a new one ({ pages: [...], ... }, the page in each window on no stored
+// state: a seed script of openPage's would seed every load after); either way the set is
+// emptied and `reopen(set)` opens this row's page in it. `give(set)` returns it after a row
+// that passed (a failed row's windows are left as they are, for nothing to carry over).
+function pool() {
+  const free = [];
+  return {
+    async take(make, reopen) {
+      const set = free.pop() || await make();
+      for (const left of await empty(set.pages)) {
+        if (JSON.stringify(left) !== EMPTY) throw new Error('a window kept more than it was cleared of: ' + JSON.stringify(left));
+      }
+      for (const page of set.pages) page.errors = undefined;
+      await reopen(set);
+      return set;
+    },
+    give(set) { free.push(set); },
+  };
+}
+
+// Stores `state` (an object, a raw string, or undefined for none) as the page's record, in
+// an emptied window on the blank page, then sets the context's clock paused at `time` (as
+// openPage does, installed a little earlier) and opens the page at `hash`.
+async function seedAndOpen(page, hash, state, time) {
+  if (state !== undefined) {
+    const text = typeof state === 'string' ? state : JSON.stringify(state);
+    await page.evaluate(t => localStorage.setItem('veltor-judo', t), text);
+  }
+  if (time !== undefined) {
+    await page.clock.install({ time: time - 5000 });
+    await page.clock.pauseAt(time);
+  }
+  await page.goto(h.PAGE_URL + (hash ? '#' + hash : ''));
+  await page.waitForSelector('#app > *');
+  await page.waitForFunction(() => durReady);
+}
+
+// The page opened again at `hash` in an emptied window (no state of its own).
+async function open(page, hash) {
+  await page.goto(h.PAGE_URL + (hash ? '#' + hash : ''));
+  await page.waitForSelector('#app > *');
+  await page.waitForFunction(() => durReady);
+}
+
+module.exports = { pool, empty, seedAndOpen, open, BLANK_URL };
