@@ -84,4 +84,25 @@ async function open(page, hash) {
   await page.waitForFunction(() => durReady);
 }
 
-module.exports = { pool, empty, seedAndOpen, open, BLANK_URL };
+// Single windows kept in `browser` for rows that each open one: `open(hash, state, viewport)`
+// gives { page, ctx, give } with the page opened at `hash` on `state` (the clock paused at
+// `time`), in a window of that size (a window of another size resized while blank); the
+// row calls give() once it has passed.
+function windows(browser, time, viewport) {
+  const p = pool();
+  return async (hash, state, size) => {
+    const vp = size || viewport || { width: 1280, height: 900 };
+    const set = await p.take(async () => {
+      const ctx = await h.newContext(browser, { viewport: vp });
+      const page = await h.openPage(ctx, '', { time });
+      return { ctx, page, pages: [page] };
+    }, async s => {
+      const cur = s.page.viewportSize();
+      if (cur.width !== vp.width || cur.height !== vp.height) await s.page.setViewportSize(vp);
+      await seedAndOpen(s.page, hash, state, time);
+    });
+    return { ctx: set.ctx, page: set.page, give: () => p.give(set) };
+  };
+}
+
+module.exports = { pool, windows, empty, seedAndOpen, open, BLANK_URL };
