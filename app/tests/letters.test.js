@@ -37,7 +37,7 @@ function deepState(b) {
 // A window of w×hh on `st`: one a finished row gave back, emptied, or a new one.
 let kept;
 async function open(hash, st, w, hh) {
-  kept = kept || rows.windows(browser, T0);
+  kept = kept || rows.windows(() => browser, T0);
   const win = await kept(hash, st, { width: w, height: hh });
   await win.page.evaluate(() => document.fonts.ready);
   return win;
@@ -108,7 +108,7 @@ test('whole letters: no glyph of the tallest and deepest letters is cut on any s
       const { page, give } = await open(hash, st, w, hh);
       const cut = await cutLetters(page);
       bad.push(...cut.map(c => (hash || 'pult') + ' ' + w + '×' + hh + ': ' + c));
-      give();
+      await give();
     }
     assert.deepEqual(bad, []);
   });
@@ -141,7 +141,7 @@ test('the scoreboard shows no operator messages; the held-back sound hint covers
     await page.clock.runFor(1500);
     assert.equal(await page.evaluate(() => S.bout.win), 'b');
     assert.equal(await page.evaluate(() => { const t = document.getElementById('toast'); return t && t.style.display !== 'none' ? t.textContent : null; }), null, at + 'a toast');
-    give();
+    await give();
   }
 });
 
@@ -174,14 +174,14 @@ test('on a day of several age groups the board names the age group, shortened an
       await page.waitForFunction(t => !document.querySelector('.heads .cn .cg').hidden, r.shown);
       assert.deepEqual(await read(page), r);
     }
-    give();
+    await give();
   }
   assert.ok(seen.size > 1, 'the small windows shorten it: ' + [...seen].join(' / '));
   // one age group on the day: sex and weight class alone
   st.ath = st.ath.slice(0, 2);
   const { page, give } = await open('tablo', st, 1920, 1080);
   assert.equal((await read(page)).shown, 'М - до 26 кг');
-  give();
+  await give();
 });
 
 test('the winner banner: a long name takes a second line before it is cut, beside a long reason', async () => {
@@ -208,7 +208,7 @@ test('the winner banner: a long name takes a second line before it is cut, besid
       assert.deepEqual([c.two, c.cut, c.k], [true, true, 0.6], at + 'past both');
       assert.equal(await page.$eval('.winb b', e => getComputedStyle(e).webkitLineClamp), '2');
     }
-    give();
+    await give();
   }
 });
 
@@ -240,7 +240,7 @@ test('the panel: long names take a second line before they are cut; the closed c
     assert.deepEqual([r.text, r.fits], ['Взрослые, М, до 100 кг (2)', true], at);
     assert.deepEqual(await cutLetters(page), [], at);
     if (w === 1920) await h.screenshot(page, 'pult-long-names-1920');
-    give();
+    await give();
   }
 });
 

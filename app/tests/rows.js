@@ -84,24 +84,34 @@ async function open(page, hash) {
   await page.waitForFunction(() => durReady);
 }
 
-// Single windows kept in `browser` for rows that each open one: `open(hash, state, viewport)`
-// gives { page, ctx, give } with the page opened at `hash` on `state` (the clock paused at
-// `time`), in a window of that size (a window of another size resized while blank); the
-// row calls give() once it has passed.
+// The events a test listens to on its window; a window given back with a listener more
+// than it had when made (a dialog's answer, a popup's catch) is closed, not kept, so that
+// no row answers for the next.
+const EVENTS = ['dialog', 'popup', 'console', 'pageerror', 'request', 'response', 'download', 'filechooser',
+  'frameattached', 'framenavigated', 'load', 'domcontentloaded', 'close', 'crash', 'worker', 'websocket'];
+const listeners = page => EVENTS.map(e => page.listenerCount(e)).join(',');
+
+// Single windows kept for rows that each open one, in place of core-kit's fresh():
+// `open(hash, stored, viewport)` gives { ctx, page, give } with the page opened at `hash` on
+// `stored` (none when undefined), the clock paused at `time`, in a window of that size (a
+// window of another size resized while blank). The row calls give() once it has passed.
 function windows(browser, time, viewport) {
   const p = pool();
-  return async (hash, state, size) => {
+  return async (hash, stored, size) => {
     const vp = size || viewport || { width: 1280, height: 900 };
     const set = await p.take(async () => {
-      const ctx = await h.newContext(browser, { viewport: vp });
+      const ctx = await h.newContext(browser(), { viewport: vp });
       const page = await h.openPage(ctx, '', { time });
-      return { ctx, page, pages: [page] };
+      return { ctx, page, pages: [page], mark: listeners(page) };
     }, async s => {
       const cur = s.page.viewportSize();
       if (cur.width !== vp.width || cur.height !== vp.height) await s.page.setViewportSize(vp);
-      await seedAndOpen(s.page, hash, state, time);
+      await seedAndOpen(s.page, hash, stored, time);
     });
-    return { ctx: set.ctx, page: set.page, give: () => p.give(set) };
+    return { ctx: set.ctx, page: set.page, give: async () => {
+      if (listeners(set.page) === set.mark && set.ctx.pages().length === 1) p.give(set);
+      else await set.ctx.close();
+    } };
   };
 }
 
