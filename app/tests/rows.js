@@ -16,7 +16,12 @@ const BLANK_URL = pathToFileURL(path.join(path.dirname(h.PAGE_FILE), 'blank.html
 // of the origin (no page left to hold the durable copy open); what is left after, a window
 // by window.
 async function empty(pages) {
-  for (const page of pages) await page.goto(BLANK_URL);
+  for (const page of pages) {
+    await page.goto(BLANK_URL);
+    // The pointer leaves the window, as in a new one: else the next page opens hovered
+    // where the last test left it.
+    await page.mouse.move(-1, -1);
+  }
   const left = [];
   for (const page of pages) {
     left.push(await page.evaluate(async () => {
@@ -41,14 +46,19 @@ const EMPTY = JSON.stringify({ local: 0, session: 0, name: '', dbs: [] });
 
 // A pool of window sets. `take(make, reopen)` takes a set a finished row gave back, or
 // `make()` opens a new one ({ pages: [...], ... }, the page in each window on no stored
-// state: a seed script of openPage's would seed every load after); either way the set is
-// emptied and `reopen(set)` opens this row's page in it. `give(set)` returns it after a row
+// state: a seed script of openPage's would seed every load after); the set is emptied and
+// `reopen(set)` opens this row's page in it, unless make() opened it already ({ opened }). `give(set)` returns it after a row
 // that passed (a failed row's windows are left as they are, for nothing to carry over).
 function pool() {
   const free = [];
   return {
     async take(make, reopen) {
-      const set = free.pop() || await make();
+      let set = free.pop();
+      if (!set) {
+        set = await make();
+        // a new window on no stored state can open the row's page at once
+        if (set.opened) { delete set.opened; return set; }
+      }
       for (const left of await empty(set.pages)) {
         if (JSON.stringify(left) !== EMPTY) throw new Error('a window kept more than it was cleared of: ' + JSON.stringify(left));
       }
@@ -84,12 +94,14 @@ async function open(page, hash) {
   await page.waitForFunction(() => durReady);
 }
 
-// The events a test listens to on its window; a window given back with a listener more
-// than it had when made (a dialog's answer, a popup's catch) is closed, not kept, so that
-// no row answers for the next.
+// The events a test listens to on its window or its context; a window given back with a
+// listener more than it had when made (a dialog's answer, a popup's catch) is closed, not
+// kept, so that no row answers for the next. So is one a test has opened a second window
+// beside; one whose media it emulates is given back by close(), never by give().
 const EVENTS = ['dialog', 'popup', 'console', 'pageerror', 'request', 'response', 'download', 'filechooser',
   'frameattached', 'framenavigated', 'load', 'domcontentloaded', 'close', 'crash', 'worker', 'websocket'];
-const listeners = page => EVENTS.map(e => page.listenerCount(e)).join(',');
+const listeners = page => EVENTS.concat('page', 'requestfailed', 'requestfinished', 'weberror')
+  .map(e => page.listenerCount(e) + ':' + page.context().listenerCount(e)).join(',');
 
 // Single windows kept for rows that each open one, in place of core-kit's fresh():
 // `open(hash, stored, viewport)` gives { ctx, page, give } with the page opened at `hash` on
@@ -101,8 +113,12 @@ function windows(browser, time, viewport) {
     const vp = size || viewport || { width: 1280, height: 900 };
     const set = await p.take(async () => {
       const ctx = await h.newContext(browser(), { viewport: vp });
-      const page = await h.openPage(ctx, '', { time });
-      return { ctx, page, pages: [page], mark: listeners(page) };
+      const page = await h.openPage(ctx, stored === undefined ? hash : '', { time });
+      if (stored === undefined) {
+        await page.waitForSelector('#app > *');
+        await page.waitForFunction(() => durReady);
+      }
+      return { ctx, page, pages: [page], mark: listeners(page), opened: stored === undefined };
     }, async s => {
       const cur = s.page.viewportSize();
       if (cur.width !== vp.width || cur.height !== vp.height) await s.page.setViewportSize(vp);
