@@ -97,7 +97,7 @@ test('Firefox: a board opened by the panel and one opened by its address follow 
 }));
 
 test('Firefox: a restart on the same profile finds the bout', async () => {
-  const dir = ff.profile();
+  const dir = await ff.profile();
   let browser = await ff.launch({ profile: dir });
   try {
     const panel = await tab(browser, h.PAGE_URL);
