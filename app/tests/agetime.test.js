@@ -113,8 +113,7 @@ test('age fields: empty, 0 and words mean the default; numbers are held within 1
 // A state stored before the field existed, or with nothing usable in it, runs on the default.
 test('a stored state without the age times, or with junk in them, keeps the default', async () => {
   for (const ageDur of [undefined, 'x', null, { u9: -5, u15: 'abc', sen: 0 }]) {
-    const ctx = await h.newContext(browser);
-    const page = await k.open(ctx, 'nastroyki', { dur: 150, seq: 3, ageDur });
+    const { page, give } = await fresh('nastroyki', { dur: 150, seq: 3, ageDur });
     await page.fill('#roster', ROSTER);
     await page.click('[data-act=load]');
     assert.deepEqual(await page.$$eval('.agerow input[id^=mm_]', els => els.map(e => [e.value, e.placeholder])),
@@ -123,7 +122,7 @@ test('a stored state without the age times, or with junk in them, keeps the defa
     await page.click('[data-act=next]');
     assert.equal((await k.bout(page)).time.dur, 150000);
     assert.deepEqual(page.errors || [], []);
-    await ctx.close();
+    await give();
   }
 });
 

@@ -1,10 +1,10 @@
-// Windows kept from one table row to the next. A new context and window cost the browser
-// about three times what a page load in a window it has already set up costs, and a row's
-// own work is a small part of its cost: so a row takes the windows a finished row gave
-// back, empties them (each navigated to the blank page of the origin, the local and session
-// storage, the durable copy and the window's name cleared, and proved empty) and opens the
-// page in them on its own stored state, as a user opens it. Only rows that share nothing
-// but the windows: each row's clock is set again, its dialog answers and errors are its own.
+// Windows kept from one table row, or one test, to the next. A new context and window cost
+// the browser about twice what a page load in a window it has already set up costs, and
+// that load is most of a row: so a row takes the windows a finished row gave back, empties
+// them (each navigated to the blank page of the origin, the local and session storage, the
+// durable copy and the window's name cleared, and proved empty, the pointer moved off) and
+// opens the page in them on its own stored state, as a user opens it. Only for rows that
+// share nothing but the windows: each row's clock is set again, its errors are its own.
 'use strict';
 const path = require('path');
 const { pathToFileURL } = require('url');
@@ -24,7 +24,11 @@ async function empty(pages) {
   }
   const left = [];
   for (const page of pages) {
-    left.push(await page.evaluate(async () => {
+    // The page's timers are the paused clock's: a deletion held up by a document that kept
+    // the copy open is told from here.
+    let late;
+    const stuck = new Promise((_, reject) => { late = setTimeout(() => reject(new Error('the durable copy of the last test is still held open')), 15000); });
+    left.push(await Promise.race([stuck, page.evaluate(async () => {
       localStorage.clear();
       sessionStorage.clear();
       window.name = '';
@@ -37,7 +41,7 @@ async function empty(pages) {
       }
       return { local: localStorage.length, session: sessionStorage.length, name: window.name,
         dbs: (await indexedDB.databases()).map(d => d.name) };
-    }));
+    })]).finally(() => clearTimeout(late)));
   }
   return left;
 }
@@ -47,8 +51,8 @@ const EMPTY = JSON.stringify({ local: 0, session: 0, name: '', dbs: [] });
 // A pool of window sets. `take(make, reopen)` takes a set a finished row gave back, or
 // `make()` opens a new one ({ pages: [...], ... }, the page in each window on no stored
 // state: a seed script of openPage's would seed every load after); the set is emptied and
-// `reopen(set)` opens this row's page in it, unless make() opened it already ({ opened }). `give(set)` returns it after a row
-// that passed (a failed row's windows are left as they are, for nothing to carry over).
+// `reopen(set)` opens this row's page in it, unless make() has ({ opened }). `give(set)`
+// returns it after a row that passed (a failed row's windows are not kept).
 function pool() {
   const free = [];
   return {
