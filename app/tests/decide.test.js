@@ -53,14 +53,19 @@ const sets = rows.pool();
 
 async function windows(stored) {
   const set = await sets.take(async () => {
+    // two windows on the blank page: the row's page opens in them as in kept ones (the
+    // clock's jump is for one window alone, so nothing of openPage's is missed)
     const ctx = await h.newContext(browser);
-    const panel = await k.open(ctx, '');
+    const [panel, tablo] = [await ctx.newPage(), await ctx.newPage()];
+    for (const page of [panel, tablo]) {
+      await page.goto(rows.BLANK_URL);
+      page.on('pageerror', err => { (page.errors = page.errors || []).push(err); });
+    }
     panel.on('dialog', d => {
       panel.asked.push(d.message());
       const a = panel.answers.shift();
       return a == null ? d.dismiss() : d.accept(a);
     });
-    const tablo = await k.open(ctx, 'tablo', undefined, true);
     return { ctx, panel, tablo, pages: [panel, tablo] };
   }, async s => {
     await rows.seedAndOpen(s.panel, '', stored, k.T0);

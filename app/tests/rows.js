@@ -6,11 +6,17 @@
 // opens the page in them on its own stored state, as a user opens it. Only for rows that
 // share nothing but the windows: each row's clock is set again, its errors are its own.
 'use strict';
+const fs = require('fs');
 const path = require('path');
 const { pathToFileURL } = require('url');
 const h = require('./harness');
 
-const BLANK_URL = pathToFileURL(path.join(path.dirname(h.PAGE_FILE), 'blank.html')).href;
+// The empty document of the page's origin that openPage opens every window on first.
+const BLANK_FILE = path.join(path.dirname(h.PAGE_FILE), 'blank.html');
+const BLANK_URL = pathToFileURL(BLANK_FILE).href;
+if (fs.existsSync(path.dirname(BLANK_FILE)) && !fs.existsSync(BLANK_FILE)) {
+  fs.writeFileSync(BLANK_FILE, '<!doctype html><title></title>');
+}
 
 // Everything the windows of a context keep, wiped once all of them stand on the blank page
 // of the origin (no page left to hold the durable copy open); what is left after, a window
