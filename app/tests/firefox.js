@@ -61,9 +61,17 @@ async function profile() {
 }
 
 // `args`: paths or URLs Firefox opens at start, as a shortcut starts it.
+// A profile made here goes with the browser; one the caller passed is the caller's.
 async function launch(opts) {
   const o = opts || {};
-  return start(o.profile || await profile(), o.args);
+  if (o.profile) return start(o.profile, o.args);
+  const dir = await profile();
+  const browser = await start(dir, o.args);
+  const close = browser.close.bind(browser);
+  browser.close = async () => {
+    try { await close(); } finally { fs.rmSync(dir, { recursive: true, force: true }); }
+  };
+  return browser;
 }
 
 // The tab whose address starts with `prefix`, once Firefox has opened it.

@@ -111,7 +111,10 @@ test('Firefox: a restart on the same profile finds the bout', async () => {
     assert.deepEqual(await board.evaluate(() => [S.bout.sc.a.wa, S.bout.sc.b.pen]), [1, 1]);
     assert.equal(await boardWa(board), '1');
     assert.equal(await board.$$eval('.trow.b .card-y.on', l => l.length), 1);
-  } finally { await browser.close(); }
+  } finally {
+    await browser.close();
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
 });
 
 // "/" opens Firefox's quick find, which then takes every key that follows.
