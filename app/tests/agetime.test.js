@@ -5,10 +5,13 @@ const assert = require('node:assert/strict');
 const h = require('./harness');
 const test = h.together(4, 'agetime');
 const k = require('./core-kit');
+const rows = require('./rows');
 
 let browser;
 test.before(async () => { browser = await h.launch(); });
 test.after(async () => { await browser.close(); });
+// Each test's window: one a finished test gave back, emptied, or a new one.
+const fresh = rows.windows(() => browser, k.T0);
 
 // In 2026: two aged 8 (До 9 лет), two aged 14 (До 15 лет), two in an own category.
 const ROSTER = ['Малышев Миша, 2018, 25', 'Малышкин Коля, 2018, 26', 'Старшов Саша, 2012, 40',
@@ -45,7 +48,7 @@ async function clock(page) {
 }
 
 test('a mixed-age roster: each group its own time, the default for the rest', async () => {
-  const { ctx, page } = await k.fresh(browser, 'nastroyki');
+  const { page, give } = await fresh('nastroyki');
   await page.fill('#roster', ROSTER);
   await page.click('[data-act=load]');
   // One row per age group with participants, youngest first; the own category has none.
@@ -91,27 +94,26 @@ test('a mixed-age roster: each group its own time, the default for the rest', as
   await page.click('[data-act=clearAll]');
   assert.deepEqual([(await k.bout(page)).time.dur, await page.locator('.agerow').count()], [150000, 0]);
   assert.deepEqual(page.errors || [], []);
-  await ctx.close();
+  await give();
 });
 
 // Fields 0, not a number and out of range, as the default field takes them, except that
 // these mean "no time of its own" where the default field means 2 minutes.
 test('age fields: empty, 0 and words mean the default; numbers are held within 1 to 20', async () => {
-  const { ctx, page } = await k.fresh(browser, 'nastroyki');
+  const { page, give } = await fresh('nastroyki');
   await page.fill('#roster', ROSTER);
   await page.click('[data-act=load]');
   for (const [typed, want] of [['0', {}], ['abc', {}], ['  ', {}], ['-3', { u9: 60 }], ['25', { u9: 1200 }], [' 2,25 ', { u9: 135 }]]) {
     await saveTimes(page, { mm_u9: typed });
     assert.deepEqual((await k.stored(page)).ageDur, want, JSON.stringify(typed));
   }
-  await ctx.close();
+  await give();
 });
 
 // A state stored before the field existed, or with nothing usable in it, runs on the default.
 test('a stored state without the age times, or with junk in them, keeps the default', async () => {
   for (const ageDur of [undefined, 'x', null, { u9: -5, u15: 'abc', sen: 0 }]) {
-    const ctx = await h.newContext(browser);
-    const page = await k.open(ctx, 'nastroyki', { dur: 150, seq: 3, ageDur });
+    const { page, give } = await fresh('nastroyki', { dur: 150, seq: 3, ageDur });
     await page.fill('#roster', ROSTER);
     await page.click('[data-act=load]');
     assert.deepEqual(await page.$$eval('.agerow input[id^=mm_]', els => els.map(e => [e.value, e.placeholder])),
@@ -120,14 +122,14 @@ test('a stored state without the age times, or with junk in them, keeps the defa
     await page.click('[data-act=next]');
     assert.equal((await k.bout(page)).time.dur, 150000);
     assert.deepEqual(page.errors || [], []);
-    await ctx.close();
+    await give();
   }
 });
 
 // Beside each group's bout time: its Golden Score limit and what the limit brings; and the
 // rules card's Shido setting. A state without them: no limit, judges, Shido decides.
 test('Golden Score per age group and the Shido rule: the fields, saving, shown again', async () => {
-  const { ctx, page } = await k.fresh(browser, 'nastroyki');
+  const { page, give } = await fresh('nastroyki');
   await page.fill('#roster', ROSTER);
   await page.click('[data-act=load]');
   const rows = () => page.$$eval('.agerow', rs => rs.map(r => [[...r.querySelectorAll('label')].map(l => l.textContent),
@@ -175,5 +177,5 @@ test('Golden Score per age group and the Shido rule: the fields, saving, shown a
   await page.click('[data-act=saveRules]');
   assert.deepEqual([(await k.stored(page)).gsShido, await k.toastText(page)], [true, 'Shido в Golden Score решает схватку']);
   assert.deepEqual(page.errors || [], []);
-  await ctx.close();
+  await give();
 });

@@ -3,13 +3,16 @@ const assert = require('node:assert/strict');
 const h = require('./harness');
 const test = h.together(4, 'clock');
 const k = require('./core-kit');
+const rows = require('./rows');
 
 let browser;
 test.before(async () => { browser = await h.launch(); });
 test.after(async () => { await browser.close(); });
+// Each test's window: one a finished test gave back, emptied, or a new one.
+const fresh = rows.windows(() => browser, k.T0);
 
 test('mmss rounds to the nearest second with halves up, dgs wraps each digit', async () => {
-  const { ctx, page } = await k.fresh(browser, '');
+  const { page, give } = await fresh('');
   const table = [[0, '0:00'], [499, '0:00'], [500, '0:01'], [59499, '0:59'], [59500, '1:00'],
     [119499, '1:59'], [119500, '2:00'], [120000, '2:00'], [600000, '10:00'], [3600000, '60:00'],
     [-1, '0:00'], [-90000, '0:00']];
@@ -17,11 +20,11 @@ test('mmss rounds to the nearest second with halves up, dgs wraps each digit', a
   assert.deepEqual(got, table.map(r => r[1]));
   assert.equal(await page.evaluate(() => dgs('+1:05')),
     '+<i class="dg">1</i>:<i class="dg">0</i><i class="dg">5</i>');
-  await ctx.close();
+  await give();
 });
 
 test('start, pause and resume follow the time record; hajime is logged once', async () => {
-  const { ctx, page } = await k.fresh(browser, '');
+  const { page, give } = await fresh('');
   assert.equal(await k.clockText(page), '2:00');
   await k.press(page, 'go');
   assert.equal(await page.textContent('.mainbtn.stop'), 'Стоп');
@@ -43,19 +46,19 @@ test('start, pause and resume follow the time record; hajime is logged once', as
   b = await k.bout(page);
   assert.equal(b.log.length, 1, 'no second hajime on a resumed bout');
   assert.equal(await page.evaluate(() => elapsed()), 20000);
-  await ctx.close();
+  await give();
 });
 
 test('a score given before the first start means no hajime event', async () => {
-  const { ctx, page } = await k.fresh(browser, '');
+  const { page, give } = await fresh('');
   await k.sc(page, 'a', 'yu');
   await k.press(page, 'go');
   assert.deepEqual((await k.bout(page)).log.map(e => e.e), ['score']);
-  await ctx.close();
+  await give();
 });
 
 test('corrections in regular time shift the remaining time and never go below zero', async () => {
-  const { ctx, page } = await k.fresh(browser, '');
+  const { page, give } = await fresh('');
   await k.shift(page, 10);
   assert.equal(await k.clockText(page), '2:10');
   await k.press(page, 'go');
@@ -69,11 +72,11 @@ test('corrections in regular time shift the remaining time and never go below ze
   b = await k.bout(page);
   assert.equal(b.time.run, false, 'the next tick ends the regular time');
   assert.equal(await k.toastText(page), 'Время вышло, счёт равный — решение судей или добавьте время');
-  await ctx.close();
+  await give();
 });
 
 test('a stopped clock wound to zero decides nothing; the next start loads the full time', async () => {
-  const { ctx, page } = await k.fresh(browser, '');
+  const { page, give } = await fresh('');
   await k.sc(page, 'a', 'wa');
   await k.shift(page, -10, 13);
   await k.shift(page, -1);
@@ -85,7 +88,7 @@ test('a stopped clock wound to zero decides nothing; the next start loads the fu
   const b = await k.bout(page);
   assert.deepEqual([b.time.left, b.time.run], [120000, true]);
   assert.equal(await k.clockText(page), '1:59');
-  await ctx.close();
+  await give();
 });
 
 test('end of regular time decides by Ippon, Waza-ari, Yuko in turn, never by Shido', async () => {
@@ -96,37 +99,37 @@ test('end of regular time decides by Ippon, Waza-ari, Yuko in turn, never by Shi
       toast: 'Время вышло, счёт равный — решение судей или добавьте время' }
   ];
   for (const c of cases) {
-    const { ctx, page } = await k.fresh(browser, '', { seq: 1, bout: k.boutRec({ sc: c.sc }) });
+    const { page, give } = await fresh('', { seq: 1, bout: k.boutRec({ sc: c.sc }) });
     await k.press(page, 'go');
     await page.clock.runFor(120250);
     const b = await k.bout(page);
     assert.deepEqual([b.win, b.winWhy, b.time.run, b.time.left], [c.win, c.why, false, 0], c.why);
     assert.equal(await k.toastText(page), c.toast);
     assert.equal(await k.clockText(page), '0:00');
-    await ctx.close();
+    await give();
   }
 });
 
 test('a scoreboard window ends the regular time by itself and shows no toast', async () => {
   const run = { dur: 120000, left: 1000, run: true, at: k.T0 };
-  const { ctx, page } = await k.fresh(browser, 'tablo', { seq: 1, bout: k.boutRec({ sc: { b: { yu: 1 } }, time: run }) });
+  const { page, give } = await fresh('tablo', { seq: 1, bout: k.boutRec({ sc: { b: { yu: 1 } }, time: run }) });
   await page.clock.runFor(1250);
   const s = await k.state(page);
   assert.deepEqual([s.bout.win, s.bout.winWhy, s.bout.time.run, s.seq], ['b', 'Yuko', false, 3]);
   assert.equal(await k.toastText(page), null);
-  await ctx.close();
+  await give();
 });
 
 test('the time-out toast names the winning athlete', async () => {
-  const { ctx, page } = await k.fresh(browser, '', k.paired({ sc: { b: { yu: 1 } } }));
+  const { page, give } = await fresh('', k.paired({ sc: { b: { yu: 1 } } }));
   await k.press(page, 'go');
   await page.clock.runFor(120250);
   assert.equal(await k.toastText(page), 'Время вышло. Победа: Петров Пётр');
-  await ctx.close();
+  await give();
 });
 
 test('after a level time-out the main button starts the regular time over', async () => {
-  const { ctx, page } = await k.fresh(browser, '');
+  const { page, give } = await fresh('');
   await k.press(page, 'go');
   await page.clock.runFor(121000);
   await k.press(page, 'go');
@@ -135,11 +138,11 @@ test('after a level time-out the main button starts the regular time over', asyn
   await k.sc(page, 'b', 'yu');
   const ev = (await k.bout(page)).log.at(-1);
   assert.deepEqual([ev.e, ev.at], ['score', 3000], 'positions count from 0 again');
-  await ctx.close();
+  await give();
 });
 
 test('Golden Score: entry, counting up, stop and resume, corrections', async () => {
-  const { ctx, page } = await k.fresh(browser, '');
+  const { page, give } = await fresh('');
   await k.press(page, 'go');
   await page.clock.runFor(120250);
   await page.click('[data-act="gs"]');
@@ -168,27 +171,27 @@ test('Golden Score: entry, counting up, stop and resume, corrections', async () 
   assert.equal(await k.clockText(page), '+11:06');
   await k.shift(page, -10);
   assert.equal(await k.clockText(page), '+10:56');
-  await ctx.close();
+  await give();
 });
 
 test('Golden Score on a bout without a duration takes the bout time setting as its base', async () => {
-  const { ctx, page } = await k.fresh(browser, '', { dur: 90, seq: 1,
+  const { page, give } = await fresh('', { dur: 90, seq: 1,
     bout: k.boutRec({ time: { dur: 0, left: 0, run: false, at: 0 }, gsInf: true }) });
   await page.evaluate(() => enterGs());
   const b = await k.bout(page);
   assert.equal(b.gsBase, 90000);
   assert.deepEqual(b.log.at(-1), { e: 'gs', at: 90000 });
-  await ctx.close();
+  await give();
 });
 
 test('the main button on a decided bout changes nothing', async () => {
-  const { ctx, page } = await k.fresh(browser, '');
+  const { page, give } = await fresh('');
   await k.sc(page, 'a', 'ip');
   const before = await k.state(page);
   await k.press(page, 'go');
   await page.keyboard.press('Space');
   assert.deepEqual(await k.state(page), before);
-  await ctx.close();
+  await give();
 });
 
 // Both windows once read the bout from the time of day alone: the system time set back an
@@ -263,7 +266,7 @@ test('the clock, the Golden Score count and the hold change at their very millis
       [498, '.mainbtn', 'Стоп'], [1, '.mainbtn', 'Hajime']]],
   ];
   for (const [what, o, steps] of rows) {
-    const { ctx, page } = await k.fresh(browser, '', { seq: 1, bout: k.boutRec(o.bout || { time: run() }) });
+    const { page, give } = await fresh('', { seq: 1, bout: k.boutRec(o.bout || { time: run() }) });
     if (o.jump) await page.clock.setSystemTime(k.T0 + o.jump);
     let at = 0;
     for (const [ms, sel, want] of steps) {
@@ -271,12 +274,12 @@ test('the clock, the Golden Score count and the hold change at their very millis
       at += ms;
       assert.equal(await page.textContent(sel), want, what + ' at ' + at + ' ms');
     }
-    await ctx.close();
+    await give();
   }
 });
 
 test('a running clock wakes the window once a second, and a window shown again shows the time at once', async () => {
-  const { ctx, page } = await k.fresh(browser, '', { seq: 1, bout: k.boutRec({ time: { dur: 120000, left: 120000, run: true, at: k.T0 } }) });
+  const { page, give } = await fresh('', { seq: 1, bout: k.boutRec({ time: { dur: 120000, left: 120000, run: true, at: k.T0 } }) });
   await page.clock.runFor(1000);
   await page.evaluate(() => { window.__ticks = 0; const t = tick; tick = () => { window.__ticks++; t(); }; });
   // Given as a text, the run goes tick by tick: the harness jumps only runs given in ms.
@@ -296,12 +299,12 @@ test('a running clock wakes the window once a second, and a window shown again s
     document.dispatchEvent(new Event('visibilitychange'));
   });
   assert.equal(await k.clockText(page), '1:44');
-  await ctx.close();
+  await give();
 });
 
 test('a time record whose instant lies ahead reads as not yet run', async () => {
-  const { ctx, page } = await k.fresh(browser, '', { seq: 1, bout: k.boutRec({
+  const { page, give } = await fresh('', { seq: 1, bout: k.boutRec({
     time: { dur: 120000, left: 30000, run: true, at: k.T0 + 60000 }, hold: 'a', holdFrom: k.T0 + 9000 }) });
   assert.deepEqual(await page.evaluate(() => [left(), elapsed(), holdSec()]), [30000, 90000, 0]);
-  await ctx.close();
+  await give();
 });

@@ -6,6 +6,7 @@ const assert = require('node:assert/strict');
 const h = require('./harness');
 const test = h.together(4, 'decide');
 const k = require('./core-kit');
+const rows = require('./rows');
 
 let browser;
 test.before(async () => { browser = await h.launch(); });
@@ -46,19 +47,34 @@ async function run(page, steps) {
   }
 }
 
+// A panel and a scoreboard in one context, opened again on each row's state in windows
+// a finished row gave back (emptied), or in new ones.
+const sets = rows.pool();
+
 async function windows(stored) {
-  const ctx = await h.newContext(browser);
-  const panel = await k.open(ctx, '', stored);
-  panel.answers = [];
-  panel.asked = [];
-  panel.on('dialog', d => {
-    panel.asked.push(d.message());
-    const a = panel.answers.shift();
-    return a == null ? d.dismiss() : d.accept(a);
+  const set = await sets.take(async () => {
+    // two windows on the blank page: the row's page opens in them as in kept ones (the
+    // clock's jump is for one window alone, so nothing of openPage's is missed)
+    const ctx = await h.newContext(browser);
+    const [panel, tablo] = [await ctx.newPage(), await ctx.newPage()];
+    for (const page of [panel, tablo]) {
+      await page.goto(rows.BLANK_URL);
+      page.on('pageerror', err => { (page.errors = page.errors || []).push(err); });
+    }
+    panel.on('dialog', d => {
+      panel.asked.push(d.message());
+      const a = panel.answers.shift();
+      return a == null ? d.dismiss() : d.accept(a);
+    });
+    return { ctx, panel, tablo, pages: [panel, tablo] };
+  }, async s => {
+    await rows.seedAndOpen(s.panel, '', stored, k.T0);
+    await rows.open(s.tablo, 'tablo');
   });
-  const tablo = await k.open(ctx, 'tablo', undefined, true);
-  await tablo.waitForFunction(() => S.bout.a === 'a1');
-  return { ctx, panel, tablo };
+  set.panel.answers = [];
+  set.panel.asked = [];
+  await set.tablo.waitForFunction(() => S.bout.a === 'a1');
+  return set;
 }
 
 // What the panel shows and what the scoreboard shows once it holds the panel's bout.
@@ -142,7 +158,7 @@ const BELL_LEAD_UNDO = [
 
 test('sequences at the bell, the lead and undo, on the panel with the scoreboard open', { concurrency: 4 }, t =>
   h.eachRow(t, BELL_LEAD_UNDO, r => r[0], async ([name, over, steps, want]) => {
-    const { ctx, panel, tablo } = await windows(youth({}, over));
+    const set = await windows(youth({}, over)), { panel, tablo } = set;
     await run(panel, steps);
     check(name, await outcome(panel, tablo), want);
     if (want.prot) {
@@ -151,7 +167,7 @@ test('sequences at the bell, the lead and undo, on the panel with the scoreboard
       assert.deepEqual([r.win, r.why], want.prot, name + ': protocol row');
     }
     assert.deepEqual([panel.errors, tablo.errors], [undefined, undefined], name);
-    await ctx.close();
+    sets.give(set);
   }));
 
 const DRAW_WHY = 'Ничья (Hikiwake)';
@@ -196,7 +212,7 @@ const YOUTH = [
 
 test('a limited Golden Score per age group and Shido in Golden Score, in each setting', { concurrency: 4 }, t =>
   h.eachRow(t, YOUTH, r => r[0], async ([name, top, over, steps, want, asked]) => {
-    const { ctx, panel, tablo } = await windows(youth(top, over));
+    const set = await windows(youth(top, over)), { panel, tablo } = set;
     await run(panel, steps);
     check(name, await outcome(panel, tablo), want);
     assert.deepEqual(panel.asked, asked, name + ': prompts');
@@ -206,7 +222,7 @@ test('a limited Golden Score per age group and Shido in Golden Score, in each se
       assert.deepEqual([r.win, r.why, r.reg, r.gold], want.prot, name + ': protocol row');
     }
     assert.deepEqual([panel.errors, tablo.errors], [undefined, undefined], name);
-    await ctx.close();
+    sets.give(set);
   }));
 
 // «н», «ничья», «0», «=» (and "y", the н key in the Latin layout) are a draw only where the

@@ -18,19 +18,60 @@ function firefoxPath() {
   return browserPath('FIREFOX', ['firefox-esr', 'firefox']);
 }
 
+function start(dir, args) {
+  return puppeteer.launch({
+    browser: 'firefox', executablePath: firefoxPath(), headless: true,
+    userDataDir: dir, args: args || [],
+    defaultViewport: { width: 1280, height: 900 }, extraPrefsFirefox: USER_PREFS,
+  });
+}
+
+// A new profile costs Firefox a third more to start than one it has started on before
+// (its start-up cache, its databases made): each profile is a copy of one it started on
+// once, with nothing opened, kept beside the build. It holds no site's storage (checked),
+// and no session to restore.
+const TEMPLATE = path.resolve(__dirname, '../../build/firefox-profile');
+const NOT_COPIED = new Set(['lock', '.parentlock', 'parent.lock', 'sessionstore.jsonlz4', 'sessionstore-backups',
+  'sessionCheckpoints.json']);
+let template = null;
+
+function siteStorage(dir) {
+  const d = path.join(dir, 'storage', 'default');
+  return fs.existsSync(d) ? fs.readdirSync(d) : [];
+}
+
+async function made() {
+  if (fs.existsSync(path.join(TEMPLATE, 'prefs.js')) && !siteStorage(TEMPLATE).length) return;
+  fs.mkdirSync(path.dirname(TEMPLATE), { recursive: true });
+  const dir = fs.mkdtempSync(TEMPLATE + '-');
+  await (await start(dir)).close();
+  const left = siteStorage(dir);
+  if (left.length) throw new Error('a profile started on nothing holds site storage: ' + left.join(' '));
+  fs.rmSync(TEMPLATE, { recursive: true, force: true });
+  fs.renameSync(dir, TEMPLATE);
+}
+
 // A profile folder kept by the caller (a restart opens the same one again).
-function profile() {
-  return fs.mkdtempSync(path.join(os.tmpdir(), 'veltor-ff-'));
+async function profile() {
+  template = template || made();
+  await template;
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'veltor-ff-'));
+  fs.cpSync(TEMPLATE, dir, { recursive: true, filter: src => !NOT_COPIED.has(path.basename(src)) });
+  return dir;
 }
 
 // `args`: paths or URLs Firefox opens at start, as a shortcut starts it.
+// A profile made here goes with the browser; one the caller passed is the caller's.
 async function launch(opts) {
   const o = opts || {};
-  return puppeteer.launch({
-    browser: 'firefox', executablePath: firefoxPath(), headless: true,
-    userDataDir: o.profile || profile(), args: o.args || [],
-    defaultViewport: { width: 1280, height: 900 }, extraPrefsFirefox: USER_PREFS,
-  });
+  if (o.profile) return start(o.profile, o.args);
+  const dir = await profile();
+  const browser = await start(dir, o.args);
+  const close = browser.close.bind(browser);
+  browser.close = async () => {
+    try { await close(); } finally { fs.rmSync(dir, { recursive: true, force: true }); }
+  };
+  return browser;
 }
 
 // The tab whose address starts with `prefix`, once Firefox has opened it.

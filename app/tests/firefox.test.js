@@ -7,7 +7,7 @@ const assert = require('node:assert/strict');
 const fs = require('fs');
 const path = require('path');
 const h = require('./harness');
-const { test } = h.together(4, 'firefox');
+const { test, before, after } = h.together(4, 'firefox');
 const ff = require('./firefox');
 const t = require('../../installer/tests/console-texts');
 
@@ -20,36 +20,70 @@ function watch(page) {
   return page;
 }
 
-async function tab(browser, url) {
-  const page = watch(await browser.newPage());
+// `where`: a browser or one of its contexts.
+async function tab(where, url) {
+  const page = watch(await where.newPage());
   await page.goto(url);
   await page.waitForSelector('#app > *');
   return page;
 }
 
+// The tests that need only a browser that has never seen the page share one launch (the
+// launch costs the most): each in a context of its own, with storage of its own, which the
+// first test below proves.
+let shared;
+before(async () => { shared = await ff.launch(); });
+after(async () => { await shared.close(); });
+
 async function fresh(fn) {
-  const browser = await ff.launch();
-  try { await fn(browser); } finally { await browser.close(); }
+  const ctx = await shared.createBrowserContext();
+  try { await fn(ctx); } finally { await ctx.close(); }
 }
 
-test('Firefox: the panel, the scoreboard, the settings and the protocol tab draw', () => fresh(async browser => {
+test('Firefox: a context starts with no storage and hears no other context\'s windows', async () => {
+  const [a, b] = [await shared.createBrowserContext(), await shared.createBrowserContext()];
+  try {
+    const pa = await tab(a, h.PAGE_URL);
+    await pa.click(WA_A);
+    await pa.waitForFunction(() => !writeDue);
+    // a mark of this test's own in both stores the page keeps its data in
+    await pa.evaluate(() => new Promise(r => {
+      localStorage.setItem('veltor-ff-mark', '1');
+      const q = indexedDB.open('veltor-ff-mark');
+      q.onsuccess = () => { q.result.close(); r(); };
+    }));
+    const pb = await tab(b, h.PAGE_URL);
+    const seen = page => page.evaluate(async () => [localStorage.getItem('veltor-ff-mark'),
+      (await indexedDB.databases()).map(d => d.name).sort().join(' '), S.bout.sc.a.wa]);
+    const alone = await seen(pb);
+    await pa.click(WA_A);
+    await pa.waitForFunction(() => S.bout.sc.a.wa === 2 && !writeDue);
+    await new Promise(r => setTimeout(r, 500));
+    assert.deepEqual(alone, [null, 'veltor-judo', 0], 'no mark, only its own durable copy, no Waza-ari');
+    assert.deepEqual(await seen(pb), [null, 'veltor-judo', 0], 'after another Waza-ari in the other context');
+    assert.deepEqual(await seen(pa), ['1', 'veltor-ff-mark veltor-judo', 2]);
+    assert.deepEqual(pa.errors.concat(pb.errors), []);
+  } finally { await a.close(); await b.close(); }
+});
+
+test('Firefox: the panel, the scoreboard, the settings and the protocol tab draw', () => fresh(async ctx => {
   const seen = {};
   for (const [hash, sel] of [['', '[data-act="openTablo"]'], ['tablo', 'main.tb .trow.b'], ['nastroyki', '#mm'],
     ['protokol', '.mcard.prot']]) {
-    const page = await tab(browser, h.PAGE_URL + (hash ? '#' + hash : ''));
+    const page = await tab(ctx, h.PAGE_URL + (hash ? '#' + hash : ''));
     seen[hash || 'pult'] = [!!(await page.$(sel)), page.errors];
   }
   assert.deepEqual(seen, { pult: [true, []], tablo: [true, []], nastroyki: [true, []], protokol: [true, []] });
 }));
 
-test('Firefox: a board opened by the panel and one opened by its address follow the panel', () => fresh(async browser => {
-  const panel = await tab(browser, h.PAGE_URL);
-  const popped = new Promise(r => browser.once('targetcreated', r));
+test('Firefox: a board opened by the panel and one opened by its address follow the panel', () => fresh(async ctx => {
+  const panel = await tab(ctx, h.PAGE_URL);
+  const popped = new Promise(r => ctx.once('targetcreated', r));
   await panel.click('[data-act="openTablo"]');
   const byButton = watch(await (await popped).page());
   await byButton.waitForSelector('main.tb');
   assert.equal(await byButton.evaluate(() => location.hash + ' ' + window.name), '#tablo veltor-tablo-judo');
-  const byAddress = await tab(browser, h.PAGE_URL + '#tablo');
+  const byAddress = await tab(ctx, h.PAGE_URL + '#tablo');
   await panel.click(WA_A);
   await panel.click('[data-act="go"]');
   for (const b of [byButton, byAddress]) {
@@ -63,7 +97,7 @@ test('Firefox: a board opened by the panel and one opened by its address follow 
 }));
 
 test('Firefox: a restart on the same profile finds the bout', async () => {
-  const dir = ff.profile();
+  const dir = await ff.profile();
   let browser = await ff.launch({ profile: dir });
   try {
     const panel = await tab(browser, h.PAGE_URL);
@@ -77,12 +111,15 @@ test('Firefox: a restart on the same profile finds the bout', async () => {
     assert.deepEqual(await board.evaluate(() => [S.bout.sc.a.wa, S.bout.sc.b.pen]), [1, 1]);
     assert.equal(await boardWa(board), '1');
     assert.equal(await board.$$eval('.trow.b .card-y.on', l => l.length), 1);
-  } finally { await browser.close(); }
+  } finally {
+    await browser.close();
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
 });
 
 // "/" opens Firefox's quick find, which then takes every key that follows.
-test('Firefox: the keys score, start the clock, undo, and "/" opens no quick find', () => fresh(async browser => {
-  const panel = await tab(browser, h.PAGE_URL);
+test('Firefox: the keys score, start the clock, undo, and "/" opens no quick find', () => fresh(async ctx => {
+  const panel = await tab(ctx, h.PAGE_URL);
   const sc = () => panel.evaluate(() => [S.bout.sc.a.wa, S.bout.sc.b.yu, S.bout.sc.b.pen, S.bout.time.run]);
   await panel.keyboard.press('KeyW');
   await panel.keyboard.press('KeyI');

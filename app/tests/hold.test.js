@@ -3,6 +3,7 @@
 'use strict';
 const assert = require('node:assert/strict');
 const h = require('./harness');
+const rows = require('./rows');
 const { test, before, after } = h.together(4, 'hold');
 const { launch, newContext, openPage, storedState } = h;
 
@@ -11,12 +12,17 @@ let browser;
 before(async () => { browser = await launch(); });
 after(async () => { if (browser) await browser.close(); });
 
+// A panel (or the settings) on no stored state, in a window a finished test gave back,
+// emptied, or a new one; give(page) returns it once the test has passed.
+const kept = rows.windows(() => browser, T0);
+const given = new WeakMap();
 async function panel(hash) {
-  const ctx = await newContext(browser);
-  const page = await openPage(ctx, hash || '', { time: T0 });
+  const { page, give } = await kept(hash || '');
+  given.set(page, give);
   await page.waitForSelector(hash === 'nastroyki' ? '#h0' : '.mainbtn');
   return page;
 }
+const give = page => given.get(page)();
 
 const bout = page => page.evaluate(() => JSON.parse(JSON.stringify(S.bout)));
 const toastText = page => page.evaluate(() => { const t = document.getElementById('toast'); return t ? t.textContent : null; });
@@ -55,6 +61,7 @@ test('a hold below the first step scores nothing but counts as the longest hold'
   assert.deepEqual([b.sc.a.yu, b.sc.a.wa, b.sc.a.ip, b.sc.a.hold], [0, 0, 0, 4]);
   assert.equal(holdEvents(b).length, 0);
   assert.equal(await toastText(page), null);
+  await give(page);
 });
 
 test('the hold button needs a running clock and a bout still open', async () => {
@@ -66,6 +73,7 @@ test('the hold button needs a running clock and a bout still open', async () => 
   await page.click('.pside.b [data-act=clean]');
   await osae(page, 'a');
   assert.equal((await bout(page)).hold, null);
+  await give(page);
 });
 
 test('Yuko and Waza-ari by the button; the lit button counts the seconds', async () => {
@@ -89,6 +97,7 @@ test('Yuko and Waza-ari by the button; the lit button counts the seconds', async
   assert.equal(b.win, null);
   assert.equal(b.sc.b.hold, 19);
   assert.equal(await toastText(page), 'Osaekomi 19 с — Waza-ari');
+  await give(page);
 });
 
 test('the tick ends a hold at the top step with Ippon and decides the bout', async () => {
@@ -107,6 +116,7 @@ test('the tick ends a hold at the top step with Ippon and decides the bout', asy
   await page.click('[data-act=undo]');
   const u = await bout(page);
   assert.deepEqual([u.win, u.sc.a.ip, u.hold, u.time.run], [null, 0, null, true]);
+  await give(page);
 });
 
 test('a second Waza-ari by hold wins the bout', async () => {
@@ -115,6 +125,7 @@ test('a second Waza-ari by hold wins the bout', async () => {
   await page.click('.pside.a [data-act=sc][data-k=wa][data-d="1"]');
   const b = await holdFor(page, 10100);
   assert.deepEqual([b.sc.a.wa, b.win, b.winWhy], [2, 'a', 'Waza-ari awasete ippon']);
+  await give(page);
 });
 
 test('in Golden Score a hold decides by its score', async () => {
@@ -125,6 +136,7 @@ test('in Golden Score a hold decides by its score', async () => {
   await hajime(page);
   const b = await holdFor(page, 6000, 'b');
   assert.deepEqual([b.sc.b.yu, b.win, b.winWhy], [1, 'b', 'Yuko — Golden Score']);
+  await give(page);
 });
 
 test('switching sides drops the first hold; undo gives it back from the switch', async () => {
@@ -143,6 +155,7 @@ test('switching sides drops the first hold; undo gives it back from the switch',
   b = await bout(page);
   assert.equal(b.hold, 'a');
   assert.equal(await page.evaluate(() => holdSec()), 3);
+  await give(page);
 });
 
 test('the main button at 12 s stops the clock and scores Waza-ari', async () => {
@@ -153,6 +166,7 @@ test('the main button at 12 s stops the clock and scores Waza-ari', async () => 
   await hajime(page);
   const b = await bout(page);
   assert.deepEqual([b.time.run, b.hold, b.sc.a.wa], [false, null, 1]);
+  await give(page);
 });
 
 // The bell does not end an osaekomi: it goes on until its top step or its release, and
@@ -182,6 +196,7 @@ test('a hold running at the bell goes on to its top step or its release; then th
     assert.deepEqual([b.hold, b.time.run, b.time.left, b.win, b.winWhy], [null, false, 0, want.win, want.why], how);
     assert.deepEqual(ev.map(e => [e.p, e.sec, e.at]), [[want.ip ? 'ip' : want.wa ? 'wa' : 'yu', want.sec, 120000]], how);
     assert.equal(await toastText(page), want.toast, how);
+    await give(page);
   }
 });
 
@@ -199,6 +214,7 @@ test('past the bell no new hold begins, and a level hold that ends leaves the ti
   assert.deepEqual([b.hold, b.win, b.time.run, b.sc.a.hold], [null, null, false, 4]);
   assert.equal(await page.locator('.winline [data-act="gs"]').count(), 1);
   assert.equal(await toastText(page), 'Время вышло, счёт равный — решение судей или добавьте время');
+  await give(page);
 });
 
 test('custom steps: order by seconds, the top step ends the hold', async () => {
@@ -212,6 +228,7 @@ test('custom steps: order by seconds, the top step ends the hold', async () => {
   assert.deepEqual([b.hold, b.sc.a.yu, b.sc.a.ip, b.win], [null, 1, 0, null]);
   b = await holdFor(page, 22000, 'b');
   assert.deepEqual([b.sc.b.ip, b.win, b.winWhy], [1, 'b', 'Ippon']);
+  await give(page);
 });
 
 test('step table: equal seconds, switched-off steps, limits and fractions', async () => {
@@ -234,7 +251,7 @@ test('step table: equal seconds, switched-off steps, limits and fractions', asyn
     const b = await bout(page);
     assert.equal(b.hold, null, 'hold over for ' + fields.join('/'));
     assert.deepEqual({ yu: b.sc.a.yu, wa: b.sc.a.wa, ip: b.sc.a.ip }, want, fields.join('/'));
-    await page.context().close();
+    await give(page);
   }
 });
 
@@ -263,6 +280,7 @@ test('a switch box only enables or disables its field; "По правилам" c
   assert.equal(stored.hsec, null);
   assert.equal(await page.inputValue('#h0'), '5');
   assert.equal(await page.isChecked('#h2on'), true);
+  await give(page);
 });
 
 test('stored steps are applied at start-up and shown on the settings screen', async () => {

@@ -4,6 +4,7 @@
 'use strict';
 const assert = require('node:assert/strict');
 const h = require('./harness');
+const rows = require('./rows');
 const { test, before, after } = h.together(4, 'letters');
 
 const T0 = Date.UTC(2026, 11, 15, 10, 0, 0);
@@ -33,12 +34,13 @@ function deepState(b) {
       note: 'Щуй Ёjpqy', ended: T0 }] };
 }
 
+// A window of w×hh on `st`: one a finished row gave back, emptied, or a new one.
+let kept;
 async function open(hash, st, w, hh) {
-  const ctx = await h.newContext(browser, { viewport: { width: w, height: hh } });
-  const page = await h.openPage(ctx, hash, Object.assign({ time: T0 }, h.storedState(st)));
-  await page.waitForSelector('#app > *');
-  await page.evaluate(() => document.fonts.ready);
-  return { ctx, page };
+  kept = kept || rows.windows(() => browser, T0);
+  const win = await kept(hash, st, { width: w, height: hh });
+  await win.page.evaluate(() => document.fonts.ready);
+  return win;
 }
 
 // Every drawn text of the screen whose ink crosses the top or bottom edge of a box that
@@ -103,10 +105,10 @@ test('whole letters: no glyph of the tallest and deepest letters is cut on any s
   return h.eachRow(t, SIZES, ([w, hh]) => w + '×' + hh, async ([w, hh]) => {
     const bad = [];
     for (const [hash, st] of screens) {
-      const { ctx, page } = await open(hash, st, w, hh);
+      const { page, give } = await open(hash, st, w, hh);
       const cut = await cutLetters(page);
       bad.push(...cut.map(c => (hash || 'pult') + ' ' + w + '×' + hh + ': ' + c));
-      await ctx.close();
+      await give();
     }
     assert.deepEqual(bad, []);
   });
@@ -131,7 +133,7 @@ const covered = (page, sel) => page.evaluate(q => {
 test('the scoreboard shows no operator messages; the held-back sound hint covers no lettering', async () => {
   for (const [w, hh] of SIZES) {
     const at = w + '×' + hh + ': ';
-    const { ctx, page } = await open('tablo', deepState({ hold: 'b', holdFrom: T0 - 19000, time: { dur: 120000, left: 75000, run: true, at: T0 } }), w, hh);
+    const { page, give } = await open('tablo', deepState({ hold: 'b', holdFrom: T0 - 19000, time: { dur: 120000, left: 75000, run: true, at: T0 } }), w, hh);
     assert.ok(await page.$('.flo.blk .fsbtn.blk'), at + 'the browser holds the audio back until a click');
     assert.deepEqual(await covered(page, '.flo .fsbtn.blk'), [], at + 'lettering under the sound hint');
     if (w === 800 || w === 1366) await h.screenshot(page, 'tablo-sound-hint-' + w + 'x' + hh);
@@ -139,7 +141,7 @@ test('the scoreboard shows no operator messages; the held-back sound hint covers
     await page.clock.runFor(1500);
     assert.equal(await page.evaluate(() => S.bout.win), 'b');
     assert.equal(await page.evaluate(() => { const t = document.getElementById('toast'); return t && t.style.display !== 'none' ? t.textContent : null; }), null, at + 'a toast');
-    await ctx.close();
+    await give();
   }
 });
 
@@ -157,7 +159,7 @@ test('on a day of several age groups the board names the age group, shortened an
   const seen = new Set();
   for (const [w, hh] of SIZES) {
     const at = w + '×' + hh + ': ';
-    const { ctx, page } = await open('tablo', st, w, hh);
+    const { page, give } = await open('tablo', st, w, hh);
     const r = await read(page);
     seen.add(r.shown);
     assert.ok(['До 9 лет · М · до 26 кг', 'До 9 · М · до 26 кг', 'М · до 26 кг'].includes(r.shown), at + r.shown);
@@ -172,14 +174,14 @@ test('on a day of several age groups the board names the age group, shortened an
       await page.waitForFunction(t => !document.querySelector('.heads .cn .cg').hidden, r.shown);
       assert.deepEqual(await read(page), r);
     }
-    await ctx.close();
+    await give();
   }
   assert.ok(seen.size > 1, 'the small windows shorten it: ' + [...seen].join(' / '));
   // one age group on the day: sex and weight class alone
   st.ath = st.ath.slice(0, 2);
-  const { ctx, page } = await open('tablo', st, 1920, 1080);
+  const { page, give } = await open('tablo', st, 1920, 1080);
   assert.equal((await read(page)).shown, 'М - до 26 кг');
-  await ctx.close();
+  await give();
 });
 
 test('the winner banner: a long name takes a second line before it is cut, beside a long reason', async () => {
@@ -192,7 +194,7 @@ test('the winner banner: a long name takes a second line before it is cut, besid
   });
   for (const [w, hh] of SIZES) {
     const at = w + '×' + hh + ': ';
-    const { ctx, page } = await open('tablo', st, w, hh);
+    const { page, give } = await open('tablo', st, w, hh);
     const r = await read(page);
     assert.deepEqual([r.cut, r.inside], [false, true], at + JSON.stringify(r));
     assert.ok(r.k >= 0.6, at + 'below the floor: ' + r.k);
@@ -206,7 +208,7 @@ test('the winner banner: a long name takes a second line before it is cut, besid
       assert.deepEqual([c.two, c.cut, c.k], [true, true, 0.6], at + 'past both');
       assert.equal(await page.$eval('.winb b', e => getComputedStyle(e).webkitLineClamp), '2');
     }
-    await ctx.close();
+    await give();
   }
 });
 
@@ -217,7 +219,7 @@ test('the panel: long names take a second line before they are cut; the closed c
     athlete('a2', 'Ахмедов-Задунайский Рустам', 'Динамо', 99, 'sen-М-100', title)];
   for (const [w, hh] of SIZES) {
     const at = w + '×' + hh + ': ';
-    const { ctx, page } = await open('', st, w, hh);
+    const { page, give } = await open('', st, w, hh);
     const r = await page.evaluate(() => {
       const names = [...document.querySelectorAll('.pside header h2')].map(e => {
         const lh = parseFloat(getComputedStyle(e).lineHeight);
@@ -238,7 +240,7 @@ test('the panel: long names take a second line before they are cut; the closed c
     assert.deepEqual([r.text, r.fits], ['Взрослые, М, до 100 кг (2)', true], at);
     assert.deepEqual(await cutLetters(page), [], at);
     if (w === 1920) await h.screenshot(page, 'pult-long-names-1920');
-    await ctx.close();
+    await give();
   }
 });
 

@@ -4,6 +4,7 @@
 'use strict';
 const assert = require('node:assert/strict');
 const h = require('./harness');
+const rows = require('./rows');
 const { test, before, after } = h.together(4, 'look');
 
 const T0 = Date.UTC(2026, 11, 15, 10, 0, 0);
@@ -36,11 +37,10 @@ const running = left => ({ dur: 120000, left, run: true, at: T0 });
 const MID = { sc: { a: counts({ wa: 1, pen: 1 }), b: counts({ yu: 1, pen: 2 }) }, time: running(75000) };
 const DECIDED = { sc: { a: counts({ ip: 1 }), b: counts({ yu: 1 }) }, win: 'a', winWhy: 'Ippon', time: { dur: 120000, left: 40000, run: false, at: T0 } };
 
-async function open(hash, st, w, hh, extra) {
-  const ctx = await h.newContext(browser, Object.assign({ viewport: { width: w, height: hh } }, extra));
-  const page = await h.openPage(ctx, hash, Object.assign({ time: T0 }, st ? h.storedState(st) : {}));
-  return { ctx, page };
-}
+// A window of w×hh on `st` (none when null): one a finished test gave back, emptied, or a
+// new one; give() returns it.
+const kept = rows.windows(() => browser, T0);
+const open = (hash, st, w, hh) => kept(hash, st || undefined, { width: w, height: hh });
 
 function near(actual, expected, what) {
   assert.ok(Math.abs(actual - expected) < 0.5, what + ': ' + actual + ' px, expected ' + expected);
@@ -55,7 +55,7 @@ test('scoreboard lettering follows the window: height bound on a television, wid
     { w: 1080, h: 1920, digits: 97.2, clock: 140.4, names: 82.08, footer: 441.6 },
   ];
   for (const c of cases) {
-    const { ctx, page } = await open('tablo', state(MID), c.w, c.h);
+    const { ctx, page, give } = await open('tablo', state(MID), c.w, c.h);
     const m = await page.evaluate(() => {
       const fs = sel => parseFloat(getComputedStyle(document.querySelector(sel)).fontSize);
       return {
@@ -71,12 +71,12 @@ test('scoreboard lettering follows the window: height bound on a television, wid
     near(m.footer, c.footer, at + 'footer height');
     near(m.bands[0], m.bands[1], at + 'the two bands share the rest equally');
     near(m.bands[0], (c.h * (1 - 0.125 - 0.23)) / 2, at + 'band height');
-    await ctx.close();
+    await give();
   }
 });
 
 test('upright screen: the category fits, the hold tag and the Golden Score label keep clear of the clock', async () => {
-  const { ctx, page } = await open('tablo', state(Object.assign({}, MID, { gs: true, hold: 'a', holdFrom: T0 - 12000 })), 1080, 1920);
+  const { ctx, page, give } = await open('tablo', state(Object.assign({}, MID, { gs: true, hold: 'a', holdFrom: T0 - 12000 })), 1080, 1920);
   assert.ok(await page.$eval('.heads .cn', e => e.scrollWidth <= e.clientWidth), 'category not cut');
   const tag = await box(page, '.medtag.hold');
   const label = await box(page, '.tclock.gs small');
@@ -84,11 +84,11 @@ test('upright screen: the category fits, the hold tag and the Golden Score label
   const word = await box(page, '.medtag.hold > span');
   assert.ok(word.x >= tag.x && word.r <= tag.r, 'the OSAEKOMI label fits its tag');
   assert.ok(tag.r < label.x && label.r < clk.x, 'tag, label and clock side by side: ' + [tag.r, label.x, label.r, clk.x].join(' '));
-  await ctx.close();
+  await give();
 });
 
 test('clock digits sit in equal 1ch cells, so the clock does not jitter', async () => {
-  const { ctx, page } = await open('tablo', state({ time: running(75000) }), 1920, 1080);
+  const { ctx, page, give } = await open('tablo', state({ time: running(75000) }), 1920, 1080);
   const m = await page.$eval('.tclock .clk', clk => {
     const probe = document.createElement('i');
     probe.style.cssText = 'display:inline-block;width:1ch';
@@ -107,11 +107,11 @@ test('clock digits sit in equal 1ch cells, so the clock does not jitter', async 
     assert.equal(c.disp, 'inline-block');
     assert.equal(c.style, 'normal');
   }
-  await ctx.close();
+  await give();
 });
 
 test('a decided bout: the banner covers the footer and the hold tag, the winner band is framed', async () => {
-  const { ctx, page } = await open('tablo', state(Object.assign({}, DECIDED, { hold: 'b', holdFrom: T0 - 7000 })), 1920, 1080);
+  const { ctx, page, give } = await open('tablo', state(Object.assign({}, DECIDED, { hold: 'b', holdFrom: T0 - 7000 })), 1920, 1080);
   const banner = await box(page, '.winb');
   const foot = await box(page, '.tfoot');
   assert.ok(banner.y <= foot.y - 21 && banner.b >= 1080 && banner.x <= 0 && banner.r >= 1920, 'banner over the whole footer and 2vh of the blue band');
@@ -127,18 +127,18 @@ test('a decided bout: the banner covers the footer and the hold tag, the winner 
   assert.match(frame, /rgb\(245, 196, 0\) 0px 0px 0px 10\.8px inset/);
   assert.equal(await css(page, '.trow.b', 'boxShadow'), 'none');
   await h.screenshot(page, 'tablo-decided');
-  await ctx.close();
+  await give();
 });
 
 test('Golden Score label stands left of the clock; the clock keeps its place and size', async () => {
   const clockOf = async gs => {
-    const { ctx, page } = await open('tablo', state({ gs, time: running(40000) }), 1920, 1080);
+    const { ctx, page, give } = await open('tablo', state({ gs, time: running(40000) }), 1920, 1080);
     const clk = await box(page, '.tclock .clk');
     const size = await css(page, '.tclock .clk', 'fontSize');
     const label = gs ? await box(page, '.tclock.gs small') : null;
     const look = gs ? await page.$eval('.tclock.gs small', e => { const s = getComputedStyle(e); return [s.color, s.whiteSpace, s.fontSize].join(' '); }) : null;
     if (gs) await h.screenshot(page, 'tablo-golden-score');
-    await ctx.close();
+    await give();
     return { clk, size, label, look };
   };
   const before = await clockOf(false);
@@ -163,16 +163,16 @@ test('hold tags: blue ring, label and fill; white black-white-black rings and ou
       fillRing: s('.ost .osbar > span').boxShadow,
     };
   });
-  let { ctx, page } = await open('tablo', state(Object.assign({}, MID, { hold: 'b', holdFrom: T0 - 7000 })), 1920, 1080);
+  let { ctx, page, give } = await open('tablo', state(Object.assign({}, MID, { hold: 'b', holdFrom: T0 - 7000 })), 1920, 1080);
   const blue = await read(page);
   assert.equal(blue.ring, BLUE + ' 0px 0px 0px 9.72px inset');
   assert.equal(blue.label, BLUE);
   assert.equal(blue.fill, BLUE);
   assert.equal(blue.outline, 'none');
   await h.screenshot(page, 'tablo-hold-blue');
-  await ctx.close();
+  await give();
 
-  ({ ctx, page } = await open('tablo', state(Object.assign({}, MID, { hold: 'a', holdFrom: T0 - 12000 })), 1920, 1080));
+  ({ ctx, page, give } = await open('tablo', state(Object.assign({}, MID, { hold: 'a', holdFrom: T0 - 12000 })), 1920, 1080));
   const white = await read(page);
   assert.equal(white.ring, 'rgb(0, 0, 0) 0px 0px 0px 2.16px inset, rgb(255, 255, 255) 0px 0px 0px 11.34px inset, rgb(0, 0, 0) 0px 0px 0px 13.5px inset');
   assert.equal(white.label, 'rgb(255, 255, 255)');
@@ -185,22 +185,22 @@ test('hold tags: blue ring, label and fill; white black-white-black rings and ou
   // The white look belongs to judo: without the root attribute the plain tag remains.
   await page.evaluate(() => document.documentElement.removeAttribute('data-sport'));
   assert.notEqual((await read(page)).label, 'rgb(255, 255, 255)');
-  await ctx.close();
+  await give();
 });
 
 test('narrow windows rearrange scoreboard and panel', async () => {
   // 700 px: clock at the left end of the footer, hold tag at the right end.
-  let { ctx, page } = await open('tablo', state(Object.assign({}, MID, { hold: 'b', holdFrom: T0 - 7000 })), 700, 450);
+  let { ctx, page, give } = await open('tablo', state(Object.assign({}, MID, { hold: 'b', holdFrom: T0 - 7000 })), 700, 450);
   const clk = await box(page, '.tclock .clk');
   const tag = await box(page, '.medtag.hold');
   assert.ok(clk.r < tag.x, 'clock left of the hold tag');
   assert.ok(clk.x < 70 && tag.r > 630, 'spread to both ends: ' + clk.x + ' / ' + tag.r);
   near(parseFloat(await css(page, '.tclock .clk', 'fontSize')), 63, 'clock min(14vh, 16vw)');
   assert.ok(tag.b <= 450 && tag.y >= 450 - 0.23 * 450 - 0.5, 'hold tag inside the footer');
-  await ctx.close();
+  await give();
 
   // 900 px: the pair card above the desk, side blocks still side by side.
-  ({ ctx, page } = await open('', state({}), 900, 900));
+  ({ ctx, page, give } = await open('', state({}), 900, 900));
   const pick = await box(page, '.pickcard');
   const desk = await box(page, '.desk');
   assert.ok(pick.b <= desk.y, 'pair card above the desk');
@@ -209,15 +209,15 @@ test('narrow windows rearrange scoreboard and panel', async () => {
   near(a.y, b.y, 'side blocks side by side');
   near(b.x - a.r, 6, 'gap between side blocks');
   assert.equal(await css(page, '.clockrow .clk', 'fontSize'), '54px');
-  await ctx.close();
+  await give();
 
   // 500 px: side blocks one under the other.
-  ({ ctx, page } = await open('', state({}), 500, 900));
+  ({ ctx, page, give } = await open('', state({}), 500, 900));
   a = await box(page, '.pside.a'); b = await box(page, '.pside.b');
   assert.ok(a.b <= b.y, 'white block above the blue one');
   near(a.x, b.x, 'same left edge');
   assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= innerWidth), 'nothing widens the page');
-  await ctx.close();
+  await give();
 });
 
 test('long texts: name and club too long even at the floor cut with an ellipsis, a long category cut at the right without one', async () => {
@@ -233,7 +233,7 @@ test('long texts: name and club too long even at the floor cut with an ellipsis,
     const s = getComputedStyle(e);
     return { over: e.scrollWidth > e.clientWidth, ov: s.textOverflow, ws: s.whiteSpace, h: e.getBoundingClientRect().height };
   });
-  let { ctx, page } = await open('tablo', st, 1920, 1080);
+  let { ctx, page, give } = await open('tablo', st, 1920, 1080);
   for (const sel of ['.trow.a .who h2 > span', '.trow.a .who p']) {
     const c = await cut(page, sel);
     assert.deepEqual([c.over, c.ov, c.ws], [true, 'ellipsis', 'nowrap'], sel);
@@ -244,9 +244,9 @@ test('long texts: name and club too long even at the floor cut with an ellipsis,
   const cn = await box(page, '.heads .cn');
   const first = await box(page, '.heads .cn > i:first-child');
   near(first.x, cn.x, 'category starts at the left');
-  await ctx.close();
+  await give();
 
-  ({ ctx, page } = await open('', st, 1280, 1000));
+  ({ ctx, page, give } = await open('', st, 1280, 1000));
   const c = await cut(page, '.pside.a header small');
   assert.deepEqual([c.over, c.ov, c.ws], [true, 'ellipsis', 'nowrap'], 'club line');
   // The panel's name takes a second line before it is cut (once cut on its one line).
@@ -257,12 +257,12 @@ test('long texts: name and club too long even at the floor cut with an ellipsis,
   assert.deepEqual(await lines(), { lines: 2, hidden: false, clamp: '2' });
   await page.evaluate(n => { S.ath[0].name = n + ' ' + n; render(); }, long);
   assert.deepEqual(await lines(), { lines: 2, hidden: true, clamp: '2' }, 'past two lines: cut');
-  await ctx.close();
+  await give();
 });
 
 test('the lead tag does not move the name: every band has the same left padding', async () => {
   for (const [w, hh] of [[1920, 1080], [700, 450], [360, 640]]) {
-    const { ctx, page } = await open('tablo', state(MID), w, hh);
+    const { ctx, page, give } = await open('tablo', state(MID), w, hh);
     assert.ok(await page.$('.trow.a .leadtag') && !(await page.$('.trow.b .leadtag')), 'white leads');
     const na = await box(page, '.trow.a .who h2 > span');
     const nb = await box(page, '.trow.b .who h2 > span');
@@ -270,7 +270,7 @@ test('the lead tag does not move the name: every band has the same left padding'
     near(na.x, nb.x, w + ' px: names aligned');
     assert.ok(tag.r <= na.x, w + ' px: the name clears the tag (' + tag.r + ' ≤ ' + na.x + ')');
     near(tag.w, Math.max(0.034 * w, 24), w + ' px: tag width');
-    await ctx.close();
+    await give();
   }
 });
 
@@ -282,7 +282,7 @@ test('floating buttons and cursor: hidden while the mouse is still, shown for 3 
     fade: getComputedStyle(document.querySelector('.flo')).transitionDuration,
   }));
   const settle = page => page.waitForTimeout(400); // the fade runs on the compositor's clock
-  const { ctx, page } = await open('tablo', state(MID), 1280, 720);
+  const { ctx, page, give } = await open('tablo', state(MID), 1280, 720);
   // Until a first click the browser holds the audio back and the sound button stays in sight.
   await page.mouse.click(600, 300);
   await page.waitForFunction(() => !document.querySelector('.flo.blk'));
@@ -308,32 +308,32 @@ test('floating buttons and cursor: hidden while the mouse is still, shown for 3 
   await settle(page);
   const over = await look(page);
   assert.deepEqual([over.on, over.opacity], [false, '1']);
-  await ctx.close();
+  await give();
 });
 
 test('reduced motion: the buttons appear at once, no transition', async () => {
-  const { ctx, page } = await open('tablo', state(MID), 1280, 720);
+  const { ctx, page, give } = await open('tablo', state(MID), 1280, 720);
   await page.emulateMedia({ reducedMotion: 'reduce' });
   assert.equal(await css(page, '.flo', 'transitionDuration'), '0s');
   await page.mouse.move(500, 300);
   // read in the same task as the move's effect: no fade means full opacity at once
   assert.equal(await page.evaluate(() => getComputedStyle(document.querySelector('.flo')).opacity), '1');
-  await ctx.close();
+  await give();
 });
 
 test('operator screens: panel fresh, mid-bout and decided; settings with a list; the printed note', async () => {
   // Fresh: nothing stored, one column, the page ground.
-  let { ctx, page } = await open('', null, 1280, 900);
+  let { ctx, page, give } = await open('', null, 1280, 900);
   assert.equal(await css(page, 'body', 'backgroundColor'), 'rgb(230, 235, 240)');
   assert.equal(await page.evaluate(() => getComputedStyle(document.documentElement).colorScheme), 'light');
   near((await box(page, '.desk')).w, 1280 - 24, 'one column over the whole frame');
   await h.screenshot(page, 'pult-fresh');
-  await ctx.close();
+  await give();
 
   // Mid-bout: running Osaekomi button, Shido numbers dark yellow on white and yellow on blue,
   // and a crowded note whose marks need more than four rows.
   const crowd = [0, 1, 2, 3, 4].map(i => ({ e: 'score', side: 'a', kind: 'yu', at: 30000 + i * 1000 }));
-  ({ ctx, page } = await open('', state(Object.assign({}, MID, { hold: 'b', holdFrom: T0 - 7000, log: [{ e: 'hajime', at: 0 }].concat(crowd, [
+  ({ ctx, page, give } = await open('', state(Object.assign({}, MID, { hold: 'b', holdFrom: T0 - 7000, log: [{ e: 'hajime', at: 0 }].concat(crowd, [
     { e: 'score', side: 'b', kind: 'pen', n: 1, at: 20000 }, { e: 'score', side: 'b', kind: 'hold', p: 'yu', at: 40000 }]) })), 1280, 1300));
   assert.equal(await css(page, '.pside.b .os.on', 'backgroundColor'), 'rgb(243, 180, 180)');
   assert.equal(await css(page, '.pside.a .v.shido b', 'color'), 'rgb(199, 156, 0)');
@@ -345,10 +345,10 @@ test('operator screens: panel fresh, mid-bout and decided; settings with a list;
   const tbl = await box(page, '.tbl.secn');
   near(hod.w, Math.max(420, tbl.w * 0.6), 'course column');
   await h.screenshot(page, 'pult-mid-bout');
-  await ctx.close();
+  await give();
 
   // Decided: yellow ring on the winner's block and the yellow win line.
-  ({ ctx, page } = await open('', state(DECIDED), 1280, 1100));
+  ({ ctx, page, give } = await open('', state(DECIDED), 1280, 1100));
   assert.equal(await css(page, '.pside.a.won', 'boxShadow'), SHIDO + ' 0px 0px 0px 4px inset');
   assert.equal(await css(page, '.winline', 'backgroundColor'), SHIDO);
   await h.screenshot(page, 'pult-decided');
@@ -360,11 +360,11 @@ test('operator screens: panel fresh, mid-bout and decided; settings with a list;
   assert.equal(await sheet.$$eval('table.secn tbody tr', r => r.length), 2);
   assert.ok(await sheet.evaluate(() => document.documentElement.scrollWidth <= innerWidth), 'sheet fits the page width');
   await h.screenshot(sheet, 'note-print');
-  await ctx.close();
+  await give();
 
   // Settings with a loaded list: men's and women's pills, full-width table.
   const women = 'До 18 лет, Ж, до 70 кг';
-  ({ ctx, page } = await open('nastroyki', state({}, {
+  ({ ctx, page, give } = await open('nastroyki', state({}, {
     ath: ATH.concat([athlete('a3', 'Петрова Анна', 'Юность', 68, 'Ж', 'u18-Ж-70', women)]),
     cats: [{ id: 'u13-М-34', title: CAT, n: 2 }, { id: 'u18-Ж-70', title: women, n: 1 }],
   }), 1280, 1600));
@@ -378,15 +378,15 @@ test('operator screens: panel fresh, mid-bout and decided; settings with a list;
   for (const row of cols.slice(1)) assert.deepEqual(row, cols[0]);
   assert.equal(cols[0].length, 7);
   await h.screenshot(page, 'settings-list');
-  await ctx.close();
+  await give();
 });
 
 test('tie line: the "Продолжить" button text stays readable on its white button', async () => {
-  const { ctx, page } = await open('', state({ a: null, b: null, time: { dur: 120000, left: 0, run: false, at: T0 } }), 1280, 900);
+  const { ctx, page, give } = await open('', state({ a: null, b: null, time: { dur: 120000, left: 0, run: false, at: T0 } }), 1280, 900);
   const c = await page.$eval('.winline .btn', e => ({ fg: getComputedStyle(e).color, bg: getComputedStyle(e).backgroundColor }));
   assert.notEqual(c.fg, c.bg);
   assert.equal(c.fg, 'rgb(22, 35, 58)');
-  await ctx.close();
+  await give();
 });
 
 // Every reason text a decision can carry.
@@ -417,7 +417,7 @@ test('scoreboard: long names, clubs and every reason fit their boxes, smaller do
     athlete('a2', 'Ахмедов-Задунайский Рустам', 'СДЮСШОР «Динамо» — Санкт-Петербург, отделение дзюдо № 2', 34)] });
   for (const [w, hh] of SIZES) {
     const at = w + '×' + hh + ': ';
-    const { ctx, page } = await open('tablo', st, w, hh);
+    const { ctx, page, give } = await open('tablo', st, w, hh);
     await page.evaluate(() => document.fonts.ready);
     let m = await fitted(page);
     assert.deepEqual(m.map(x => x.text).slice(0, 6), ['Константинопольский', 'Александр', 'Спортивная школа олимпийского резерва имени братьев Знаменских',
@@ -444,14 +444,14 @@ test('scoreboard: long names, clubs and every reason fit their boxes, smaller do
       assert.ok(name.k > FLOOR - 0.005, at + 'banner name below the floor: ' + name.k);
     }
     if (w === 1920 || w === 800) await h.screenshot(page, 'tablo-banner-' + w);
-    await ctx.close();
+    await give();
   }
 });
 
 test('scoreboard: past the floor a name is cut with an ellipsis; a resized window fits again', async () => {
   const long = 'Константинопольский-Преображенский Александр';
   const st = state({ win: 'a', winWhy: 'Waza-ari awasete ippon' }, { ath: [athlete('a1', long, 'Самбо-70', 32), ATH[1]] });
-  const { ctx, page } = await open('tablo', st, 1280, 720);
+  const { ctx, page, give } = await open('tablo', st, 1280, 720);
   await page.evaluate(() => document.fonts.ready);
   let m = await fitted(page);
   assert.equal(m[0].text, 'Константинопольский-Преображенский');
@@ -474,7 +474,7 @@ test('scoreboard: past the floor a name is cut with an ellipsis; a resized windo
   await resized;
   m = await fitted(page);
   assert.ok(m[0].k > FLOOR + 0.05 && !m[0].cut, 'fits the wider window at ' + m[0].k);
-  await ctx.close();
+  await give();
 });
 
 test('a laptop (1366×650): the bout needs no scrolling; the time-out message covers none of the buttons it names', async () => {
@@ -502,28 +502,28 @@ test('a laptop (1366×650): the bout needs no scrolling; the time-out message co
   // 4 clock buttons + clock, main button, 2 × 11 side buttons, 4 foot buttons
   const BASE = 5 + 1 + 22 + 4;
 
-  let { ctx, page } = await open('', state(Object.assign({}, MID, { hold: 'b', holdFrom: T0 - 7000 }), long), 1366, 650);
+  let { ctx, page, give } = await open('', state(Object.assign({}, MID, { hold: 'b', holdFrom: T0 - 7000 }), long), 1366, 650);
   await inView(page, 'mid-bout', BASE);
   await h.screenshot(page, 'pult-laptop-mid-bout');
-  await ctx.close();
+  await give();
 
   // Level at the end of time: the tie line with "Продолжить".
-  ({ ctx, page } = await open('', state({ time: running(2000) }, long), 1366, 650));
+  ({ ctx, page, give } = await open('', state({ time: running(2000) }, long), 1366, 650));
   await page.clock.runFor(2500);
   assert.match(await page.textContent('#toast'), /^Время вышло, счёт равный/);
   await inView(page, 'tie line', BASE + 2);
   assert.equal(await clear(page, ['Продолжить', 'Завершить вручную', '+1', '+10']), 4);
   await h.screenshot(page, 'pult-laptop-tie');
-  await ctx.close();
+  await give();
 
   // Decided at the end of time: the win line asks for "Следующая схватка".
-  ({ ctx, page } = await open('', state({ sc: { a: counts({ wa: 1 }), b: counts() }, time: running(2000) }, long), 1366, 650));
+  ({ ctx, page, give } = await open('', state({ sc: { a: counts({ wa: 1 }), b: counts() }, time: running(2000) }, long), 1366, 650));
   await page.clock.runFor(2500);
   assert.match(await page.textContent('#toast'), /^Время вышло\. Победа: Константинопольский/);
   await inView(page, 'win line', BASE + 1);
   await clear(page, ['Следующая схватка']);
   await h.screenshot(page, 'pult-laptop-decided');
-  await ctx.close();
+  await give();
 });
 
 test('the page is one file under its size bound, draws in its own fonts and asks the network for nothing', async () => {
@@ -533,7 +533,7 @@ test('the page is one file under its size bound, draws in its own fonts and asks
   assert.ok(require('fs').statSync(h.SHIPPED_FILE).size < 230000, 'page size ' + require('fs').statSync(h.SHIPPED_FILE).size);
   const asked = [];
   for (const [hash, st] of [['', state(DECIDED)], ['tablo', state(MID)], ['nastroyki', state({})]]) {
-    const { ctx, page } = await open(hash, st, 1366, 768);
+    const { ctx, page, give } = await open(hash, st, 1366, 768);
     ctx.on('request', r => { if (!r.url().startsWith('file:')) asked.push(r.url()); });
     await page.reload();
     // A face loads once a letter of its range is drawn; these load the rest.
@@ -556,7 +556,7 @@ test('the page is one file under its size bound, draws in its own fonts and asks
       return c.measureText('АХМЕДОВ-ЗАДУНАЙСКИЙ').width;
     });
     near(w, 1058, hash + ' Oswald width');
-    await ctx.close();
+    await give();
   }
   assert.deepEqual(asked, []);
 });
@@ -566,7 +566,7 @@ test('the page is one file under its size bound, draws in its own fonts and asks
 // the same on a resized window, is measured and fitted anew.
 test('scoreboard: a score keeps the fit of the band drawn again; a new name or size fits anew', async () => {
   const st = state({}, { ath: [athlete('a1', 'Константинопольский Александр', 'Спортивная школа олимпийского резерва', 32), ATH[1]] });
-  const { ctx, page } = await open('tablo', st, 1280, 720);
+  const { ctx, page, give } = await open('tablo', st, 1280, 720);
   await page.evaluate(() => document.fonts.ready);
   await page.evaluate(() => {
     window.__reads = 0;
@@ -603,5 +603,5 @@ test('scoreboard: a score keeps the fit of the band drawn again; a new name or s
   const small = await band();
   assert.equal(small.reads, 0, 'kept from the resize');
   assert.ok(Number(small.fit[0]) < Number(first.fit[0]), 'smaller on the smaller window: ' + small.fit + ' / ' + first.fit);
-  await ctx.close();
+  await give();
 });

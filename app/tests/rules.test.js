@@ -3,10 +3,13 @@ const assert = require('node:assert/strict');
 const h = require('./harness');
 const test = h.together(4, 'rules');
 const k = require('./core-kit');
+const rows = require('./rows');
 
 let browser;
 test.before(async () => { browser = await h.launch(); });
 test.after(async () => { await browser.close(); });
+// Each test's window: one a finished test gave back, emptied, or a new one.
+const fresh = rows.windows(() => browser, k.T0);
 
 // Each case drives the panel's own buttons from a fresh bout.
 const REASONS = [
@@ -26,7 +29,7 @@ const REASONS = [
 
 test('every decision reached through the panel gives its reason and winner', { concurrency: 4 }, t =>
   h.eachRow(t, REASONS, ([why, side]) => why + ' ' + side, async ([why, side, drive]) => {
-    const { ctx, page } = await k.fresh(browser, '');
+    const { page, give } = await fresh('');
     await drive(page);
     const b = await k.bout(page);
     assert.deepEqual([b.win, b.winWhy], [side, why], why);
@@ -35,11 +38,11 @@ test('every decision reached through the panel gives its reason and winner', { c
     assert.equal(b.time.run, false);
     assert.equal(await page.textContent('.winline'),
       'Победа: ' + (side === 'a' ? 'Белый' : 'Синий') + ' — ' + why + '. Нажмите «Следующая схватка».');
-    await ctx.close();
+    await give();
   }));
 
 test('a decision stops a running clock at its reading and drops a running hold', async () => {
-  const { ctx, page } = await k.fresh(browser, '');
+  const { page, give } = await fresh('');
   await k.press(page, 'go');
   await page.clock.runFor(37000);
   await page.evaluate(() => { S.bout.hold = 'a'; S.bout.holdFrom = Date.now(); });
@@ -49,11 +52,11 @@ test('a decision stops a running clock at its reading and drops a running hold',
   assert.deepEqual([b.time.left, b.time.run, b.hold], [83000, false, null]);
   assert.deepEqual(b.log.at(-1), { e: 'end', side: 'a', why: 'Ippon — победа', at: 37000, tod: k.T0 + 37000 });
   assert.equal(await k.clockText(page), '1:23');
-  await ctx.close();
+  await give();
 });
 
 test('scores are logged with their bout-time position; Shido carries its count', async () => {
-  const { ctx, page } = await k.fresh(browser, '');
+  const { page, give } = await fresh('');
   await k.press(page, 'go');
   await page.clock.runFor(4000);
   await k.sc(page, 'a', 'pen');
@@ -66,21 +69,21 @@ test('scores are logged with their bout-time position; Shido carries its count',
   const b = await k.bout(page);
   assert.deepEqual(b.log.slice(1).map(e => [e.side, e.kind, e.n]), [['b', 'yu', undefined], ['a', 'pen', 1]]);
   assert.equal(await page.evaluate(() => sumText('b')), '0\u20130\u20131');
-  await ctx.close();
+  await give();
 });
 
 test('take-back rules', async (t) => {
   await t.test('on a zero counter nothing at all happens', async () => {
-    const { ctx, page } = await k.fresh(browser, '');
+    const { page, give } = await fresh('');
     await k.sc(page, 'a', 'yu');
     const before = await k.state(page);
     await k.sc(page, 'a', 'wa', -1);
     await k.sc(page, 'b', 'yu', -1);
     assert.deepEqual(await k.state(page), before);
-    await ctx.close();
+    await give();
   });
   await t.test('removes only the latest event of that side and key', async () => {
-    const { ctx, page } = await k.fresh(browser, '');
+    const { page, give } = await fresh('');
     await k.press(page, 'go');
     await page.clock.runFor(1000); await k.sc(page, 'a', 'yu');
     await page.clock.runFor(1000); await k.sc(page, 'b', 'yu');
@@ -91,28 +94,28 @@ test('take-back rules', async (t) => {
     assert.equal(b.sc.a.yu, 1);
     assert.deepEqual(b.log.slice(1).map(e => e.side + e.kind + e.at), ['ayu1000', 'byu2000', 'awa4000']);
     assert.equal(b.win, null);
-    await ctx.close();
+    await give();
   });
   await t.test('a Yuko won by osaekomi stays in the log', async () => {
     const hold = { e: 'score', side: 'a', kind: 'hold', hold: true, p: 'yu', sec: 6, at: 9000 };
-    const { ctx, page } = await k.fresh(browser, '', { seq: 1, bout: k.boutRec({ sc: { a: { yu: 1 } }, log: [{ e: 'hajime', at: 0 }, hold] }) });
+    const { page, give } = await fresh('', { seq: 1, bout: k.boutRec({ sc: { a: { yu: 1 } }, log: [{ e: 'hajime', at: 0 }, hold] }) });
     await k.sc(page, 'a', 'yu', -1);
     const b = await k.bout(page);
     assert.equal(b.sc.a.yu, 0);
     assert.deepEqual(b.log.at(-1), hold);
-    await ctx.close();
+    await give();
   });
   await t.test('in Golden Score a regular-time Waza-ari is taken back without a decision', async () => {
-    const { ctx, page } = await k.fresh(browser, '');
+    const { page, give } = await fresh('');
     await k.sc(page, 'b', 'wa');
     await k.intoGoldenScore(page);
     await k.sc(page, 'b', 'wa', -1);
     const b = await k.bout(page);
     assert.deepEqual([b.sc.b.wa, b.win, b.log.map(e => e.e)], [0, null, ['gs']]);
-    await ctx.close();
+    await give();
   });
   await t.test('a decided bout takes no scores, no clean win, no disqualification', async () => {
-    const { ctx, page } = await k.fresh(browser, '');
+    const { page, give } = await fresh('');
     await k.sc(page, 'a', 'wa', 1, 2);
     const before = await k.state(page);
     await k.sc(page, 'b', 'ip');
@@ -120,12 +123,12 @@ test('take-back rules', async (t) => {
     await k.press(page, 'clean', 'b');
     await k.press(page, 'submit', 'a');
     assert.deepEqual(await k.state(page), before);
-    await ctx.close();
+    await give();
   });
 });
 
 test('undo keeps at most sixty snapshots', async () => {
-  const { ctx, page } = await k.fresh(browser, '');
+  const { page, give } = await fresh('');
   // 121 clicks: dispatched in the page, the last undo below by Playwright's own click.
   await k.tap(page, '[data-act="sc"][data-s="a"][data-k="yu"][data-d="1"]', 61);
   let b = await k.bout(page);
@@ -137,14 +140,14 @@ test('undo keeps at most sixty snapshots', async () => {
   await k.press(page, 'undo');
   assert.equal(await k.toastText(page), 'Отменять нечего');
   assert.equal((await k.state(page)).seq, seq, 'an empty undo saves nothing');
-  await ctx.close();
+  await give();
 });
 
 // A snapshot holds the log's length, and the event its own take-back removed: undo rebuilds
 // the log from the one in place. That holds only while the log between a snapshot and its
 // undo grows and nothing else; a long bout checks every undo against a full copy.
 test('compact undo snapshots give back the log a full copy would, through a long bout', async () => {
-  const { ctx, page } = await k.fresh(browser, '', k.paired());
+  const { page, give } = await fresh('', k.paired());
   await page.evaluate(() => {
     window.__copies = new Map();
     window.__undos = { n: 0, cuts: 0, wrong: [] };
@@ -167,7 +170,7 @@ test('compact undo snapshots give back the log a full copy would, through a long
   // clk: the count of clock touches when the snapshot was taken (undo leaves a touched clock alone)
   for (const keys of r.snaps) assert.deepEqual(keys.filter(x => x !== 'cut'), ['sc', 'win', 'winWhy', 'hold', 'logLen', 'time', 'clk']);
   assert.deepEqual(page.errors || [], []);
-  await ctx.close();
+  await give();
 });
 
 test('undo reads snapshots stored by an older page, which hold the log, beside compact ones', async () => {
@@ -175,7 +178,7 @@ test('undo reads snapshots stored by an older page, which hold the log, beside c
   const log = [{ e: 'hajime', at: 0 }, ev('a', 'yu', 1000), ev('b', 'wa', 2000)];
   const time = { dur: 120000, left: 100000, run: false, at: k.T0 };
   const old = (n, sc) => JSON.stringify({ sc: { a: k.counts(sc.a), b: k.counts(sc.b) }, win: null, winWhy: '', hold: null, log: log.slice(0, n), time });
-  const { ctx, page } = await k.fresh(browser, '', k.paired({
+  const { page, give } = await fresh('', k.paired({
     sc: { a: { yu: 1 }, b: { wa: 1 } }, log, time, undo: [old(1, {}), old(2, { a: { yu: 1 } })] }));
   await k.sc(page, 'a', 'yu', -1);
   await k.sc(page, 'b', 'pen');
@@ -194,7 +197,7 @@ test('undo reads snapshots stored by an older page, which hold the log, beside c
     ['hajime', 0, 0, 0],
   ]);
   assert.equal(await k.toastText(page), null);
-  await ctx.close();
+  await give();
 });
 
 // The snapshots refer to the log they travel with: a window that adopted a state undoes
@@ -219,7 +222,7 @@ test('a second window undoes with the snapshots that came with the state', async
 });
 
 test('undo takes a decision back and brings back a running clock as if it had never stopped', async () => {
-  const { ctx, page } = await k.fresh(browser, '', k.paired({ note: 'травма' }));
+  const { page, give } = await fresh('', k.paired({ note: 'травма' }));
   await k.press(page, 'go');
   await page.clock.runFor(10000);
   await k.sc(page, 'a', 'ip');
@@ -231,11 +234,11 @@ test('undo takes a decision back and brings back a running clock as if it had ne
   assert.deepEqual([b.win, b.winWhy, b.sc.a.ip, b.time.run], [null, '', 0, true]);
   assert.deepEqual([b.a, b.b, b.cat, b.note, b.no], ['a1', 'a2', 'm42', 'травма', 3]);
   assert.equal(await k.clockText(page), '1:45');
-  await ctx.close();
+  await give();
 });
 
 test('undo of a Golden Score entry restores time and log but leaves the Golden Score flags', async () => {
-  const { ctx, page } = await k.fresh(browser, '');
+  const { page, give } = await fresh('');
   await k.press(page, 'go');
   await page.clock.runFor(120250);
   await page.click('[data-act="gs"]');
@@ -244,14 +247,14 @@ test('undo of a Golden Score entry restores time and log but leaves the Golden S
   assert.deepEqual([b.gs, b.gsInf, b.gsBase, b.time.dur, b.time.left], [true, true, 120000, 120000, 0]);
   assert.deepEqual(b.log.map(e => e.e), ['hajime']);
   assert.equal(await page.locator('[data-act="gs"]').count(), 1, 'Golden Score can be entered again');
-  await ctx.close();
+  await give();
 });
 
 // Only a clear answer decides: the answer is trimmed, and anything that names neither side
 // changes nothing and says so. (This table once had " б" deciding for blue, as every
 // answer not beginning with б, b, к or k did.)
 test('manual decision: prompt text and the answers that name each side', async () => {
-  const { ctx, page } = await k.fresh(browser, '');
+  const { page, give } = await fresh('');
   const HUH = a => 'Ответ «' + a + '» не понят: «б» — белый, «с» — синий. Решение не записано';
   const answers = [['б', 'a'], ['Б', 'a'], ['b', 'a'], ['к', 'a'], ['K', 'a'], [',', 'a'], ['1', 'a'], [' б ', 'a'],
     ['Белый', 'a'], ['с', 'b'], ['С', 'b'], ['c', 'b'], ['S', 'b'], ['2', 'b'], [' синий', 'b'],
@@ -277,11 +280,11 @@ test('manual decision: prompt text and the answers that name each side', async (
     }
   }
   assert.equal(await page.locator('#toast b').count(), 0);
-  await ctx.close();
+  await give();
 });
 
 test('manual decision names the athletes and may replace an earlier decision', async () => {
-  const { ctx, page } = await k.fresh(browser, '', k.paired());
+  const { page, give } = await fresh('', k.paired());
   await k.sc(page, 'a', 'ip');
   let msg;
   page.once('dialog', d => { msg = d.message(); return d.accept('с'); });
@@ -290,25 +293,25 @@ test('manual decision names the athletes and may replace an earlier decision', a
   const b = await k.bout(page);
   assert.deepEqual([b.win, b.winWhy], ['b', 'Решение судей']);
   assert.deepEqual(b.log.filter(e => e.e === 'end').map(e => e.side), ['a', 'b']);
-  await ctx.close();
+  await give();
 });
 
 test('"change" keeps the bout number, "next" raises it; both keep the category only', async () => {
-  const { ctx, page } = await k.fresh(browser, '', k.paired({}, { dur: 90, no: 3 }));
+  const { page, give } = await fresh('', k.paired({}, { dur: 90, no: 3 }));
   page.on('dialog', d => d.accept());
   await k.press(page, 'go');
   await page.clock.runFor(5000);
   await k.sc(page, 'a', 'wa');
   await k.press(page, 'change');
   let s = await k.state(page);
-  const fresh = k.boutRec({ cat: 'm42', no: 3, time: { dur: 90000, left: 90000, run: false, at: 0 } });
-  assert.deepEqual(s.bout, fresh);
+  const blank = k.boutRec({ cat: 'm42', no: 3, time: { dur: 90000, left: 90000, run: false, at: 0 } });
+  assert.deepEqual(s.bout, blank);
   assert.equal(s.no, 3);
   await k.press(page, 'next');
   s = await k.state(page);
-  assert.deepEqual(s.bout, Object.assign({}, fresh, { no: 4 }));
+  assert.deepEqual(s.bout, Object.assign({}, blank, { no: 4 }));
   assert.equal(s.no, 4);
-  await ctx.close();
+  await give();
 });
 
 // One click once threw a started bout away for good (undo then said «Отменять нечего»).
@@ -321,7 +324,7 @@ test('a started, undecided bout is replaced only after the operator confirms', a
   const ACTS = [['next', 'Перейти к следующей'], ['change', 'Сменить пару'], ['startBout', 'Начать новую']];
   for (const [act, what] of ACTS) {
     for (const [how, over] of Object.entries(started)) {
-      const { ctx, page } = await k.fresh(browser, '', k.paired(over));
+      const { page, give } = await fresh('', k.paired(over));
       const asked = [];
       page.once('dialog', d => { asked.push([d.type(), d.message()]); d.dismiss(); });
       const before = await k.state(page);
@@ -332,16 +335,16 @@ test('a started, undecided bout is replaced only after the operator confirms', a
       await k.press(page, act);
       const b = await k.bout(page);
       assert.deepEqual([b.log, b.sc.a.yu, b.time.run, b.time.left], [[], 0, false, 120000], act + ' ' + how + ': replaced');
-      await ctx.close();
+      await give();
     }
   }
   // A fresh bout, and a decided one, go at once.
   for (const over of [{}, { win: 'b', winWhy: 'Yuko', log: [{ e: 'end', side: 'b', why: 'Yuko', at: 5000 }] }]) {
-    const { ctx, page } = await k.fresh(browser, '', k.paired(over));
+    const { page, give } = await fresh('', k.paired(over));
     let asked = 0;
     page.on('dialog', d => { asked++; d.dismiss(); });
     await k.press(page, 'next');
     assert.deepEqual([asked, (await k.state(page)).no], [0, 4]);
-    await ctx.close();
+    await give();
   }
 });

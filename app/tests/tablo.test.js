@@ -261,8 +261,9 @@ test('a bout driven on the control panel shows live on the scoreboard', async ()
   await shows(() => document.querySelector('.medtag.hold'));
   r = await read(tablo);
   assert.equal(r.hold.cls, 'ost b');
-  // the scoreboard's own tick moves the hold seconds in place
-  await shows(() => document.querySelector('.medtag.hold b').textContent === '1');
+  // the scoreboard's own tick moves the hold seconds in place (past 0: on a loaded machine
+  // a tick a second late shows 2 first, and a wait for 1 alone then never ended)
+  await shows(() => Number(document.querySelector('.medtag.hold b').textContent) >= 1);
   await pult.click('.pside.b button[data-act="hold"]');  // released before any step
   await shows(() => !document.querySelector('.medtag.hold'));
 
