@@ -73,9 +73,10 @@ async function openPage(ctx, hash, opts) {
   await page.goto(BLANK_URL);
   page.on('pageerror', err => { (page.errors = page.errors || []).push(err); });
   if (o.time !== undefined) {
-    // Installed a little earlier: on a busy machine the clock runs on between the two
-    // calls, and pausing at an instant already passed is refused.
-    await page.clock.install({ time: o.time - 5000 });
+    // Installed a minute earlier: the clock runs on between the two calls, and pausing at
+    // an instant already passed is refused (five seconds ran out on a machine loaded
+    // five times over). Nothing runs on the blank page in between.
+    await page.clock.install({ time: o.time - 60000 });
     await page.clock.pauseAt(o.time);
   }
   if (o.init) await page.addInitScript(o.init);
