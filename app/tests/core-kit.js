@@ -58,16 +58,17 @@ const state = page => page.evaluate(() => S);
 const clockText = page => page.textContent('.clk');
 const stored = h.stored;
 
-// Presses a score button: sc(page, 'a', 'wa') gives, sc(page, 'a', 'wa', -1) takes back.
+// Presses a score button with the mouse: sc(page, 'a', 'wa') gives, sc(page, 'a', 'wa', -1)
+// takes back.
 async function sc(page, side, key, d, times) {
   for (let i = 0; i < (times || 1); i++) {
-    await page.click(`[data-act="sc"][data-s="${side}"][data-k="${key}"][data-d="${d || 1}"]`);
+    await h.mouseClick(page, `[data-act="sc"][data-s="${side}"][data-k="${key}"][data-d="${d || 1}"]`);
   }
 }
 
 async function press(page, act, side, times) {
   const sel = `[data-act="${act}"]` + (side ? `[data-s="${side}"]` : '');
-  for (let i = 0; i < (times || 1); i++) await page.click(sel);
+  for (let i = 0; i < (times || 1); i++) await h.mouseClick(page, sel);
 }
 
 // The button's click dispatched in the page, one call a click: Playwright's own click waits
@@ -80,13 +81,13 @@ async function tap(page, sel, times) {
 }
 
 async function shift(page, d, times) {
-  for (let i = 0; i < (times || 1); i++) await page.click(`[data-act="t"][data-d="${d}"]`);
+  for (let i = 0; i < (times || 1); i++) await h.mouseClick(page, `[data-act="t"][data-d="${d}"]`);
 }
 
 // Winds a stopped 2:00 clock down to 0:00 and enters Golden Score from the tie line.
 async function intoGoldenScore(page) {
   await shift(page, -10, 12);
-  await page.click('[data-act="gs"]');
+  await h.mouseClick(page, '[data-act="gs"]');
 }
 
 async function toastText(page) {

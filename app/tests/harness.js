@@ -149,6 +149,34 @@ function storedState(state) {
     window.name += ${mark}; localStorage.setItem('veltor-judo', ${JSON.stringify(text)}); localStorage.setItem(${mark}, '1'); } } catch (e) {}` };
 }
 
+// A press of the mouse at the middle of the first element `sel` matches, as Playwright's
+// click makes it: once the element is there, shown, enabled, scrolled into view and not
+// covered at that point, looked for again until it is. Playwright's click also waits for
+// the box to hold still over two animation frames, which the paused clock holds back, and
+// cost the browser four times what the press and its redraw cost.
+async function mouseClick(page, sel, timeout) {
+  const end = Date.now() + (timeout || 30000);
+  for (;;) {
+    const at = await page.evaluate(q => {
+      const el = document.querySelector(q);
+      if (!el || el.disabled || el.closest('fieldset[disabled]')) return null;
+      if (getComputedStyle(el).visibility !== 'visible') return null;
+      let r = el.getBoundingClientRect();
+      if (!r.width || !r.height) return null;
+      if (r.top < 0 || r.left < 0 || r.bottom > innerHeight || r.right > innerWidth) {
+        el.scrollIntoViewIfNeeded(true);
+        r = el.getBoundingClientRect();
+      }
+      const x = r.left + r.width / 2, y = r.top + r.height / 2;
+      const hit = document.elementFromPoint(x, y);
+      return hit && (hit === el || el.contains(hit)) ? { x, y } : null;
+    }, sel);
+    if (at) return page.mouse.click(at.x, at.y);
+    if (Date.now() > end) throw new Error('mouseClick: no ' + sel + ' to press within ' + (timeout || 30000) + ' ms');
+    await new Promise(res => setTimeout(res, 20));
+  }
+}
+
 async function screenshot(page, name) {
   fs.mkdirSync(ARTIFACTS, { recursive: true });
   await page.screenshot({ path: path.join(ARTIFACTS, name + '.png') });
@@ -162,4 +190,4 @@ async function stored(page) {
     localStorage.getItem('veltor-judo-live')).rec)));
 }
 
-module.exports = { together, eachRow, PAGE_FILE, SHIPPED_FILE, PAGE_URL, ARTIFACTS, FLAGS, chromiumPath, shellPath, browserPath, launch, newContext, openPage, storedState, stored, screenshot };
+module.exports = { together, eachRow, PAGE_FILE, SHIPPED_FILE, PAGE_URL, ARTIFACTS, FLAGS, chromiumPath, shellPath, browserPath, launch, newContext, openPage, storedState, stored, screenshot, mouseClick };
