@@ -186,7 +186,8 @@ async function screenshot(page, name) {
 // write: a visible window writes its saves just after it has drawn the new screen.
 async function stored(page) {
   await page.waitForFunction(() => !writeDue);
-  return page.evaluate(() => JSON.parse(JSON.stringify(pairRec(localStorage.getItem('veltor-judo'),
+  // Brought over as its JSON text: a day's lists as an object cost Playwright seconds.
+  return JSON.parse(await page.evaluate(() => JSON.stringify(pairRec(localStorage.getItem('veltor-judo'),
     localStorage.getItem('veltor-judo-live')).rec)));
 }
 

@@ -50,7 +50,7 @@ const toastShown = page => page.evaluate(() => {
 
 // Waits until `other` holds exactly the state of `page`.
 async function follows(other, page) {
-  const want = JSON.stringify(await state(page));
+  const want = await page.evaluate(() => JSON.stringify(S));
   await other.waitForFunction(w => JSON.stringify(S) === w, want, { timeout: 10000 });
 }
 
