@@ -53,8 +53,33 @@ async function fresh(browser, hash, stored) {
   return { ctx, page };
 }
 
-const bout = page => page.evaluate(() => S.bout);
-const state = page => page.evaluate(() => S);
+// A value of the page as Playwright brings it, brought as its JSON text when that text
+// gives the same value back: plain objects and arrays (no holes, no object twice) of
+// strings, finite numbers other than -0, booleans and null, no key "__proto__". Playwright's
+// own copy of a day's lists cost the test process half a second a call, the text a tenth.
+function dataOf(v) {
+  const seen = new Set();
+  const plain = x => {
+    if (x === null || typeof x === 'string' || typeof x === 'boolean') return true;
+    if (typeof x === 'number') return Number.isFinite(x) && !Object.is(x, -0);
+    if (typeof x !== 'object' || seen.has(x)) return false;
+    seen.add(x);
+    if (Array.isArray(x)) {
+      if (Object.keys(x).length !== x.length) return false;
+      for (let i = 0; i < x.length; i++) if (!plain(x[i])) return false;
+      return true;
+    }
+    if (Object.getPrototypeOf(x) !== Object.prototype || Object.getOwnPropertySymbols(x).length) return false;
+    for (const key of Object.keys(x)) if (key === '__proto__' || !plain(x[key])) return false;
+    return true;
+  };
+  return plain(v) ? { text: JSON.stringify(v) } : { value: v };
+}
+const data = r => (r.text !== undefined ? JSON.parse(r.text) : r.value);
+
+const BOUT = '(' + dataOf + ')(S.bout)', STATE = '(' + dataOf + ')(S)';
+const bout = async page => data(await page.evaluate(BOUT));
+const state = async page => data(await page.evaluate(STATE));
 const clockText = page => page.textContent('.clk');
 const stored = h.stored;
 

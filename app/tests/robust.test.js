@@ -31,7 +31,7 @@ async function openWin(ctx, hash, time, answer) {
   return page;
 }
 
-const state = page => page.evaluate(() => JSON.parse(JSON.stringify(S)));
+const state = async page => JSON.parse(await page.evaluate(() => JSON.stringify(S)));
 // A click event dispatched on the element in the page, as the document listener gets it.
 // Playwright's own click waits for animation frames and for the fragment change of a
 // tab, which the paused clock draws out to seconds.
