@@ -161,12 +161,10 @@ async function mouseClick(page, sel, timeout) {
       const el = document.querySelector(q);
       if (!el || el.disabled || el.closest('fieldset[disabled]')) return null;
       if (getComputedStyle(el).visibility !== 'visible') return null;
-      let r = el.getBoundingClientRect();
+      // Scrolls nothing when the element is in view in every box around it.
+      el.scrollIntoViewIfNeeded(true);
+      const r = el.getBoundingClientRect();
       if (!r.width || !r.height) return null;
-      if (r.top < 0 || r.left < 0 || r.bottom > innerHeight || r.right > innerWidth) {
-        el.scrollIntoViewIfNeeded(true);
-        r = el.getBoundingClientRect();
-      }
       const x = r.left + r.width / 2, y = r.top + r.height / 2;
       const hit = document.elementFromPoint(x, y);
       return hit && (hit === el || el.contains(hit)) ? { x, y } : null;
