@@ -27,7 +27,7 @@ async function openWin(ctx, hash, time, answer) {
   const page = await h.openPage(ctx, hash, time === undefined ? {} : { time });
   page.dialogs = [];
   page.on('dialog', d => { page.dialogs.push(d.type() + ': ' + d.message()); d.accept(answer); });
-  await page.waitForSelector('#app > *');
+  await page.waitForFunction(() => document.querySelector('#app > *'));
   return page;
 }
 
