@@ -152,8 +152,8 @@ function storedState(state) {
 // A press of the mouse at the middle of the first element `sel` matches, as Playwright's
 // click makes it: once the element is there, shown, enabled, scrolled into view and not
 // covered at that point, looked for again until it is. Playwright's click also waits for
-// the box to hold still over two animation frames, which the paused clock holds back, and
-// cost the browser four times what the press and its redraw cost.
+// the box to hold still over two animation frames, which the paused clock holds back: it
+// cost about three times the CPU of the press and its redraw (60 ms against 19).
 async function mouseClick(page, sel, timeout) {
   const end = Date.now() + (timeout || 30000);
   for (;;) {
