@@ -38,10 +38,14 @@ async function build(top, test) {
   return { status: r.status, err: r.stderr, built: fs.existsSync(out) ? fs.readFileSync(out, 'utf8') : null };
 }
 
+// The build of an unchanged copy, made once for the tests that read the page it writes.
+let whole;
+const wholeBuild = () => whole || (whole = build(copyTree()));
+
 // The page's script is its modules bundled without comments and layout whitespace:
 // every top-level name they declare must still be there as declared, nothing renamed.
 test('every style sheet and module ends up in the page, in order, names kept, without comments', async () => {
-  const r = await build(copyTree());
+  const r = await wholeBuild();
   assert.equal(r.status, 0, r.err);
   let at = 0;
   for (const name of STYLES) {
@@ -187,7 +191,7 @@ test('a missing style sheet, module or template stops the build and names the fi
 });
 
 test('the page carries both families cut down to its characters, with their licence, and links nothing', async () => {
-  const r = await build(copyTree());
+  const r = await wholeBuild();
   assert.equal(r.status, 0, r.err);
   const faces = r.built.match(/@font-face\{[^}]*\}/g) || [];
   assert.deepEqual(faces.map(f => /font-family:"([^"]+)"/.exec(f)[1]), ['Golos Text', 'Golos Text', 'Oswald', 'Oswald']);

@@ -41,9 +41,10 @@ async function open(ctx, hash, stored, noClock) {
   const o = stored === undefined ? {} : h.storedState(stored);
   if (!noClock) o.time = T0;
   const page = await h.openPage(ctx, hash, o);
-  await page.waitForSelector('#app > *');
-  // The durable copy is read after the first draw; the window asks the others after it.
-  await page.waitForFunction(() => durReady);
+  // Drawn, and the durable copy read (after the first draw; the window asks the others
+  // after it): one wait on a function, as a selector's wait cost each new document about
+  // 60 ms of the browser's CPU more, an eighth of what opening the window costs.
+  await page.waitForFunction(() => document.querySelector('#app > *') && durReady);
   return page;
 }
 
@@ -53,21 +54,47 @@ async function fresh(browser, hash, stored) {
   return { ctx, page };
 }
 
-const bout = page => page.evaluate(() => S.bout);
-const state = page => page.evaluate(() => S);
+// A value of the page as Playwright brings it, brought as its JSON text when that text
+// gives the same value back: plain objects and arrays (no holes, no object twice) of
+// strings, finite numbers other than -0, booleans and null, no key "__proto__". Playwright's
+// own copy of a day's lists cost the test process half a second a call, the text a tenth.
+function dataOf(v) {
+  const seen = new Set();
+  const plain = x => {
+    if (x === null || typeof x === 'string' || typeof x === 'boolean') return true;
+    if (typeof x === 'number') return Number.isFinite(x) && !Object.is(x, -0);
+    if (typeof x !== 'object' || seen.has(x)) return false;
+    seen.add(x);
+    if (Array.isArray(x)) {
+      if (Object.keys(x).length !== x.length) return false;
+      for (let i = 0; i < x.length; i++) if (!plain(x[i])) return false;
+      return true;
+    }
+    if (Object.getPrototypeOf(x) !== Object.prototype || Object.getOwnPropertySymbols(x).length) return false;
+    for (const key of Object.keys(x)) if (key === '__proto__' || !plain(x[key])) return false;
+    return true;
+  };
+  return plain(v) ? { text: JSON.stringify(v) } : { value: v };
+}
+const data = r => (r.text !== undefined ? JSON.parse(r.text) : r.value);
+
+const BOUT = '(' + dataOf + ')(S.bout)', STATE = '(' + dataOf + ')(S)';
+const bout = async page => data(await page.evaluate(BOUT));
+const state = async page => data(await page.evaluate(STATE));
 const clockText = page => page.textContent('.clk');
 const stored = h.stored;
 
-// Presses a score button: sc(page, 'a', 'wa') gives, sc(page, 'a', 'wa', -1) takes back.
+// Presses a score button with the mouse: sc(page, 'a', 'wa') gives, sc(page, 'a', 'wa', -1)
+// takes back.
 async function sc(page, side, key, d, times) {
   for (let i = 0; i < (times || 1); i++) {
-    await page.click(`[data-act="sc"][data-s="${side}"][data-k="${key}"][data-d="${d || 1}"]`);
+    await h.mouseClick(page, `[data-act="sc"][data-s="${side}"][data-k="${key}"][data-d="${d || 1}"]`);
   }
 }
 
 async function press(page, act, side, times) {
   const sel = `[data-act="${act}"]` + (side ? `[data-s="${side}"]` : '');
-  for (let i = 0; i < (times || 1); i++) await page.click(sel);
+  for (let i = 0; i < (times || 1); i++) await h.mouseClick(page, sel);
 }
 
 // The button's click dispatched in the page, one call a click: Playwright's own click waits
@@ -80,13 +107,13 @@ async function tap(page, sel, times) {
 }
 
 async function shift(page, d, times) {
-  for (let i = 0; i < (times || 1); i++) await page.click(`[data-act="t"][data-d="${d}"]`);
+  for (let i = 0; i < (times || 1); i++) await h.mouseClick(page, `[data-act="t"][data-d="${d}"]`);
 }
 
 // Winds a stopped 2:00 clock down to 0:00 and enters Golden Score from the tie line.
 async function intoGoldenScore(page) {
   await shift(page, -10, 12);
-  await page.click('[data-act="gs"]');
+  await h.mouseClick(page, '[data-act="gs"]');
 }
 
 async function toastText(page) {

@@ -35,11 +35,10 @@ test('a long bout drawn by sections ends every step as a whole redraw, on the pa
   const bad = [];
   let most = 0;
   await k.longBout(panel, 250, 11, async (i, what) => {
-    const [drawn, full, n] = await panel.evaluate(() => __both().concat(S.bout.log.length));
+    const [drawn, full, n, want] = await panel.evaluate(() => __both().concat(S.bout.log.length, JSON.stringify(S)));
     most = Math.max(most, n);
     if (drawn !== full) bad.push(i + ' ' + what + ': panel');
     // The two scoreboards are windows of their own: waited for and read side by side.
-    const want = await panel.evaluate(() => JSON.stringify(S));
     await Promise.all([board, whole].map(p => p.waitForFunction(w => JSON.stringify(S) === w, want, { timeout: 10000 })));
     const [a, b] = await Promise.all([board.evaluate(() => __both()[0]),
       whole.evaluate(() => { drawn = null; render(); return document.getElementById('app').innerHTML; })]);

@@ -73,9 +73,10 @@ async function openPage(ctx, hash, opts) {
   await page.goto(BLANK_URL);
   page.on('pageerror', err => { (page.errors = page.errors || []).push(err); });
   if (o.time !== undefined) {
-    // Installed a little earlier: on a busy machine the clock runs on between the two
-    // calls, and pausing at an instant already passed is refused.
-    await page.clock.install({ time: o.time - 5000 });
+    // Installed a minute earlier: the clock runs on between the two calls, and pausing at
+    // an instant already passed is refused (five seconds ran out on a machine loaded
+    // five times over). Nothing runs on the blank page in between.
+    await page.clock.install({ time: o.time - 60000 });
     await page.clock.pauseAt(o.time);
   }
   if (o.init) await page.addInitScript(o.init);
@@ -148,6 +149,32 @@ function storedState(state) {
     window.name += ${mark}; localStorage.setItem('veltor-judo', ${JSON.stringify(text)}); localStorage.setItem(${mark}, '1'); } } catch (e) {}` };
 }
 
+// A press of the mouse at the middle of the first element `sel` matches, as Playwright's
+// click makes it: once the element is there, shown, enabled, scrolled into view and not
+// covered at that point, looked for again until it is. Playwright's click also waits for
+// the box to hold still over two animation frames, which the paused clock holds back: it
+// cost about three times the CPU of the press and its redraw (60 ms against 19).
+async function mouseClick(page, sel, timeout) {
+  const end = Date.now() + (timeout || 30000);
+  for (;;) {
+    const at = await page.evaluate(q => {
+      const el = document.querySelector(q);
+      if (!el || el.disabled || el.closest('fieldset[disabled]')) return null;
+      if (getComputedStyle(el).visibility !== 'visible') return null;
+      // Scrolls nothing when the element is in view in every box around it.
+      el.scrollIntoViewIfNeeded(true);
+      const r = el.getBoundingClientRect();
+      if (!r.width || !r.height) return null;
+      const x = r.left + r.width / 2, y = r.top + r.height / 2;
+      const hit = document.elementFromPoint(x, y);
+      return hit && (hit === el || el.contains(hit)) ? { x, y } : null;
+    }, sel);
+    if (at) return page.mouse.click(at.x, at.y);
+    if (Date.now() > end) throw new Error('mouseClick: no ' + sel + ' to press within ' + (timeout || 30000) + ' ms');
+    await new Promise(res => setTimeout(res, 20));
+  }
+}
+
 async function screenshot(page, name) {
   fs.mkdirSync(ARTIFACTS, { recursive: true });
   await page.screenshot({ path: path.join(ARTIFACTS, name + '.png') });
@@ -157,8 +184,9 @@ async function screenshot(page, name) {
 // write: a visible window writes its saves just after it has drawn the new screen.
 async function stored(page) {
   await page.waitForFunction(() => !writeDue);
-  return page.evaluate(() => JSON.parse(JSON.stringify(pairRec(localStorage.getItem('veltor-judo'),
+  // Brought over as its JSON text: a day's lists as an object cost Playwright seconds.
+  return JSON.parse(await page.evaluate(() => JSON.stringify(pairRec(localStorage.getItem('veltor-judo'),
     localStorage.getItem('veltor-judo-live')).rec)));
 }
 
-module.exports = { together, eachRow, PAGE_FILE, SHIPPED_FILE, PAGE_URL, ARTIFACTS, FLAGS, chromiumPath, shellPath, browserPath, launch, newContext, openPage, storedState, stored, screenshot };
+module.exports = { together, eachRow, PAGE_FILE, SHIPPED_FILE, PAGE_URL, ARTIFACTS, FLAGS, chromiumPath, shellPath, browserPath, launch, newContext, openPage, storedState, stored, screenshot, mouseClick };

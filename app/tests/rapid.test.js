@@ -60,14 +60,19 @@ test('each correction and each score clicked 30 times 40 ms apart lands once per
     const sel = act === 't' ? `[data-act="t"][data-d="${arg}"]` : `[data-act="sc"][data-s="${s}"][data-k="${key}"][data-d="1"]`;
     // Real mouse clicks where the button is (Playwright's own click waits for frames between
     // clicks, a second or two each with the scoreboard open, and would space them so).
-    const btn = panel.locator(sel);
     for (let i = 0; i < TIMES; i++) {
       // Found again each time: a decision's line moves the buttons, and a redraw of their
-      // section (the end of the time) puts new ones in their place between two looks.
+      // section (the end of the time) puts new ones in their place between two looks. One
+      // look is one call in the page: a locator's wait and box cost the browser more than
+      // the click itself.
       let box = null;
-      for (let n = 0; n < 20 && !box; n++) {
-        await btn.waitFor();
-        box = await btn.boundingBox();
+      for (let n = 0; n < 200 && !box; n++) {
+        box = await panel.evaluate(q => {
+          const el = document.querySelector(q);
+          const r = el && el.getBoundingClientRect();
+          return r && r.width > 0 && r.height > 0 ? { x: r.x, y: r.y, width: r.width, height: r.height } : null;
+        }, sel);
+        if (!box) await new Promise(r => setTimeout(r, 20));
       }
       if (!box) throw new Error(row + ': no button at click ' + i);
       await panel.mouse.click(box.x + box.width / 2, box.y + box.height / 2);

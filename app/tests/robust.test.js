@@ -27,11 +27,11 @@ async function openWin(ctx, hash, time, answer) {
   const page = await h.openPage(ctx, hash, time === undefined ? {} : { time });
   page.dialogs = [];
   page.on('dialog', d => { page.dialogs.push(d.type() + ': ' + d.message()); d.accept(answer); });
-  await page.waitForSelector('#app > *');
+  await page.waitForFunction(() => document.querySelector('#app > *'));
   return page;
 }
 
-const state = page => page.evaluate(() => JSON.parse(JSON.stringify(S)));
+const state = async page => JSON.parse(await page.evaluate(() => JSON.stringify(S)));
 // A click event dispatched on the element in the page, as the document listener gets it.
 // Playwright's own click waits for animation frames and for the fragment change of a
 // tab, which the paused clock draws out to seconds.
@@ -50,7 +50,7 @@ const toastShown = page => page.evaluate(() => {
 
 // Waits until `other` holds exactly the state of `page`.
 async function follows(other, page) {
-  const want = JSON.stringify(await state(page));
+  const want = await page.evaluate(() => JSON.stringify(S));
   await other.waitForFunction(w => JSON.stringify(S) === w, want, { timeout: 10000 });
 }
 
