@@ -18,10 +18,13 @@ import { bindWipe } from './wipe.js';
 import { renderPult } from './pult.js';
 import { bindInput } from './input.js';
 import { wireUp } from './wiring.js';
+import { fontsNow } from './fonts.js';
 
 wireUp();
 // After every redraw: the tick and the screen's wake lock follow what was drawn.
 drawScreensWith({ pult: renderPult, tablo: renderTablo, kept: holdSwitch, drawn: () => { tickPlan(); wakeDrawn(); } });
+// The page's faces first: nothing is laid out in other letters.
+fontsNow();
 loadState();
 applyHold();
 bindSync();

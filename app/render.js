@@ -55,7 +55,9 @@ function fieldsReset(sels) {
 function render() {
   if (drawHeld || !screens) return;
   const back = fieldsKept();
+  // Before the drawing: a blur after it forced the style of all that was drawn at once.
   const was = document.activeElement;
+  if (was && !was.id && was !== document.body && was.closest && was.closest('#app')) was.blur();
   try {
     if (isTablo()) screens.tablo();
     else screens.pult();
@@ -70,7 +72,6 @@ function render() {
   if (screens.drawn) screens.drawn();
   if (coldFirst) coldFirst = false;
   else noteNow();
-  if (was && !was.id && was !== document.body && was === document.activeElement && was.closest('#app')) was.blur();
 }
 
 // A screen is a list of pieces: texts, the skeleton, and sections (sec, secList, secOf),

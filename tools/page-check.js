@@ -26,7 +26,7 @@ const BROWSER_GLOBALS = new Set([
   'BroadcastChannel', 'Blob', 'File', 'FileReader', 'URL', 'URLSearchParams', 'TextEncoder', 'TextDecoder',
   'Node', 'Element', 'HTMLElement', 'Event', 'CustomEvent', 'KeyboardEvent', 'PointerEvent', 'MutationObserver',
   'ResizeObserver', 'IntersectionObserver', 'PerformanceObserver', 'AudioContext', 'webkitAudioContext',
-  'OfflineAudioContext', 'DOMException', 'AbortController', 'Image', 'Audio', 'CSS',
+  'OfflineAudioContext', 'DOMException', 'AbortController', 'Image', 'Audio', 'CSS', 'FontFace',
 ]);
 
 function parse(src, file) {

@@ -564,6 +564,26 @@ test('the page is one file under its size bound, draws in its own fonts and asks
 // A score draws its band again: the same name and club take the sizes of their last fit
 // instead of being measured again (a forced layout of the whole board); new lettering, or
 // the same on a resized window, is measured and fitted anew.
+// Faces of the font rules load only once a layout asks for them: the first frame was laid
+// out in the fallback fonts and again a moment later. Nothing is laid out before the first draw.
+test('a cold start lays out its first frame in the page\'s own faces, and the print sheet keeps the rules', async () => {
+  for (const hash of ['', 'tablo']) {
+    const ctx = await h.newContext(browser, { viewport: { width: 1366, height: 768 } });
+    const seed = h.storedState(state(MID)).init;
+    const page = await h.openPage(ctx, hash, { init: seed + `;new MutationObserver((m, o) => {
+      if (!document.querySelector('#app > *')) return;
+      o.disconnect();
+      window.__faces = [...document.fonts].map(f => f.family + ' ' + f.weight + ' ' + f.status).sort();
+    }).observe(document, { childList: true, subtree: true });` });
+    await page.waitForFunction(() => window.__faces);
+    assert.deepEqual(await page.evaluate(() => window.__faces),
+      ['Golos Text 400 900 loaded', 'Golos Text 400 900 loaded', 'Oswald 400 700 loaded', 'Oswald 400 700 loaded'], hash);
+    // The print window copies the sheet's text: all four rules, with their data.
+    assert.equal(await page.evaluate(() => (document.getElementById('fonts').textContent.match(/@font-face\{[^}]*base64,/g) || []).length), 4, hash);
+    await ctx.close();
+  }
+});
+
 test('scoreboard: a score keeps the fit of the band drawn again; a new name or size fits anew', async () => {
   const st = state({}, { ath: [athlete('a1', 'Константинопольский Александр', 'Спортивная школа олимпийского резерва', 32), ATH[1]] });
   const { ctx, page, give } = await open('tablo', st, 1280, 720);
