@@ -20,8 +20,9 @@ let tickBound = false;
 // performance.now(), which no change of the system time moves. Instants stay epoch
 // milliseconds, the one frame that every window and the stored record share.
 let monoBase = Date.now() - performance.now();
-// The hold's tick, its stop and its counter's second, which follow the clock's: hold.js reads
-// the clock, so they are handed in at start-up (wiring.js).
+// The hold's tick, its stop and its counter's second, which follow the clock's, and the
+// board's look for its panel: hold.js and sync.js read the clock, so they are handed in at
+// start-up (wiring.js).
 let clockUp = null;
 
 function clockWith(h) {
@@ -309,6 +310,7 @@ function tickIn() {
 
 function tickRun() {
   tickTimer = 0;
+  clockUp.linkTick();
   tick();
   tickPlan();
 }
