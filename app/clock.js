@@ -20,8 +20,9 @@ let tickBound = false;
 // performance.now(), which no change of the system time moves. Instants stay epoch
 // milliseconds, the one frame that every window and the stored record share.
 let monoBase = Date.now() - performance.now();
-// The hold's tick, its stop and its counter's second, which follow the clock's: hold.js reads
-// the clock, so they are handed in at start-up (wiring.js).
+// The hold's tick, its stop and its counter's second, which follow the clock's, and the
+// board's look for its panel: hold.js and sync.js read the clock, so they are handed in at
+// start-up (wiring.js).
 let clockUp = null;
 
 function clockWith(h) {
@@ -230,7 +231,10 @@ function clkShow(clk) {
     let k = 0;
     for (let i = 0; i < text.length; i++) {
       if (text[i] < '0' || text[i] > '9') continue;
-      if (text[i] !== was[i]) digits[k].textContent = text[i];
+      // The digit's text node takes the new digit: new text would replace the node.
+      const t = text[i] !== was[i] && digits[k].firstChild;
+      if (t && t.nodeType === 3 && !t.nextSibling) t.data = text[i];
+      else if (text[i] !== was[i]) digits[k].textContent = text[i];
       k++;
     }
   }
@@ -309,6 +313,7 @@ function tickIn() {
 
 function tickRun() {
   tickTimer = 0;
+  clockUp.linkTick();
   tick();
   tickPlan();
 }

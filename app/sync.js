@@ -23,15 +23,21 @@ const BOUT_ACTS = new Set(['go', 't', 'gs', 'sc', 'clean', 'submit', 'undo', 'ma
   'startBout', 'selCat', 'note']);
 
 let syncChan = null;
-// Who hears whom. Every window says now and then on the channel that it is there and
-// whether it shows the scoreboard (no state). Firefox keeps a channel and a storage per
-// spelling of the page's address, and a board opened another way or in another browser
-// never hears the panel: a board that has heard no panel for LINK_LOST says so. A board
-// missing its panel asks, and every panel answers at once: the browser may hold back the
-// timers of a panel in the background, not its messages.
+// Who hears whom. A window says on the channel that it is there and whether it shows the
+// scoreboard (no state) when it starts and when asked. Firefox keeps a channel and a
+// storage per spelling of the page's address, and a board opened another way or in another
+// browser never hears the panel: a board that has heard no panel for LINK_LOST, though it
+// asked, says so. A board asks once it has heard no panel for LINK_MS, and every panel
+// answers at once: the browser may hold back the timers of a panel in the background, not
+// its messages. The board looks on the clock's tick (linkTick), so a panel spends no
+// wake-up on the link at all.
 const LINK_MS = 1500;
 const LINK_LOST = 5000;
 let pultAt = 0;
+// The first of the board's asks since a panel was last heard (0: none): a board whose
+// timers the browser held back asks again before it says it hears none.
+let askFrom = 0;
+let askAt = 0;
 let linkWait = null;
 // This window's operator actions: their count, and those that no other window's state has
 // shown to include yet (applied again when one comes without).
@@ -222,8 +228,7 @@ function bindSync() {
         else if (Array.isArray(m.need) && keyAfter(saveKey(S), m.need)) post({ seq: S.seq, S: S });
       };
       pultAt = Date.now();
-      hello(false);
-      setInterval(linkTick, LINK_MS);
+      hello(isTablo());
       window.addEventListener('hashchange', () => syncUp.linkShow(linkLost()));
     } catch (e) { syncChan = null; }
   }
@@ -279,6 +284,7 @@ function hello(ask) {
 function linkHeard(m) {
   if (m.hello === 'pult') {
     pultAt = Date.now();
+    askFrom = 0;
     syncUp.linkShow(false);
   } else if (m.hello === 'tablo' && linkWait) {
     const done = linkWait.done;
@@ -289,13 +295,19 @@ function linkHeard(m) {
 }
 
 function linkLost() {
-  return !!syncChan && isTablo() && Date.now() - pultAt >= LINK_LOST;
+  return !!syncChan && isTablo() && askFrom > 0 && Date.now() - pultAt >= LINK_LOST;
 }
 
+// Run at least once a second in every window. A board judges before it asks, so an ask of
+// an earlier round has gone unanswered; it asks at most once in LINK_MS.
 function linkTick() {
-  const now = Date.now();
-  hello(isTablo() && now - pultAt >= LINK_MS);
+  if (!syncChan || !isTablo()) return;
   syncUp.linkShow(linkLost());
+  const now = Date.now();
+  if (now - pultAt < LINK_MS || now - askAt < LINK_MS) return;
+  if (!askFrom) askFrom = now;
+  askAt = now;
+  hello(true);
 }
 
 // The panel waits to hear a scoreboard: `done(true)` once one speaks, `done(false)` when
@@ -336,5 +348,5 @@ function storeMend() {
   else if (!queued) writeLater();
 }
 
-export { syncWith, postState, boutOffer, onOwn, syncOffer, doAct, bindSync, linkAwait,
+export { syncWith, postState, boutOffer, onOwn, syncOffer, doAct, bindSync, linkAwait, linkTick,
   adopt, askOthers };

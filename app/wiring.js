@@ -5,7 +5,7 @@ import { stateWith } from './state.js';
 import { rulesWith } from './rules.js';
 import { clockWith, clockReading, elapsed, endByTime } from './clock.js';
 import { holdTick, stopHold, holdSec } from './hold.js';
-import { syncWith, postState } from './sync.js';
+import { syncWith, postState, linkTick } from './sync.js';
 import { durSave } from './durable.js';
 import { noteFlush } from './note.js';
 import { signalsWith } from './signals.js';
@@ -19,8 +19,9 @@ function wireUp() {
   // A score or a decision records the clock's reading; at the bell the scores decide.
   rulesWith({ clockReading: () => clockReading(), elapsed: () => elapsed(), endByTime: () => endByTime() });
   // The clock's tick drives a running hold's, and its stop ends the hold; the tick is set
-  // for the hold counter's next second.
-  clockWith({ holdTick: () => holdTick(), stopHold: () => stopHold(), holdSec: () => holdSec() });
+  // for the hold counter's next second. The board listens for its panel on the tick too.
+  clockWith({ holdTick: () => holdTick(), stopHold: () => stopHold(), holdSec: () => holdSec(),
+    linkTick: () => linkTick() });
   // An adoption saves the waiting remarks first; the board says when no panel is heard.
   syncWith({ noteFlush: () => noteFlush(), linkShow: lost => linkShow(lost) });
   // The board's sound button follows the audio's state.

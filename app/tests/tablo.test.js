@@ -386,6 +386,44 @@ test('a scoreboard that hears no panel for 5 s shows the line, and drops it when
   await Promise.all([ctx.close(), apart.close()]);
 });
 
+// The link's own messages as a window posts them ('?': it asks), and whether the board's
+// line was ever there, however briefly.
+const HELLO_SPY = `(() => {
+  const post = BroadcastChannel.prototype.postMessage;
+  window.__hellos = [];
+  BroadcastChannel.prototype.postMessage = function (m) {
+    if (m && typeof m.hello === 'string') window.__hellos.push(m.hello + (m.ask ? '?' : ''));
+    return post.call(this, m);
+  };
+  window.__lineSeen = false;
+  new MutationObserver(() => { if (document.getElementById('nolink')) window.__lineSeen = true; })
+    .observe(document, { childList: true, subtree: true });
+})();`;
+
+// A panel once said it was there every 1.5 s, a wake-up of its own in every window; now only
+// a board asks, on its clock's tick, and a panel answers. A board whose timers the browser
+// held back (a minute apart, as in a hidden window) asks again before it says it hears none.
+test('a panel speaks only at its start and when asked; a held-back board asks before it shows the line', async () => {
+  const ctx = await h.newContext(browser);
+  const panel = await h.openPage(ctx, '', { time: T0, init: HELLO_SPY });
+  await panel.clock.runFor(10000);
+  const board = await h.openPage(ctx, 'tablo', { time: T0, init: HELLO_SPY });
+  await board.waitForSelector('main.tb');
+  await panel.waitForFunction(() => window.__hellos.length >= 2);
+  assert.deepEqual(await panel.evaluate(() => window.__hellos), ['pult', 'pult'], 'its start, the answer to the board');
+  for (let i = 1; i <= 2; i++) {
+    await board.clock.fastForward(60000);
+    await panel.waitForFunction(n => window.__hellos.length >= n, 2 + i);
+    await board.waitForFunction(() => askFrom === 0);
+  }
+  assert.deepEqual(await board.evaluate(() => [window.__hellos, window.__lineSeen]), [['tablo?', 'tablo?', 'tablo?'], false]);
+  await panel.close();
+  await board.clock.runFor(7500);
+  assert.equal(await board.evaluate(() => (document.getElementById('nolink') || {}).textContent),
+    'Нет связи с пультом. Откройте табло кнопкой «Табло в новом окне» на пульте, в том же браузере');
+  await ctx.close();
+});
+
 test('a blocked pop-up gives its toast; a real one loads the scoreboard once by name', async () => {
   let ctx = await h.newContext(browser);
   let page = await h.openPage(ctx, '', { init: openStub('null') });
