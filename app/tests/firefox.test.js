@@ -152,13 +152,16 @@ function boardUrl(file) {
 
 function pagesIn(names) {
   const root = fs.mkdtempSync(path.join(require('os').tmpdir(), 'veltor-ff-dirs-'));
-  return names.map((name, i) => {
+  const files = names.map((name, i) => {
     const dir = path.join(root, String(i), name, 'Veltor-dzyudo');
     fs.mkdirSync(dir, { recursive: true });
     const file = path.join(dir, 'veltor-dzyudo.html');
     fs.copyFileSync(h.PAGE_FILE, file);
     return file;
   });
+  // removed by the test once its browser is closed
+  files.root = root;
+  return files;
 }
 
 // Firefox opens the panel from the path, as the .lnk shortcut starts it, and spells that
@@ -196,14 +199,18 @@ test('Firefox: the scoreboard shortcut reaches the panel opened from its path, f
         panel.errors.concat(board.errors)]);
     }
     assert.deepEqual(seen, FOLDERS.map(name => [name, true, true, []]));
-  } finally { await browser.close(); }
+  } finally {
+    await browser.close();
+    fs.rmSync(files.root, { recursive: true, force: true });
+  }
 });
 
 // The address as the installer once wrote it (every byte but A-Z a-z 0-9 - . _ ~ escaped):
 // Firefox gives it a storage of its own, and the board there says it hears no panel
 // until a panel opens at that same spelling.
 test('Firefox: a board at another spelling of the address says it hears no panel, until one speaks', async () => {
-  const [file] = pagesIn(['Соревнования (татами 1)']);
+  const made = pagesIn(['Соревнования (татами 1)']);
+  const [file] = made;
   const old = 'file://' + [...Buffer.from(file)].map(b => {
     const c = String.fromCharCode(b);
     return /[A-Za-z0-9\-._~/]/.test(c) ? c : '%' + b.toString(16).toUpperCase().padStart(2, '0');
@@ -220,5 +227,8 @@ test('Firefox: a board at another spelling of the address says it hears no panel
     await tab(browser, old);
     await board.waitForFunction(() => !document.getElementById('nolink'), { polling: 100 });
     assert.deepEqual(panel.errors.concat(board.errors), []);
-  } finally { await browser.close(); }
+  } finally {
+    await browser.close();
+    fs.rmSync(made.root, { recursive: true, force: true });
+  }
 });
