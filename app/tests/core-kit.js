@@ -41,10 +41,7 @@ async function open(ctx, hash, stored, noClock) {
   const o = stored === undefined ? {} : h.storedState(stored);
   if (!noClock) o.time = T0;
   const page = await h.openPage(ctx, hash, o);
-  // Drawn, and the durable copy read (after the first draw; the window asks the others
-  // after it): one wait on a function, as a selector's wait cost each new document about
-  // 60 ms of the browser's CPU more, an eighth of what opening the window costs.
-  await page.waitForFunction(() => document.querySelector('#app > *') && durReady);
+  await h.drawnWait(page);
   return page;
 }
 

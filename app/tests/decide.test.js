@@ -58,7 +58,7 @@ async function windows(stored) {
     const ctx = await h.newContext(browser);
     const [panel, tablo] = [await ctx.newPage(), await ctx.newPage()];
     for (const page of [panel, tablo]) {
-      await page.goto(rows.BLANK_URL);
+      await h.toBlank(page);
       page.on('pageerror', err => { (page.errors = page.errors || []).push(err); });
     }
     panel.on('dialog', d => {

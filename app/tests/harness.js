@@ -59,6 +59,28 @@ async function newContext(browser, options) {
   return ctx;
 }
 
+// The empty document of the page's origin every window opens first (see openPage).
+async function toBlank(page) {
+  if (!fs.existsSync(BLANK_FILE)) fs.writeFileSync(BLANK_FILE, '<!doctype html><title></title>');
+  await page.goto(BLANK_URL);
+}
+
+// The context's clock installed and paused at `time`, on a window at the blank page.
+// Installed a minute earlier: the clock runs on between the two calls, and pausing at an
+// instant already passed is refused (five seconds ran out on a machine loaded five times
+// over). Nothing runs on the blank page in between.
+async function pauseClock(page, time) {
+  await page.clock.install({ time: time - 60000 });
+  await page.clock.pauseAt(time);
+}
+
+// Drawn, and the durable copy read (after the first draw; the window asks the others
+// after it): one wait on a function, as a selector's wait cost each new document about
+// 60 ms of the browser's CPU more, an eighth of what opening the window costs.
+function drawnWait(page) {
+  return page.waitForFunction(() => document.querySelector('#app > *') && durReady);
+}
+
 // Opens the page with a fragment ('' for the control panel, 'tablo', 'nastroyki').
 // With `time` the page's clock is installed first and starts paused at that instant,
 // so tests move time with page.clock.runFor / fastForward.
@@ -69,16 +91,9 @@ async function openPage(ctx, hash, opts) {
   // seed, a test's own init) was now and then bound apart: that window never saw the other
   // windows' writes, nor they its own (one window in ten or twenty on a loaded machine;
   // none of 180 once its first document was a blank one of the page's origin).
-  if (!fs.existsSync(BLANK_FILE)) fs.writeFileSync(BLANK_FILE, '<!doctype html><title></title>');
-  await page.goto(BLANK_URL);
+  await toBlank(page);
   page.on('pageerror', err => { (page.errors = page.errors || []).push(err); });
-  if (o.time !== undefined) {
-    // Installed a minute earlier: the clock runs on between the two calls, and pausing at
-    // an instant already passed is refused (five seconds ran out on a machine loaded
-    // five times over). Nothing runs on the blank page in between.
-    await page.clock.install({ time: o.time - 60000 });
-    await page.clock.pauseAt(o.time);
-  }
+  if (o.time !== undefined) await pauseClock(page, o.time);
   if (o.init) await page.addInitScript(o.init);
   // Navigated to as a user types the address: a navigation by the blank page's script would
   // carry the automation's user activation over and let the page's audio in unasked.
@@ -189,4 +204,5 @@ async function stored(page) {
     localStorage.getItem('veltor-judo-live')).rec)));
 }
 
-module.exports = { together, eachRow, PAGE_FILE, SHIPPED_FILE, PAGE_URL, ARTIFACTS, FLAGS, chromiumPath, shellPath, browserPath, launch, newContext, openPage, storedState, stored, screenshot, mouseClick };
+module.exports = { together, eachRow, PAGE_FILE, SHIPPED_FILE, PAGE_URL, ARTIFACTS, FLAGS, chromiumPath, shellPath, browserPath, launch, newContext, openPage, storedState, stored, screenshot, mouseClick,
+  toBlank, pauseClock, drawnWait };

@@ -6,24 +6,14 @@
 // opens the page in them on its own stored state, as a user opens it. Only for rows that
 // share nothing but the windows: each row's clock is set again, its errors are its own.
 'use strict';
-const fs = require('fs');
-const path = require('path');
-const { pathToFileURL } = require('url');
 const h = require('./harness');
-
-// The empty document of the page's origin that openPage opens every window on first.
-const BLANK_FILE = path.join(path.dirname(h.PAGE_FILE), 'blank.html');
-const BLANK_URL = pathToFileURL(BLANK_FILE).href;
-if (fs.existsSync(path.dirname(BLANK_FILE)) && !fs.existsSync(BLANK_FILE)) {
-  fs.writeFileSync(BLANK_FILE, '<!doctype html><title></title>');
-}
 
 // Everything the windows of a context keep, wiped once all of them stand on the blank page
 // of the origin (no page left to hold the durable copy open); what is left after, a window
 // by window.
 async function empty(pages) {
   for (const page of pages) {
-    await page.goto(BLANK_URL);
+    await h.toBlank(page);
     // The pointer leaves the window, as in a new one: else the next page opens hovered
     // where the last test left it.
     await page.mouse.move(-1, -1);
@@ -88,20 +78,14 @@ async function seedAndOpen(page, hash, state, time) {
     const text = typeof state === 'string' ? state : JSON.stringify(state);
     await page.evaluate(t => localStorage.setItem('veltor-judo', t), text);
   }
-  if (time !== undefined) {
-    await page.clock.install({ time: time - 5000 });
-    await page.clock.pauseAt(time);
-  }
-  await page.goto(h.PAGE_URL + (hash ? '#' + hash : ''));
-  await page.waitForSelector('#app > *');
-  await page.waitForFunction(() => durReady);
+  if (time !== undefined) await h.pauseClock(page, time);
+  await open(page, hash);
 }
 
 // The page opened again at `hash` in an emptied window (no state of its own).
 async function open(page, hash) {
   await page.goto(h.PAGE_URL + (hash ? '#' + hash : ''));
-  await page.waitForSelector('#app > *');
-  await page.waitForFunction(() => durReady);
+  await h.drawnWait(page);
 }
 
 // The events a test listens to on its window or its context; a window given back with a
@@ -124,10 +108,7 @@ function windows(browser, time, viewport) {
     const set = await p.take(async () => {
       const ctx = await h.newContext(browser(), { viewport: vp });
       const page = await h.openPage(ctx, stored === undefined ? hash : '', { time });
-      if (stored === undefined) {
-        await page.waitForSelector('#app > *');
-        await page.waitForFunction(() => durReady);
-      }
+      if (stored === undefined) await h.drawnWait(page);
       return { ctx, page, pages: [page], mark: listeners(page), opened: stored === undefined };
     }, async s => {
       const cur = s.page.viewportSize();
@@ -141,4 +122,4 @@ function windows(browser, time, viewport) {
   };
 }
 
-module.exports = { pool, windows, empty, seedAndOpen, open, BLANK_URL };
+module.exports = { pool, windows, empty, seedAndOpen, open };
