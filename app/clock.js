@@ -231,10 +231,12 @@ function clkShow(clk) {
     let k = 0;
     for (let i = 0; i < text.length; i++) {
       if (text[i] < '0' || text[i] > '9') continue;
-      // The digit's text node takes the new digit: new text would replace the node.
-      const t = text[i] !== was[i] && digits[k].firstChild;
-      if (t && t.nodeType === 3 && !t.nextSibling) t.data = text[i];
-      else if (text[i] !== was[i]) digits[k].textContent = text[i];
+      if (text[i] !== was[i]) {
+        // The digit's text node takes the new digit: new text would replace the node.
+        const t = digits[k].firstChild;
+        if (t && t.nodeType === 3 && !t.nextSibling) t.data = text[i];
+        else digits[k].textContent = text[i];
+      }
       k++;
     }
   }
