@@ -62,20 +62,9 @@ test('each correction and each score clicked 30 times 40 ms apart lands once per
     // clicks, a second or two each with the scoreboard open, and would space them so).
     for (let i = 0; i < TIMES; i++) {
       // Found again each time: a decision's line moves the buttons, and a redraw of their
-      // section (the end of the time) puts new ones in their place between two looks. One
-      // look is one call in the page: a locator's wait and box cost the browser more than
-      // the click itself.
-      let box = null;
-      for (let n = 0; n < 200 && !box; n++) {
-        box = await panel.evaluate(q => {
-          const el = document.querySelector(q);
-          const r = el && el.getBoundingClientRect();
-          return r && r.width > 0 && r.height > 0 ? { x: r.x, y: r.y, width: r.width, height: r.height } : null;
-        }, sel);
-        if (!box) await new Promise(r => setTimeout(r, 20));
-      }
-      if (!box) throw new Error(row + ': no button at click ' + i);
-      await panel.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+      // section (the end of the time) puts new ones in their place between two looks.
+      await h.mouseClick(panel, sel, 4000)
+        .catch(e => { throw new Error(row + ', click ' + i + ': ' + e.message); });
       await new Promise(r => setTimeout(r, GAP_MS));
     }
     await agree(panel, tablo);
