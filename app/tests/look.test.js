@@ -616,8 +616,11 @@ test('scoreboard: a score keeps the fit of the band drawn again; a new name or s
   }
   // the same lettering on a resized window: fitted anew on the resize, and that fit kept
   await page.evaluate(() => { S.ath = [Object.assign({}, S.ath[0], { name: 'Константинопольский Александр' }), S.ath[1]]; render(); });
+  // The name's own fit measures too: count from zero again, so the wait below is the
+  // resize's fit and not that one (a late resize event fitted after the count was taken).
+  await band();
   await page.setViewportSize({ width: 800, height: 600 });
-  await page.waitForFunction(() => window.__reads > 0);
+  await page.waitForFunction(() => innerWidth === 800 && innerHeight === 600 && window.__reads > 0);
   await band();
   await page.evaluate(() => { S.bout.sc.a.yu++; render(); });
   const small = await band();
