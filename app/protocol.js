@@ -82,52 +82,58 @@ function protGroups() {
   const groups = new Map();
   // Rows of several mats interleave by the time of their decisions.
   const rows = protRows().reverse();
-  if (protMulti()) rows.sort((x, y) => num(y.ended) - num(x.ended));
+  const multi = protMulti();
+  if (multi) rows.sort((x, y) => num(y.ended) - num(x.ended));
   for (const r of rows) {
     const listed = known.has(r.cat);
     const key = listed ? 'c' + r.cat : 't' + txt(r.title);
     let g = groups.get(key);
-    if (!g) groups.set(key, g = { id: r.cat, title: listed ? known.get(r.cat) : txt(r.title), rows: [] });
+    if (!g) groups.set(key, g = { id: r.cat, title: listed ? known.get(r.cat) : txt(r.title), rows: [], multi: multi });
     g.rows.push(r);
   }
   return [...groups.values()].sort(catCmp);
 }
 
-function protName(r, s) {
-  const x = protSide(r, s);
-  const n = r.win === s ? '<b>' + u(x.name) + '</b>' : u(x.name);
-  return '<td>' + n + (txt(x.club) ? ' <small class="muted">' + u(x.club) + '</small>' : '') + '</td>';
+function protName(r, x, s) {
+  return '<td>' + (r.win === s ? '<b>' + u(x.name) + '</b>' : u(x.name)) + (txt(x.club) ? ' <small class="muted">' + u(x.club) + '</small>' : '') + '</td>';
 }
 
-// Rough heights of a group's parts on the screen, for the space a group not yet drawn keeps.
+// Rough heights of a group's parts on the screen, for the space a group not yet drawn keeps:
+// the browser lays out the groups that this puts near the window, so a remarks line counts.
 const PROT_ROW_PX = 33;
+const PROT_NOTE_PX = 24;
 const PROT_HEAD_PX = 66;
 
 // The Shido counts and the remarks as the CSV has them: a column, and a line under the
 // bout's row when there are remarks. The table scrolls within its card where the window
-// is too narrow for its columns.
+// is too narrow for its columns. A group's rows are one string built in one pass: a day
+// has thousands of them.
 function protTable(g) {
-  const multi = protMulti();
+  const multi = g.multi;
   const head = multi ? PROT_HEAD.slice(0, 1).concat('Татами', PROT_HEAD.slice(1)) : PROT_HEAD;
-  const rows = g.rows.map(r => '<tr' + (txt(r.note).trim() ? ' class="noted"' : '') + '><td>' + u(r.no) + '</td>' + (multi ? '<td>' + u(rowMat(r)) + '</td>' : '') +
-    protName(r, 'a') + protName(r, 'b') +
-    '<td>' + u(r.why) + '</td><td>' + u(protSide(r, 'a').sum) + ' : ' + u(protSide(r, 'b').sum) + '</td><td>' +
-    u(num(protSide(r, 'a').pen)) + ' : ' + u(num(protSide(r, 'b').pen)) + '</td><td>' +
-    u(protTime(r)) + '</td><td>' + (num(r.ended) > 0 ? dayParts(num(r.ended)).slice(3).join(':') : '') + '</td></tr>' +
-    (txt(r.note).trim() ? '<tr class="pnote"><td></td><td colspan="' + (head.length - 1) + '">Заметки: ' +
-      u(txt(r.note)).replace(/\r\n|\r|\n/g, '<br>') + '</td></tr>' : ''));
+  let rows = '';
+  for (const r of g.rows) {
+    const a = protSide(r, 'a'), b = protSide(r, 'b'), note = txt(r.note), e = num(r.ended);
+    const d = e > 0 ? new Date(e) : null;
+    rows += '<tr' + (note.trim() ? ' class="noted"' : '') + '><td>' + u(r.no) + '</td>' + (multi ? '<td>' + u(rowMat(r)) + '</td>' : '') +
+      protName(r, a, 'a') + protName(r, b, 'b') + '<td>' + u(r.why) + '</td><td>' + u(a.sum) + ' : ' + u(b.sum) + '</td><td>' +
+      num(a.pen) + ' : ' + num(b.pen) + '</td><td>' + protTime(r) + '</td><td>' +
+      (d ? pad2(d.getHours()) + ':' + pad2(d.getMinutes()) : '') + '</td></tr>' +
+      (note.trim() ? '<tr class="pnote"><td></td><td colspan="' + (head.length - 1) + '">Заметки: ' +
+        u(note).replace(/\r\n|\r|\n/g, '<br>') + '</td></tr>' : '');
+  }
   return '<div class="pg"><h3 class="pgrp">' + u(g.title || 'Без категории') + ' <small class="muted">' + g.rows.length +
-    '</small></h3><div class="pscroll"><table class="ptbl' + (multi ? ' mats' : '') + '"><thead><tr>' +
-    head.map(t => '<th>' + t + '</th>').join('') +
-    '</tr></thead><tbody>' + rows.join('') + '</tbody></table></div></div>';
+    '</small></h3><div class="pscroll"><table class="ptbl' + (multi ? ' mats' : '') + '"><thead><tr><th>' +
+    head.join('</th><th>') + '</th></tr></thead><tbody>' + rows + '</tbody></table></div></div>';
 }
 
 // On the screen each category's table stands in a box that the browser lays out only when
 // it comes into view: a day's protocol has thousands of rows, and laying them all out took
 // seconds. The box has no look of its own; the print page has no boxes.
 function protBox(g) {
-  return '<div class="pbox" style="contain-intrinsic-block-size:auto ' + (PROT_HEAD_PX + g.rows.length * PROT_ROW_PX) +
-    'px">' + protTable(g) + '</div>';
+  const notes = g.rows.filter(r => txt(r.note).trim()).length;
+  return '<div class="pbox" style="contain-intrinsic-block-size:auto ' +
+    (PROT_HEAD_PX + g.rows.length * PROT_ROW_PX + notes * PROT_NOTE_PX) + 'px">' + protTable(g) + '</div>';
 }
 
 function renderProtocol() {
