@@ -222,6 +222,53 @@ test('the tab and the print show Shido and the remarks; on a phone the table scr
   await ctx.close();
 });
 
+// A fixed table takes its columns' widths from its first row, the head: the fixed columns
+// keep their widths in the last row of every category's table, with the mat column too.
+test('the columns keep their widths and line up in every category, with a mat column too', async () => {
+  const base = [row({ no: 1, a: { club: 'Самбо-70' } }), row({ no: 2, cat: 'x', title: 'Девушки 40 кг', note: 'травма' })];
+  const cases = [
+    ['one mat', base, [48, null, null, null, 130, 64, 120, 64]],
+    ['two mats', base.concat(row({ no: 3, mat: 'Татами 2' })), [48, 96, null, null, null, 130, 64, 120, 64]],
+  ];
+  for (const [name, rows, want] of cases) {
+    const { ctx, page } = await fresh(Object.assign(k.paired(), { prot: rows }), 'protokol');
+    const cols = await page.$$eval('.ptbl', ts => ts.map(t => [...[...t.querySelectorAll('tbody tr:not(.pnote)')].pop().children]
+      .map(td => { const r = td.getBoundingClientRect(); return [Math.round(r.left), Math.round(r.width)]; })));
+    assert.equal(cols.length, 2, name);
+    assert.deepEqual(cols[1], cols[0], name + ': the tables line up');
+    cols[0].forEach(([x, w], i) => { if (want[i]) assert.equal(w, want[i], name + ': column ' + (i + 1)); });
+    assert.deepEqual(page.errors || [], []);
+    await ctx.close();
+  }
+});
+
+// A category's table is laid out only near the window; the space one not yet drawn keeps is
+// about what it takes, remarks lines counted: with them left out, a long day's first frame
+// laid out categories that then stood out of reach, and the scroll bar jumped on the way.
+test('a category not yet drawn keeps about the space it takes once drawn, remarks lines too', async () => {
+  // Categories no longer listed, each under its title, in the order of their weights.
+  const cat = (kg, over) => row(Object.assign({ cat: 'x' + kg, title: 'Юноши ' + kg + ' кг' }, over));
+  const rows = [];
+  for (let i = 0; i < 40; i++) rows.push(cat(38), cat(38), cat(46, { note: 'Замечание тренеру' }), cat(50));
+  const ctx = await h.newContext(browser, ZONE);
+  const page = await k.open(ctx, 'protokol', Object.assign(k.paired(), { prot: rows }), true);
+  const frames = () => page.evaluate(() => new Promise(res => requestAnimationFrame(() => requestAnimationFrame(res))));
+  await frames();
+  const boxes = () => page.$$eval('.pbox', bs => bs.map(b => [b.getBoundingClientRect().height,
+    b.querySelector('tbody tr').checkVisibility({ contentVisibilityAuto: true })]));
+  const kept = await boxes();
+  assert.deepEqual(kept.map(b => b[1]), [true, false, false], 'the first category alone near the window');
+  for (const i of [1, 2]) {
+    await page.$$eval('.pbox', (bs, i) => bs[i].scrollIntoView(), i);
+    await frames();
+    const [tall, drawn] = (await boxes())[i];
+    assert.ok(drawn, 'drawn once in view');
+    assert.ok(Math.abs(kept[i][0] - tall) < tall * 0.1, 'category ' + i + ': kept ' + kept[i][0] + ' px, drawn ' + tall + ' px');
+  }
+  assert.deepEqual(page.errors || [], []);
+  await ctx.close();
+});
+
 test('«Печать»: the A4 page headed with the date, in the named print window, printed after a pause', async () => {
   const rows = [row({ no: 1 }), row({ no: 2, cat: 'x', title: 'Девушки <40>', why: 'Решение судей', win: 'b' })];
   const { ctx, page } = await fresh(Object.assign(k.paired(), { prot: rows }), 'protokol', openStub('fake'));
