@@ -22,13 +22,12 @@ const CSV_QUOTED = /[;"\r\n]/;
 // The note's sheet on an upright page whose margins every page keeps. A category's heading
 // and table stay on one page, and one longer than a page breaks between its rows: keeping
 // the heading with what follows (break-after: avoid) does nothing in Firefox.
+// The fixed columns' widths count from the end, the same with the mat column second.
 const PROT_CSS = PRINTCSS + '@page{size:A4;margin:12mm}body{margin:0;font-size:12px}'
   + 'table{margin:0;break-inside:auto;table-layout:fixed}tr{break-inside:avoid}th,td{padding:4px 6px}'
-  + 'th:first-child{width:6%}th:nth-child(5),th:nth-child(7){width:14%}th:nth-child(6){width:8%}th:last-child{width:8%}'
+  + 'th:first-child{width:6%}th:nth-last-child(4),th:nth-last-child(2){width:14%}th:nth-last-child(3),th:last-child{width:8%}'
   + '.pnote td{border-top:0;padding-top:0;font-size:11px}'
-  + 'h3{font-size:14px;margin:14px 0 4px}.pg{break-inside:avoid}'
-  + 'table.mats th:nth-child(2){width:11%}table.mats th:nth-child(5){width:auto}table.mats th:nth-child(6){width:14%}'
-  + 'table.mats th:nth-child(7){width:8%}table.mats th:nth-child(8){width:14%}';
+  + 'h3{font-size:14px;margin:14px 0 4px}.pg{break-inside:avoid}table.mats th:nth-child(2){width:11%}';
 
 function protList() {
   return Array.isArray(S.prot) ? S.prot : [];
@@ -136,13 +135,29 @@ function protBox(g) {
     (PROT_HEAD_PX + g.rows.length * PROT_ROW_PX + notes * PROT_NOTE_PX) + 'px">' + protTable(g) + '</div>';
 }
 
+// The categories' boxes of the last drawing, by their markup: a visit after the panel
+// parses only the categories whose rows have changed since, not a day's thousands of rows.
+let protKept = new Map();
+
 function renderProtocol() {
   const n = protRows().length;
-  $('#app').innerHTML = headHtml(PROT_TAB) + '<div class="mwrap"><div class="mcard prot"><div class="row between">' +
+  const app = $('#app');
+  app.innerHTML = headHtml(PROT_TAB) + '<div class="mwrap"><div class="mcard prot"><div class="row between">' +
     '<h2>Протокол <small class="muted">схваток: ' + n + '</small></h2><div class="row">' +
     '<button class="btn" data-act="protPrint">Печать</button><button class="btn" data-act="protCsv">Скачать CSV</button>' +
     '<button class="btn" data-act="protClear">Очистить протокол</button></div></div>' + matBar() +
-    (n ? protGroups().map(protBox).join('') : '<p class="muted">' + u(PROT_NONE) + '</p>') + '</div></div>';
+    (n ? '' : '<p class="muted">' + u(PROT_NONE) + '</p>') + '</div></div>';
+  // The new ones parsed at once, apart from the document, and put in among the kept.
+  const was = protKept, hs = n ? protGroups().map(protBox) : [], t = document.createElement('template');
+  const els = hs.map(h => { const el = was.get(h); was.delete(h); return el || h; });
+  t.innerHTML = els.filter(e => typeof e === 'string').join('');
+  let i = 0;
+  protKept = new Map();
+  app.querySelector('.prot').append(...els.map((e, j) => {
+    if (typeof e === 'string') e = t.content.children[i++];
+    protKept.set(hs[j], e);
+    return e;
+  }));
 }
 
 function protPrintHtml() {

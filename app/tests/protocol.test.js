@@ -222,6 +222,44 @@ test('the tab and the print show Shido and the remarks; on a phone the table scr
   await ctx.close();
 });
 
+// A day's thousands of rows are parsed once: a visit after the panel takes back each
+// category whose markup is unchanged, and what it shows is what a whole drawing shows, two
+// categories of one title and the same rows too.
+test('the tab drawn again keeps the unchanged categories and shows what a whole drawing shows', async () => {
+  const rows = [row({ no: 1 }), row({ no: 1, cat: 'gone' }), row({ no: 2, cat: 'x', title: 'Юноши 50 кг' }),
+    row({ no: 3, cat: 'y', title: 'Юноши 60 кг' })];
+  const { ctx, page } = await fresh(Object.assign(k.paired(), { prot: rows }), 'protokol');
+  const look = () => page.evaluate(() => {
+    const boxes = [...document.querySelectorAll('.prot .pbox')];
+    const t = document.createElement('template');
+    t.innerHTML = protGroups().map(protBox).join('');
+    // The second of two categories drawn alike may be parsed again: only the others count.
+    const kept = boxes.map(b => !!b.__seen).filter((x, i) => i !== 1);
+    boxes.forEach(b => { b.__seen = true; });
+    return { same: boxes.map(b => b.outerHTML).join('') === t.innerHTML, kept,
+      groups: boxes.map(b => b.querySelector('h3').textContent) };
+  });
+  assert.deepEqual(await look(), { same: true, kept: [false, false, false],
+    groups: ['Юноши 42 кг 1', 'Юноши 42 кг 1', 'Юноши 50 кг 1', 'Юноши 60 кг 1'] });
+  const cases = [
+    ['a row more in one category', 'S.prot.push(Object.assign({}, S.prot[2], { no: 5 }))',
+      [true, false, true], ['Юноши 42 кг 1', 'Юноши 42 кг 1', 'Юноши 50 кг 2', 'Юноши 60 кг 1']],
+    ['nothing changed', '0', [true, true, true], ['Юноши 42 кг 1', 'Юноши 42 кг 1', 'Юноши 50 кг 2', 'Юноши 60 кг 1']],
+    ['a category renamed, another gone', 'S.prot.splice(3, 1); S.prot[2].title = S.prot[3].title = "Юноши 55 кг"',
+      [true, false], ['Юноши 42 кг 1', 'Юноши 42 кг 1', 'Юноши 55 кг 2']],
+    ['a second mat: every table has its column', 'S.prot[0].mat = "Татами 2"', [false, false],
+      ['Юноши 42 кг 1', 'Юноши 42 кг 1', 'Юноши 55 кг 2']],
+  ];
+  for (const [name, change, kept, groups] of cases) {
+    await page.click('[data-go="pult"]');
+    await page.evaluate(change);
+    await page.click('[data-go="protokol"]');
+    assert.deepEqual(await look(), { same: true, kept, groups }, name);
+  }
+  assert.deepEqual(page.errors || [], []);
+  await ctx.close();
+});
+
 // A fixed table takes its columns' widths from its first row, the head: the fixed columns
 // keep their widths in the last row of every category's table, with the mat column too.
 test('the columns keep their widths and line up in every category, with a mat column too', async () => {
