@@ -22,13 +22,12 @@ const CSV_QUOTED = /[;"\r\n]/;
 // The note's sheet on an upright page whose margins every page keeps. A category's heading
 // and table stay on one page, and one longer than a page breaks between its rows: keeping
 // the heading with what follows (break-after: avoid) does nothing in Firefox.
+// The fixed columns' widths count from the end, the same with the mat column second.
 const PROT_CSS = PRINTCSS + '@page{size:A4;margin:12mm}body{margin:0;font-size:12px}'
   + 'table{margin:0;break-inside:auto;table-layout:fixed}tr{break-inside:avoid}th,td{padding:4px 6px}'
-  + 'th:first-child{width:6%}th:nth-child(5),th:nth-child(7){width:14%}th:nth-child(6){width:8%}th:last-child{width:8%}'
+  + 'th:first-child{width:6%}th:nth-last-child(4),th:nth-last-child(2){width:14%}th:nth-last-child(3),th:last-child{width:8%}'
   + '.pnote td{border-top:0;padding-top:0;font-size:11px}'
-  + 'h3{font-size:14px;margin:14px 0 4px}.pg{break-inside:avoid}'
-  + 'table.mats th:nth-child(2){width:11%}table.mats th:nth-child(5){width:auto}table.mats th:nth-child(6){width:14%}'
-  + 'table.mats th:nth-child(7){width:8%}table.mats th:nth-child(8){width:14%}';
+  + 'h3{font-size:14px;margin:14px 0 4px}.pg{break-inside:avoid}table.mats th:nth-child(2){width:11%}';
 
 function protList() {
   return Array.isArray(S.prot) ? S.prot : [];
@@ -82,61 +81,83 @@ function protGroups() {
   const groups = new Map();
   // Rows of several mats interleave by the time of their decisions.
   const rows = protRows().reverse();
-  if (protMulti()) rows.sort((x, y) => num(y.ended) - num(x.ended));
+  const multi = protMulti();
+  if (multi) rows.sort((x, y) => num(y.ended) - num(x.ended));
   for (const r of rows) {
     const listed = known.has(r.cat);
     const key = listed ? 'c' + r.cat : 't' + txt(r.title);
     let g = groups.get(key);
-    if (!g) groups.set(key, g = { id: r.cat, title: listed ? known.get(r.cat) : txt(r.title), rows: [] });
+    if (!g) groups.set(key, g = { id: r.cat, title: listed ? known.get(r.cat) : txt(r.title), rows: [], multi: multi });
     g.rows.push(r);
   }
   return [...groups.values()].sort(catCmp);
 }
 
-function protName(r, s) {
-  const x = protSide(r, s);
-  const n = r.win === s ? '<b>' + u(x.name) + '</b>' : u(x.name);
-  return '<td>' + n + (txt(x.club) ? ' <small class="muted">' + u(x.club) + '</small>' : '') + '</td>';
+function protName(r, x, s) {
+  return '<td>' + (r.win === s ? '<b>' + u(x.name) + '</b>' : u(x.name)) + (txt(x.club) ? ' <small class="muted">' + u(x.club) + '</small>' : '') + '</td>';
 }
 
-// Rough heights of a group's parts on the screen, for the space a group not yet drawn keeps.
+// Rough heights of a group's parts on the screen, for the space a group not yet drawn keeps:
+// the browser lays out the groups that this puts near the window, so a remarks line counts.
 const PROT_ROW_PX = 33;
+const PROT_NOTE_PX = 24;
 const PROT_HEAD_PX = 66;
 
 // The Shido counts and the remarks as the CSV has them: a column, and a line under the
 // bout's row when there are remarks. The table scrolls within its card where the window
-// is too narrow for its columns.
+// is too narrow for its columns. A group's rows are one string built in one pass: a day
+// has thousands of them.
 function protTable(g) {
-  const multi = protMulti();
+  const multi = g.multi;
   const head = multi ? PROT_HEAD.slice(0, 1).concat('Татами', PROT_HEAD.slice(1)) : PROT_HEAD;
-  const rows = g.rows.map(r => '<tr' + (txt(r.note).trim() ? ' class="noted"' : '') + '><td>' + u(r.no) + '</td>' + (multi ? '<td>' + u(rowMat(r)) + '</td>' : '') +
-    protName(r, 'a') + protName(r, 'b') +
-    '<td>' + u(r.why) + '</td><td>' + u(protSide(r, 'a').sum) + ' : ' + u(protSide(r, 'b').sum) + '</td><td>' +
-    u(num(protSide(r, 'a').pen)) + ' : ' + u(num(protSide(r, 'b').pen)) + '</td><td>' +
-    u(protTime(r)) + '</td><td>' + (num(r.ended) > 0 ? dayParts(num(r.ended)).slice(3).join(':') : '') + '</td></tr>' +
-    (txt(r.note).trim() ? '<tr class="pnote"><td></td><td colspan="' + (head.length - 1) + '">Заметки: ' +
-      u(txt(r.note)).replace(/\r\n|\r|\n/g, '<br>') + '</td></tr>' : ''));
+  let rows = '';
+  for (const r of g.rows) {
+    const a = protSide(r, 'a'), b = protSide(r, 'b'), note = txt(r.note), e = num(r.ended);
+    const d = e > 0 ? new Date(e) : null;
+    rows += '<tr' + (note.trim() ? ' class="noted"' : '') + '><td>' + u(r.no) + '</td>' + (multi ? '<td>' + u(rowMat(r)) + '</td>' : '') +
+      protName(r, a, 'a') + protName(r, b, 'b') + '<td>' + u(r.why) + '</td><td>' + u(a.sum) + ' : ' + u(b.sum) + '</td><td>' +
+      num(a.pen) + ' : ' + num(b.pen) + '</td><td>' + protTime(r) + '</td><td>' +
+      (d ? pad2(d.getHours()) + ':' + pad2(d.getMinutes()) : '') + '</td></tr>' +
+      (note.trim() ? '<tr class="pnote"><td></td><td colspan="' + (head.length - 1) + '">Заметки: ' +
+        u(note).replace(/\r\n|\r|\n/g, '<br>') + '</td></tr>' : '');
+  }
   return '<div class="pg"><h3 class="pgrp">' + u(g.title || 'Без категории') + ' <small class="muted">' + g.rows.length +
-    '</small></h3><div class="pscroll"><table class="ptbl' + (multi ? ' mats' : '') + '"><thead><tr>' +
-    head.map(t => '<th>' + t + '</th>').join('') +
-    '</tr></thead><tbody>' + rows.join('') + '</tbody></table></div></div>';
+    '</small></h3><div class="pscroll"><table class="ptbl' + (multi ? ' mats' : '') + '"><thead><tr><th>' +
+    head.join('</th><th>') + '</th></tr></thead><tbody>' + rows + '</tbody></table></div></div>';
 }
 
 // On the screen each category's table stands in a box that the browser lays out only when
 // it comes into view: a day's protocol has thousands of rows, and laying them all out took
 // seconds. The box has no look of its own; the print page has no boxes.
 function protBox(g) {
-  return '<div class="pbox" style="contain-intrinsic-block-size:auto ' + (PROT_HEAD_PX + g.rows.length * PROT_ROW_PX) +
-    'px">' + protTable(g) + '</div>';
+  const notes = g.rows.filter(r => txt(r.note).trim()).length;
+  return '<div class="pbox" style="contain-intrinsic-block-size:auto ' +
+    (PROT_HEAD_PX + g.rows.length * PROT_ROW_PX + notes * PROT_NOTE_PX) + 'px">' + protTable(g) + '</div>';
 }
+
+// The categories' boxes of the last drawing, by their markup: a visit after the panel
+// parses only the categories whose rows have changed since, not a day's thousands of rows.
+let protKept = new Map();
 
 function renderProtocol() {
   const n = protRows().length;
-  $('#app').innerHTML = headHtml(PROT_TAB) + '<div class="mwrap"><div class="mcard prot"><div class="row between">' +
+  const app = $('#app');
+  app.innerHTML = headHtml(PROT_TAB) + '<div class="mwrap"><div class="mcard prot"><div class="row between">' +
     '<h2>Протокол <small class="muted">схваток: ' + n + '</small></h2><div class="row">' +
     '<button class="btn" data-act="protPrint">Печать</button><button class="btn" data-act="protCsv">Скачать CSV</button>' +
     '<button class="btn" data-act="protClear">Очистить протокол</button></div></div>' + matBar() +
-    (n ? protGroups().map(protBox).join('') : '<p class="muted">' + u(PROT_NONE) + '</p>') + '</div></div>';
+    (n ? '' : '<p class="muted">' + u(PROT_NONE) + '</p>') + '</div></div>';
+  // The new ones parsed at once, apart from the document, and put in among the kept.
+  const was = protKept, hs = n ? protGroups().map(protBox) : [], t = document.createElement('template');
+  const els = hs.map(h => { const el = was.get(h); was.delete(h); return el || h; });
+  t.innerHTML = els.filter(e => typeof e === 'string').join('');
+  let i = 0;
+  protKept = new Map();
+  app.querySelector('.prot').append(...els.map((e, j) => {
+    if (typeof e === 'string') e = t.content.children[i++];
+    protKept.set(hs[j], e);
+    return e;
+  }));
 }
 
 function protPrintHtml() {

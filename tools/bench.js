@@ -606,7 +606,7 @@ async function measureWrites(browser, label, storedText) {
 }
 
 // The «Протокол» tab, from the panel: click to the next frame after the visit's hashchange,
-// so a second drawing on that event is counted in; median of a few visits.
+// so a second drawing on that event is counted in; median of a few visits, and the first.
 async function measureProtocol(browser, label, storedText, rows, rate, target) {
   const ctx = await h.newContext(browser);
   await ctx.addInitScript(t => {
@@ -635,8 +635,10 @@ async function measureProtocol(browser, label, storedText, rows, rate, target) {
     if (r.rows !== rows) throw new Error('protocol rows drawn: ' + r.rows + ' of ' + rows);
     times.push(r.ms);
   }
-  line('«Протокол» tab ' + label + ', ' + rows + ' rows' + (rate ? ', CPU ' + rate + '×' : '') +
-    ': click to next frame, median', q(times, 0.5), 'ms', target);
+  const name = '«Протокол» tab ' + label + ', ' + rows + ' rows' + (rate ? ', CPU ' + rate + '×' : '') + ': click to next frame, ';
+  line(name + 'median', q(times, 0.5), 'ms', target);
+  // The later visits take back the tables the first one drew (nothing changed in between).
+  line(name + 'first visit, every table drawn', times[0], 'ms');
   if (page.errors) throw new Error('page errors: ' + page.errors.join('; '));
   await ctx.close();
 }

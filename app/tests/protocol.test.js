@@ -222,6 +222,91 @@ test('the tab and the print show Shido and the remarks; on a phone the table scr
   await ctx.close();
 });
 
+// A day's thousands of rows are parsed once: a visit after the panel takes back each
+// category whose markup is unchanged, and what it shows is what a whole drawing shows, two
+// categories of one title and the same rows too.
+test('the tab drawn again keeps the unchanged categories and shows what a whole drawing shows', async () => {
+  const rows = [row({ no: 1 }), row({ no: 1, cat: 'gone' }), row({ no: 2, cat: 'x', title: 'Юноши 50 кг' }),
+    row({ no: 3, cat: 'y', title: 'Юноши 60 кг' })];
+  const { ctx, page } = await fresh(Object.assign(k.paired(), { prot: rows }), 'protokol');
+  const look = () => page.evaluate(() => {
+    const boxes = [...document.querySelectorAll('.prot .pbox')];
+    const t = document.createElement('template');
+    t.innerHTML = protGroups().map(protBox).join('');
+    // The second of two categories drawn alike may be parsed again: only the others count.
+    const kept = boxes.map(b => !!b.__seen).filter((x, i) => i !== 1);
+    boxes.forEach(b => { b.__seen = true; });
+    return { same: boxes.map(b => b.outerHTML).join('') === t.innerHTML, kept,
+      groups: boxes.map(b => b.querySelector('h3').textContent) };
+  });
+  assert.deepEqual(await look(), { same: true, kept: [false, false, false],
+    groups: ['Юноши 42 кг 1', 'Юноши 42 кг 1', 'Юноши 50 кг 1', 'Юноши 60 кг 1'] });
+  const cases = [
+    ['a row more in one category', 'S.prot.push(Object.assign({}, S.prot[2], { no: 5 }))',
+      [true, false, true], ['Юноши 42 кг 1', 'Юноши 42 кг 1', 'Юноши 50 кг 2', 'Юноши 60 кг 1']],
+    ['nothing changed', '0', [true, true, true], ['Юноши 42 кг 1', 'Юноши 42 кг 1', 'Юноши 50 кг 2', 'Юноши 60 кг 1']],
+    ['a category renamed, another gone', 'S.prot.splice(3, 1); S.prot[2].title = S.prot[3].title = "Юноши 55 кг"',
+      [true, false], ['Юноши 42 кг 1', 'Юноши 42 кг 1', 'Юноши 55 кг 2']],
+    ['a second mat: every table has its column', 'S.prot[0].mat = "Татами 2"', [false, false],
+      ['Юноши 42 кг 1', 'Юноши 42 кг 1', 'Юноши 55 кг 2']],
+  ];
+  for (const [name, change, kept, groups] of cases) {
+    await page.click('[data-go="pult"]');
+    await page.evaluate(change);
+    await page.click('[data-go="protokol"]');
+    assert.deepEqual(await look(), { same: true, kept, groups }, name);
+  }
+  assert.deepEqual(page.errors || [], []);
+  await ctx.close();
+});
+
+// A fixed table takes its columns' widths from its first row, the head: the fixed columns
+// keep their widths in the last row of every category's table, with the mat column too.
+test('the columns keep their widths and line up in every category, with a mat column too', async () => {
+  const base = [row({ no: 1, a: { club: 'Самбо-70' } }), row({ no: 2, cat: 'x', title: 'Девушки 40 кг', note: 'травма' })];
+  const cases = [
+    ['one mat', base, [48, null, null, null, 130, 64, 120, 64]],
+    ['two mats', base.concat(row({ no: 3, mat: 'Татами 2' })), [48, 96, null, null, null, 130, 64, 120, 64]],
+  ];
+  for (const [name, rows, want] of cases) {
+    const { ctx, page } = await fresh(Object.assign(k.paired(), { prot: rows }), 'protokol');
+    const cols = await page.$$eval('.ptbl', ts => ts.map(t => [...[...t.querySelectorAll('tbody tr:not(.pnote)')].pop().children]
+      .map(td => { const r = td.getBoundingClientRect(); return [Math.round(r.left), Math.round(r.width)]; })));
+    assert.equal(cols.length, 2, name);
+    assert.deepEqual(cols[1], cols[0], name + ': the tables line up');
+    cols[0].forEach(([x, w], i) => { if (want[i]) assert.equal(w, want[i], name + ': column ' + (i + 1)); });
+    assert.deepEqual(page.errors || [], []);
+    await ctx.close();
+  }
+});
+
+// A category's table is laid out only near the window; the space one not yet drawn keeps is
+// about what it takes, remarks lines counted: with them left out, a long day's first frame
+// laid out categories that then stood out of reach, and the scroll bar jumped on the way.
+test('a category not yet drawn keeps about the space it takes once drawn, remarks lines too', async () => {
+  // Categories no longer listed, each under its title, in the order of their weights.
+  const cat = (kg, over) => row(Object.assign({ cat: 'x' + kg, title: 'Юноши ' + kg + ' кг' }, over));
+  const rows = [];
+  for (let i = 0; i < 40; i++) rows.push(cat(38), cat(38), cat(46, { note: 'Замечание тренеру' }), cat(50));
+  const ctx = await h.newContext(browser, ZONE);
+  const page = await k.open(ctx, 'protokol', Object.assign(k.paired(), { prot: rows }), true);
+  const frames = () => page.evaluate(() => new Promise(res => requestAnimationFrame(() => requestAnimationFrame(res))));
+  await frames();
+  const boxes = () => page.$$eval('.pbox', bs => bs.map(b => [b.getBoundingClientRect().height,
+    b.querySelector('tbody tr').checkVisibility({ contentVisibilityAuto: true })]));
+  const kept = await boxes();
+  assert.deepEqual(kept.map(b => b[1]), [true, false, false], 'the first category alone near the window');
+  for (const i of [1, 2]) {
+    await page.$$eval('.pbox', (bs, i) => bs[i].scrollIntoView(), i);
+    await frames();
+    const [tall, drawn] = (await boxes())[i];
+    assert.ok(drawn, 'drawn once in view');
+    assert.ok(Math.abs(kept[i][0] - tall) < tall * 0.1, 'category ' + i + ': kept ' + kept[i][0] + ' px, drawn ' + tall + ' px');
+  }
+  assert.deepEqual(page.errors || [], []);
+  await ctx.close();
+});
+
 test('«Печать»: the A4 page headed with the date, in the named print window, printed after a pause', async () => {
   const rows = [row({ no: 1 }), row({ no: 2, cat: 'x', title: 'Девушки <40>', why: 'Решение судей', win: 'b' })];
   const { ctx, page } = await fresh(Object.assign(k.paired(), { prot: rows }), 'protokol', openStub('fake'));
