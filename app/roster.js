@@ -273,4 +273,4 @@ function tbCat() {
 }
 
 export { AGES, ageOf, catFor, catAge, ageOwn, catDur, parseRoster, rebuildCats, athOf, fieldVal, catGs, catDraw,
-  numText, catCmp, kgText, ageDraw, ageGs, tbCat, catLabel, athIn, optAth };
+  numText, catCmp, collCmp, kgText, ageDraw, ageGs, tbCat, catLabel, athIn, optAth };
