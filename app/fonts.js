@@ -5,7 +5,7 @@
 // the place of its rule, while the sheet's text stays as the print window copies it.
 // The rules are read from that text, as the build writes them: the style object serializes
 // a data URL anew on each read, and that was most of this at a cold start.
-const RX_FACE = /@font-face\{font-family:"([^"]+)";font-style:([^;]+);font-weight:([^;]+);font-display:([^;]+);src:url\(data:font\/woff2;base64,([^)]+)\) format\("woff2"\);unicode-range:([^}]+)\}/g;
+const RX_FACE = /@font-face\{font-family:"([^"]+)";font-style:(\w+);font-weight:([\d ]+);font-display:(\w+);src:url\(data:font\/woff2;base64,([^)]+)\)[^;]*;unicode-range:([^}]+)/g;
 
 function fontsNow() {
   const el = document.getElementById('fonts');

@@ -25,8 +25,7 @@ const AGES = (() => {
 // Made at the first compare it decides: a window's first collator loads the collation data,
 // a tenth of a cold start. Texts of the capitals А–Я alone (the sex letters) are in that
 // order by their codes.
-let catColl = null;
-const RX_CAPS = /^[А-Я]+$/;
+let catColl;
 const RX_YEAR = /^(19|20)\d\d$/;
 const RX_OWN = /^(до|св\.?|свыше)\s/i;
 const RX_KG = /^\d{1,3}([.,]\d)?$/;
@@ -171,9 +170,7 @@ function catCmp(x, y) {
 }
 
 function collCmp(x, y) {
-  if (x === y) return 0;
-  if (RX_CAPS.test(x) && RX_CAPS.test(y)) return x < y ? -1 : 1;
-  return (catColl || (catColl = new Intl.Collator('ru', { numeric: true }))).compare(x, y);
+  return /^[А-Я]*$/.test(x + y) ? (x > y) - (x < y) : (catColl = catColl || new Intl.Collator('ru', { numeric: true })).compare(x, y);
 }
 
 function rebuildCats() {
