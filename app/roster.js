@@ -22,7 +22,10 @@ const AGES = (() => {
     f: (f || m).split(' '), short: id === 'sen' ? 'Взрослые' : name.replace(/ (лет|года)$/, '') }));
 })();
 // Numbers in titles compare as numbers: "До 9 лет" before "До 11 лет", 66 kg before 100.
-const CAT_COLL = new Intl.Collator('ru', { numeric: true });
+// Made at the first compare it decides: a window's first collator loads the collation data,
+// a tenth of a cold start. Texts of the capitals А–Я alone (the sex letters) are in that
+// order by their codes.
+let catColl;
 const RX_YEAR = /^(19|20)\d\d$/;
 const RX_OWN = /^(до|св\.?|свыше)\s/i;
 const RX_KG = /^\d{1,3}([.,]\d)?$/;
@@ -163,7 +166,11 @@ function catKeys(c) {
 
 function catCmp(x, y) {
   const a = catKeys(x), b = catKeys(y);
-  return a[0] - b[0] || CAT_COLL.compare(a[1], b[1]) || a[2] - b[2] || CAT_COLL.compare(a[3], b[3]);
+  return a[0] - b[0] || collCmp(a[1], b[1]) || a[2] - b[2] || collCmp(a[3], b[3]);
+}
+
+function collCmp(x, y) {
+  return /^[А-Я]*$/.test(x + y) ? (x > y) - (x < y) : (catColl = catColl || new Intl.Collator('ru', { numeric: true })).compare(x, y);
 }
 
 function rebuildCats() {
@@ -263,4 +270,4 @@ function tbCat() {
 }
 
 export { AGES, ageOf, catFor, catAge, ageOwn, catDur, parseRoster, rebuildCats, athOf, fieldVal, catGs, catDraw,
-  numText, catCmp, kgText, ageDraw, ageGs, tbCat, catLabel, athIn, optAth };
+  numText, catCmp, collCmp, kgText, ageDraw, ageGs, tbCat, catLabel, athIn, optAth };

@@ -580,6 +580,15 @@ test('a cold start lays out its first frame in the page\'s own faces, and the pr
       ['Golos Text 400 900 loaded', 'Golos Text 400 900 loaded', 'Oswald 400 700 loaded', 'Oswald 400 700 loaded'], hash);
     // The print window copies the sheet's text: all four rules, with their data.
     assert.equal(await page.evaluate(() => (document.getElementById('fonts').textContent.match(/@font-face\{[^}]*base64,/g) || []).length), 4, hash);
+    // Each face made from its rule's text has that rule's descriptors, in the rules' order.
+    const desc = await page.evaluate(() => {
+      const rule = r => ['font-family', 'font-style', 'font-weight', 'font-display', 'unicode-range']
+        .map(k => new RegExp('[{;]' + k + ':([^;}]*)').exec(r.replace(/base64,[^)]*/, ''))[1].replace(/"/g, '')).join('|')
+        .replace(/([+-])0+(?=[0-9A-F])/g, '$1');
+      return { rules: document.getElementById('fonts').textContent.match(/@font-face\{[^}]*\}/g).map(rule),
+        faces: [...document.fonts].map(f => [f.family, f.style, f.weight, f.display, f.unicodeRange.replace(/, /g, ',')].join('|')) };
+    });
+    assert.deepEqual(desc.faces, desc.rules, hash);
     await ctx.close();
   }
 });

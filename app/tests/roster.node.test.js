@@ -41,3 +41,20 @@ test('categories: one per id, counted, age groups in order, own ones after by ti
   assert.deepEqual(state.S.cats.map(c => [c.id, c.n]),
     [['u9-М-30', 2], ['u11-М-30', 1], ['g9', 1], ['g10', 1], ['own-a', 1], ['own-b', 1], ['x2', 1], ['x1', 1]]);
 });
+
+// The collator is made only when a compare needs it (a window's first costs a tenth of a cold
+// start): equal texts and texts of the capitals А–Я alone compare by their codes, which must
+// give the collator's own order; everything else goes to the collator.
+test('category keys compare as the Russian numeric collator orders them, with or without it', async () => {
+  const { roster } = await k.load();
+  const coll = new Intl.Collator('ru', { numeric: true });
+  const cases = [['Ж', 'М'], ['М', 'Ж'], ['М', 'М'], ['', 'Ж'], ['Я', 'ЯА'], ['ЙА', 'ИЯ'], ['Е', 'Ё'], ['ЁЖ', 'ЖЕ'],
+    ['ж', 'М'], ['а', 'Б'], ['M', 'М'], ['Группа 9', 'Группа 10'], ['Ежи', 'Ёжики'], ['до 40 кг', 'До 40 кг']];
+  for (const [x, y] of cases) {
+    assert.equal(Math.sign(roster.collCmp(x, y)), Math.sign(coll.compare(x, y)), x + ' / ' + y);
+    assert.equal(Math.sign(roster.collCmp(y, x)), Math.sign(coll.compare(y, x)), y + ' / ' + x);
+  }
+  // every pair of capitals, the fast path's whole alphabet
+  const caps = Array.from({ length: 32 }, (_, i) => String.fromCharCode(0x410 + i));
+  for (const x of caps) for (const y of caps) assert.equal(Math.sign(roster.collCmp(x, y)), Math.sign(coll.compare(x, y)), x + y);
+});

@@ -146,6 +146,31 @@ test('equal category titles keep the order of first appearance', async () => {
     { id: 'x1', title: 'Т', n: 1 }]);
 });
 
+// A window's first collator loads the collation data, a tenth of a cold start: a stored day
+// of standard categories (both sexes, the sex letters compare by their codes) sorts without
+// one; an own category's title still takes the collator, made then.
+test('a cold start sorts standard categories without a collator; own titles get one when compared', async () => {
+  const ath = ['u13-М-34', 'u11-Ж-28', 'u13-Ж-27', 'u11-М-30', 'u13-М-31', 'u11-Ж-26'].map((cat, i) =>
+    ({ id: 'a' + i, name: 'N' + i, year: '', kg: '', sex: cat.includes('Ж') ? 'Ж' : 'М', club: '', cat, catTitle: cat, sort: 0 }));
+  const seed = storedState({ ath, cats: [] });
+  const page = await openPage(await newContext(browser), '', { time: T0, init: seed.init + `;{
+    const C = Intl.Collator;
+    window.__colls = 0;
+    Intl.Collator = function (...a) { window.__colls++; return new C(...a); };
+  }` });
+  await page.waitForSelector('.pulthead');
+  assert.deepEqual(await page.evaluate(() => [S.cats.map(c => c.id), window.__colls]),
+    [['u11-Ж-26', 'u11-Ж-28', 'u11-М-30', 'u13-Ж-27', 'u13-М-31', 'u13-М-34'], 0]);
+  assert.equal(await page.evaluate(() => [...document.querySelectorAll('#selCat option')].length), 7);
+  const own = await page.evaluate(() => {
+    S.ath = S.ath.concat([['own-b', 'Ёжики'], ['own-a', 'Ежи'], ['own-c', 'Группа 10'], ['own-d', 'Группа 9']]
+      .map(([cat, catTitle], i) => ({ id: 'o' + i, name: 'O' + i, cat, catTitle })));
+    rebuildCats();
+    return [S.cats.slice(6).map(c => c.title), window.__colls];
+  });
+  assert.deepEqual(own, [['Группа 9', 'Группа 10', 'Ежи', 'Ёжики'], 1]);
+});
+
 test('load, add to the list, skipped lines, failures keep the text', async () => {
   const page = await open('');
   await loadList(page, 'Иванов, 2014, 32\n2012, М, 40\nПетров, 2014, 33');
