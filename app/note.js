@@ -89,11 +89,6 @@ function ruler(len) {
   return h + '</div>';
 }
 
-function ribbon(list, len) {
-  const r = ribbonMarks(list, len);
-  return '<div class="tl rows' + r.rows + '">' + r.marks.join('') + '</div>';
-}
-
 // One markup string per mark, and the number of rows they take.
 function ribbonMarks(list, len) {
   const last = [];
@@ -144,10 +139,6 @@ function noteTableParts() {
 
 function legend() {
   return NOTE_LEGEND;
-}
-
-function noteCard() {
-  return markup(noteParts());
 }
 
 // The card by sections: its title, the table and the remarks (unless `away`: they then

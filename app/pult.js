@@ -6,7 +6,7 @@
 import { RULES, SIDE_WORD, MATN, DRAW, DRAW_WHY } from './sport.js';
 import { tabName, PROT_TAB, $, headHtml, isTablo } from './screen.js';
 import { S } from './state.js';
-import { sec, secOf, markup, drawScreen, u } from './render.js';
+import { sec, secOf, drawScreen, u } from './render.js';
 import { keysHtml } from './keys.js';
 import { athOf, kgText, catGs } from './roster.js';
 import { manualWin } from './rules.js';
@@ -70,10 +70,6 @@ function btnsHtml(s) {
 function winnerName(side) {
   const ath = athOf(S.bout[side]);
   return ath ? ath.name : SIDE_WORD[side];
-}
-
-function deskHtml() {
-  return markup(deskParts());
 }
 
 // The desk by sections: the head line, the clock with the main button, each side, the tie
