@@ -131,7 +131,7 @@ function noteTableParts() {
     out.push('<tbody>', secOf('n' + s, ['<tr class="' + (s === 'a' ? 'a w' : 'b') + '"><td class="col">' + (s === 'a' ? 'Б' : 'С') + '</td>',
       sec('nm' + s, '<td class="nm"><b>' + u(ath ? ath.name : '') + '</b>' + (ath && ath.club ? '<br><small class="muted">' + u(ath.club) + '</small>' : '') + '</td>'),
       '<td class="hod" style="background-size:' + grid + '"><div class="tl rows' + r.rows + '">', secList('tm' + s, r.marks), '</div></td>',
-      sec('sum' + s, '<td class="sum">' + u(sumText(s)) + '</td><td class="res">' + resText(s) + '</td>'), '</tr>']), '</tbody>');
+      '<td class="sum">', sec('sum' + s, u(sumText(s))), '</td>', sec('res' + s, '<td class="res">' + resText(s) + '</td>'), '</tr>']), '</tbody>');
   });
   out.push('</table>');
   return out;

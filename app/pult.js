@@ -22,7 +22,7 @@ import { renderSettings } from './settings.js';
 function sideParts(s) {
   const b = S.bout;
   return ['<section class="pside ' + s + (b.win === s ? ' won' : '') + '">', sec(s + 'head', sideHead(s)),
-    sec(s + 'vals', valsHtml(s)), sec(s + 'btns', btnsHtml(s)), '</section>'];
+    secOf(s + 'vals', valsParts(s)), sec(s + 'btns', btnsHtml(s)), '</section>'];
 }
 
 function sideHead(s) {
@@ -37,11 +37,13 @@ function sideHead(s) {
   return '<header>' + head + '</header>';
 }
 
-function valsHtml(s) {
+// Each counter's number a section of its own: a score changes one text, and the tiles,
+// their style and their layout stay.
+function valsParts(s) {
   const c = S.bout.sc[s] || {};
-  return '<div class="vals">' + RULES.vals.map(v =>
-    '<div class="v' + (v.k === 'pen' ? ' shido' : '') + '"><b>' + u(c[v.k] || 0) + '</b><span>' + v.t + '</span></div>'
-  ).join('') + '</div>';
+  return ['<div class="vals">'].concat(...RULES.vals.map(v =>
+    ['<div class="v' + (v.k === 'pen' ? ' shido' : '') + '"><b>', sec(s + v.k, u(c[v.k] || 0)), '</b><span>' + v.t + '</span></div>']
+  ), '</div>');
 }
 
 function scoreCell(s, k, label) {
