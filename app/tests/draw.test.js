@@ -132,6 +132,28 @@ test('a pressed button keeps no keyboard focus: Enter repeats nothing, Space sti
   await ctx.close();
 });
 
+// Nor does it take the keyboard while held: the redraw had to take it back inside the click,
+// which forced the style of the whole panel there. A field in use lets go on the press.
+test('a held press leaves the keyboard nowhere, and takes it out of a field', async () => {
+  const { ctx, page } = await k.fresh(browser, '', k.paired());
+  const yu = '[data-act="sc"][data-s="a"][data-k="yu"][data-d="1"]';
+  const held = async () => {
+    await page.locator(yu).scrollIntoViewIfNeeded();
+    const r = await page.locator(yu).boundingBox();
+    await page.mouse.move(r.x + r.width / 2, r.y + r.height / 2);
+    await page.mouse.down();
+    const during = await page.evaluate(q => [document.activeElement.tagName, document.querySelector(q).matches(':active')], yu);
+    await page.mouse.up();
+    return during;
+  };
+  assert.deepEqual(await held(), ['BODY', true], 'nothing had the keyboard: the button looks pressed, takes no focus');
+  await page.focus('#secnote');
+  assert.deepEqual(await held(), ['BUTTON', true], 'the remarks field lets go on the press');
+  assert.equal(await page.evaluate(() => document.activeElement === document.body), true, 'the click leaves no focus');
+  assert.equal((await k.bout(page)).sc.a.yu, 2);
+  await ctx.close();
+});
+
 // The first frame of a cold start goes without the note card's layout; the card is in the
 // document all along and drawn from the first contentful paint, or by the next redraw, or a
 // second later in a window whose paint is never reported. That second is the page's timer
