@@ -72,10 +72,11 @@ function onClick(e) {
   if (el) actOn(el);
 }
 
-// A pressed button takes no focus while no other element holds it: the redraw would take
-// it away again, and that blur forced the style of the whole panel inside the click.
+// A panel's pressed button takes no focus while no other element holds it: the redraw would
+// take it away again, and that blur forced the style of the whole panel inside the click.
+// The board's buttons keep theirs: they stay in sight while one has it.
 function onPress(e) {
-  if (document.activeElement === document.body && e.target.closest('button[data-act]')) e.preventDefault();
+  if (!isTablo() && document.activeElement === document.body && e.target.closest('button[data-act]')) e.preventDefault();
 }
 
 // A click and a key (keys.js) run an element's action the same way.
