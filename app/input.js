@@ -72,6 +72,13 @@ function onClick(e) {
   if (el) actOn(el);
 }
 
+// A panel's pressed button takes no focus while no other element holds it: the redraw would
+// take it away again, and that blur forced the style of the whole panel inside the click.
+// The board's buttons keep theirs: they stay in sight while one has it.
+function onPress(e) {
+  if (!isTablo() && document.activeElement === document.body && e.target.closest('button[data-act]')) e.preventDefault();
+}
+
 // A click and a key (keys.js) run an element's action the same way.
 function actOn(el) {
   if (el.hasAttribute('data-go')) {
@@ -104,17 +111,14 @@ function onInput(e) {
   if (el && el.id === 'secnote') noteInput(el.value);
 }
 
-function onKey(e) {
-  keyDown(e);
-}
-
 function bindInput() {
   if (inputBound) return;
   inputBound = true;
   document.addEventListener('click', onClick);
   document.addEventListener('change', onChange);
   document.addEventListener('input', onInput);
-  document.addEventListener('keydown', onKey);
+  document.addEventListener('keydown', keyDown);
+  document.addEventListener('mousedown', onPress);
   window.addEventListener('hashchange', onHash);
 }
 

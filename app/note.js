@@ -89,11 +89,6 @@ function ruler(len) {
   return h + '</div>';
 }
 
-function ribbon(list, len) {
-  const r = ribbonMarks(list, len);
-  return '<div class="tl rows' + r.rows + '">' + r.marks.join('') + '</div>';
-}
-
 // One markup string per mark, and the number of rows they take.
 function ribbonMarks(list, len) {
   const last = [];
@@ -136,7 +131,7 @@ function noteTableParts() {
     out.push('<tbody>', secOf('n' + s, ['<tr class="' + (s === 'a' ? 'a w' : 'b') + '"><td class="col">' + (s === 'a' ? 'Б' : 'С') + '</td>',
       sec('nm' + s, '<td class="nm"><b>' + u(ath ? ath.name : '') + '</b>' + (ath && ath.club ? '<br><small class="muted">' + u(ath.club) + '</small>' : '') + '</td>'),
       '<td class="hod" style="background-size:' + grid + '"><div class="tl rows' + r.rows + '">', secList('tm' + s, r.marks), '</div></td>',
-      sec('sum' + s, '<td class="sum">' + u(sumText(s)) + '</td><td class="res">' + resText(s) + '</td>'), '</tr>']), '</tbody>');
+      '<td class="sum">', sec('sum' + s, u(sumText(s))), '</td>', sec('res' + s, '<td class="res">' + resText(s) + '</td>'), '</tr>']), '</tbody>');
   });
   out.push('</table>');
   return out;
@@ -144,10 +139,6 @@ function noteTableParts() {
 
 function legend() {
   return NOTE_LEGEND;
-}
-
-function noteCard() {
-  return markup(noteParts());
 }
 
 // The card by sections: its title, the table and the remarks (unless `away`: they then

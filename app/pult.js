@@ -6,7 +6,7 @@
 import { RULES, SIDE_WORD, MATN, DRAW, DRAW_WHY } from './sport.js';
 import { tabName, PROT_TAB, $, headHtml, isTablo } from './screen.js';
 import { S } from './state.js';
-import { sec, secOf, markup, drawScreen, u } from './render.js';
+import { sec, secOf, drawScreen, u } from './render.js';
 import { keysHtml } from './keys.js';
 import { athOf, kgText, catGs } from './roster.js';
 import { manualWin } from './rules.js';
@@ -22,7 +22,7 @@ import { renderSettings } from './settings.js';
 function sideParts(s) {
   const b = S.bout;
   return ['<section class="pside ' + s + (b.win === s ? ' won' : '') + '">', sec(s + 'head', sideHead(s)),
-    sec(s + 'vals', valsHtml(s)), sec(s + 'btns', btnsHtml(s)), '</section>'];
+    secOf(s + 'vals', valsParts(s)), sec(s + 'btns', btnsHtml(s)), '</section>'];
 }
 
 function sideHead(s) {
@@ -37,11 +37,13 @@ function sideHead(s) {
   return '<header>' + head + '</header>';
 }
 
-function valsHtml(s) {
+// Each counter's number a section of its own: a score changes one text, and the tiles,
+// their style and their layout stay.
+function valsParts(s) {
   const c = S.bout.sc[s] || {};
-  return '<div class="vals">' + RULES.vals.map(v =>
-    '<div class="v' + (v.k === 'pen' ? ' shido' : '') + '"><b>' + u(c[v.k] || 0) + '</b><span>' + v.t + '</span></div>'
-  ).join('') + '</div>';
+  return ['<div class="vals">'].concat(...RULES.vals.map(v =>
+    ['<div class="v' + (v.k === 'pen' ? ' shido' : '') + '"><b>', sec(s + v.k, u(c[v.k] || 0)), '</b><span>' + v.t + '</span></div>']
+  ), '</div>');
 }
 
 function scoreCell(s, k, label) {
@@ -70,10 +72,6 @@ function btnsHtml(s) {
 function winnerName(side) {
   const ath = athOf(S.bout[side]);
   return ath ? ath.name : SIDE_WORD[side];
-}
-
-function deskHtml() {
-  return markup(deskParts());
 }
 
 // The desk by sections: the head line, the clock with the main button, each side, the tie

@@ -54,12 +54,13 @@ function fieldsReset(sels) {
 // not, as when every element was replaced: Enter on it would repeat the action unasked.
 function render() {
   if (drawHeld || !screens) return;
-  const back = fieldsKept();
+  // The board has no fields to keep.
+  const tb = isTablo(), back = tb ? () => {} : fieldsKept();
   // Before the drawing: a blur after it forced the style of all that was drawn at once.
   const was = document.activeElement;
   if (was && !was.id && was !== document.body && was.closest && was.closest('#app')) was.blur();
   try {
-    if (isTablo()) screens.tablo();
+    if (tb) screens.tablo();
     else screens.pult();
   } catch (e) {
     drawnHash = null;

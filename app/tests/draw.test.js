@@ -50,19 +50,20 @@ test('a long bout drawn by sections ends every step as a whole redraw, on the pa
   await ctx.close();
 });
 
-// A score draws its side's counters, its note row and the marks after the first that
-// differs; the header, the pair card, the side's name and buttons, the other side and the
-// marks before stay the elements they were (the whole side was drawn again once).
+// A score writes its side's counter and its note row's sum as text in place and draws the
+// marks after the first that differs; the header, the pair card, the side's name, tiles and
+// buttons, the other side and the marks before stay the elements they were (the whole side
+// was drawn again once, then its tiles: their style and layout were redone on every score).
 test('a score draws its own sections only, and of the marks only the new one', async () => {
   const ev = (side, at) => ({ e: 'score', side, kind: 'yu', at });
   const { ctx, page } = await k.fresh(browser, '', k.paired({ sc: { a: { yu: 2 } }, log: [{ e: 'hajime', at: 0 }, ev('a', 10000), ev('a', 20000)],
     time: { dur: 120000, left: 90000, run: false, at: k.T0 } }));
   const KEEP = ['.pulthead', '.pickcard', '.clockrow', '.foot', '.pside.a', '.pside.a header', '.pside.a .btns', '.pside.b', 'tr.b',
-    'tr.a td.nm', 'tr.a .tm', 'th.hodh .ruler', '#secnote'];
+    'tr.a td.nm', 'tr.a .tm', 'th.hodh .ruler', '#secnote', '.pside.a .vals', '.pside.a .v b', 'tr.a td.sum'];
   const kept = () => page.evaluate(keep => {
     const was = window.__was || {};
     const out = {};
-    for (const q of keep.concat(['.pside.a .vals', 'tr.a td.sum'])) { out[q] = was[q] === document.querySelector(q); was[q] = document.querySelector(q); }
+    for (const q of keep) { out[q] = was[q] === document.querySelector(q); was[q] = document.querySelector(q); }
     window.__was = was;
     return out;
   }, KEEP);
@@ -70,7 +71,8 @@ test('a score draws its own sections only, and of the marks only the new one', a
   await k.sc(page, 'a', 'yu');
   const same = await kept();
   for (const q of KEEP) assert.equal(same[q], true, q + ' kept');
-  assert.deepEqual([same['.pside.a .vals'], same['tr.a td.sum']], [false, false], 'the scoring side\'s counters drawn again');
+  assert.deepEqual(await page.$$eval('.pside.a .v b, tr.a td.sum', els => els.map(el => el.textContent)), ['0', '0', '3', '0', '0–0–3'],
+    'the scoring side\'s counters written anew');
   assert.deepEqual(await page.$$eval('tr.a .tm small', ms => ms.map(m => m.textContent)), ['0:10', '0:20', '0:30']);
   await ctx.close();
 });
@@ -127,6 +129,28 @@ test('a pressed button keeps no keyboard focus: Enter repeats nothing, Space sti
   assert.deepEqual([b.sc.a.yu, b.undo.length, b.time.left], [2, 2, 130000], 'one undo, one correction');
   await page.keyboard.press('Space');
   assert.equal((await k.bout(page)).time.run, true);
+  await ctx.close();
+});
+
+// Nor does it take the keyboard while held: the redraw had to take it back inside the click,
+// which forced the style of the whole panel there. A field in use lets go on the press.
+test('a held press leaves the keyboard nowhere, and takes it out of a field', async () => {
+  const { ctx, page } = await k.fresh(browser, '', k.paired());
+  const yu = '[data-act="sc"][data-s="a"][data-k="yu"][data-d="1"]';
+  const held = async () => {
+    await page.locator(yu).scrollIntoViewIfNeeded();
+    const r = await page.locator(yu).boundingBox();
+    await page.mouse.move(r.x + r.width / 2, r.y + r.height / 2);
+    await page.mouse.down();
+    const during = await page.evaluate(q => [document.activeElement.tagName, document.querySelector(q).matches(':active')], yu);
+    await page.mouse.up();
+    return during;
+  };
+  assert.deepEqual(await held(), ['BODY', true], 'nothing had the keyboard: the button looks pressed, takes no focus');
+  await page.focus('#secnote');
+  assert.deepEqual(await held(), ['BUTTON', true], 'the remarks field lets go on the press');
+  assert.equal(await page.evaluate(() => document.activeElement === document.body), true, 'the click leaves no focus');
+  assert.equal((await k.bout(page)).sc.a.yu, 2);
   await ctx.close();
 });
 

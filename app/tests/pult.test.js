@@ -250,8 +250,8 @@ test('hostile texts from the state show as text and run nothing', async () => {
   await ctx.close();
 });
 
-// A side is drawn by its parts (a score's counters alone: draw.test.js): a hold draws the
-// buttons again, a win the whole side; the other side only where it changed.
+// A side is drawn by its parts (a score writes its counter's text alone: draw.test.js): a
+// hold draws the buttons again, a win the whole side; the other side only where it changed.
 test('a side draws again only the part an action changed', async () => {
   const { ctx, page } = await k.fresh(browser, '', k.paired({ time: { dur: 120000, left: 120000, run: true, at: k.T0 } }));
   const mark = () => page.evaluate(() => {
@@ -266,7 +266,7 @@ test('a side draws again only the part an action changed', async () => {
     return [side, ...['header', '.vals', '.btns'].map(sel => side.querySelector(sel))].map(el => (el.__old ? '' : 'new')).join(',');
   }));
   const cases = [
-    ['Shido for blue', () => k.sc(page, 'b', 'pen'), [',,,', ',,new,']],
+    ['Shido for blue', () => k.sc(page, 'b', 'pen'), [',,,', ',,,']],
     ['a hold for blue', () => k.press(page, 'hold', 'b'), [',,,', ',,,new']],
     ['Ippon for white', () => k.sc(page, 'a', 'ip'), ['new,new,new,new', ',,,new']],
   ];
