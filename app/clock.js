@@ -231,16 +231,19 @@ function clkShow(clk) {
     let k = 0;
     for (let i = 0; i < text.length; i++) {
       if (text[i] < '0' || text[i] > '9') continue;
-      if (text[i] !== was[i]) {
-        // The digit's text node takes the new digit: new text would replace the node.
-        const t = digits[k].firstChild;
-        if (t && t.nodeType === 3 && !t.nextSibling) t.data = text[i];
-        else digits[k].textContent = text[i];
-      }
+      if (text[i] !== was[i]) put(digits[k], text[i]);
       k++;
     }
   }
   patched(clk);
+}
+
+// The element's text node takes the new text: new text would replace the node, and the
+// browser would style and lay out the new node.
+function put(el, text) {
+  const t = el.firstChild;
+  if (t && t.nodeType === 3 && !t.nextSibling) t.data = text;
+  else el.textContent = text;
 }
 
 // The end of the regular time, found by every window on its own tick: the clock stops
@@ -336,4 +339,4 @@ function startTick() {
 }
 
 export { clockWith, now, clockCheck, mmss, dgs, left, gsUp, clockTxt, clockReading, fullTime, elapsed, toggleClock,
-  shiftClock, enterGs, endByTime, timeOver, timeUp, startTick, tickPlan, gsOut, GS_OUT_JUDGES };
+  shiftClock, enterGs, endByTime, timeOver, timeUp, startTick, tickPlan, gsOut, put, GS_OUT_JUDGES };
