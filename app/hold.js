@@ -110,7 +110,7 @@ function holdTick() {
   const top = holdMax();
   const sec = holdSec();
   const shown = Math.min(top, sec);
-  // Four ticks a second, a new second once: only what changed is written (a write with
+  // The clock's seconds wake the tick as well: only what changed is written (a write with
   // the same text would still have the browser lay out and paint again).
   const num = $('.medtag.hold b');
   const numText = String(Math.floor(shown));
