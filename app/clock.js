@@ -224,23 +224,29 @@ function clkShow(clk) {
   if (was === text) return;
   clk.__shown = text;
   const digits = clk.children;
-  if (typeof was !== 'string' || was.length !== text.length || digits.length !== text.replace(/[^0-9]/g, '').length ||
-    was.replace(/[0-9]/g, '0') !== text.replace(/[0-9]/g, '0')) {
-    clk.innerHTML = dgs(text);
-  } else {
-    let k = 0;
-    for (let i = 0; i < text.length; i++) {
-      if (text[i] < '0' || text[i] > '9') continue;
-      if (text[i] !== was[i]) {
-        // The digit's text node takes the new digit: new text would replace the node.
-        const t = digits[k].firstChild;
-        if (t && t.nodeType === 3 && !t.nextSibling) t.data = text[i];
-        else digits[k].textContent = text[i];
-      }
+  // Compared character by character, not by patterns: a pattern run once a second is run
+  // cold each time, and cost the tick more than all the rest of its script.
+  let same = typeof was === 'string' && was.length === text.length;
+  let k = 0;
+  for (let i = 0; same && i < text.length; i++) {
+    const c = text[i], d = c >= '0' && c <= '9';
+    if (d !== (was[i] >= '0' && was[i] <= '9') || (!d && c !== was[i])) same = false;
+    else if (d) {
+      if (k < digits.length && c !== was[i]) put(digits[k], c);
       k++;
     }
   }
+  // Another shape (10:00 to 9:59, Golden Score's "+"): drawn anew.
+  if (!same || k !== digits.length) clk.innerHTML = dgs(text);
   patched(clk);
+}
+
+// The element's text node takes the new text: new text would replace the node, and the
+// browser would style and lay out the new node.
+function put(el, text) {
+  const t = el.firstChild;
+  if (t && t.nodeType === 3 && !t.nextSibling) t.data = text;
+  else el.textContent = text;
 }
 
 // The end of the regular time, found by every window on its own tick: the clock stops
@@ -336,4 +342,4 @@ function startTick() {
 }
 
 export { clockWith, now, clockCheck, mmss, dgs, left, gsUp, clockTxt, clockReading, fullTime, elapsed, toggleClock,
-  shiftClock, enterGs, endByTime, timeOver, timeUp, startTick, tickPlan, gsOut, GS_OUT_JUDGES };
+  shiftClock, enterGs, endByTime, timeOver, timeUp, startTick, tickPlan, gsOut, put, GS_OUT_JUDGES };

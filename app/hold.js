@@ -7,7 +7,7 @@ import { S, save } from './state.js';
 import { fieldsReset, render, patched } from './render.js';
 import { fieldVal } from './roster.js';
 import { remember, autoWin } from './rules.js';
-import { now, elapsed, timeOver, timeUp } from './clock.js';
+import { now, elapsed, timeOver, timeUp, put } from './clock.js';
 
 // The rules' own steps, taken before any operator setting replaces
 // RULES.hold.steps; frozen so that nothing can move them later.
@@ -110,7 +110,7 @@ function holdTick() {
   const top = holdMax();
   const sec = holdSec();
   const shown = Math.min(top, sec);
-  // Four ticks a second, a new second once: only what changed is written (a write with
+  // The clock's seconds wake the tick as well: only what changed is written (a write with
   // the same text would still have the browser lay out and paint again).
   const num = $('.medtag.hold b');
   const numText = String(Math.floor(shown));
@@ -118,10 +118,10 @@ function holdTick() {
   const width = (shown / top * 100).toFixed(1) + '%';
   const btn = $('.btns .os.on');
   const btnText = RULES.hold.t + ' — ' + sec + ' с';
-  if (num && num.textContent !== numText) { num.textContent = numText; patched(num); }
+  if (num && num.textContent !== numText) { put(num, numText); patched(num); }
   // The style reads back in its own form ("25%" for "25.0%"): compared with what was set.
   if (bar && bar.__width !== width) { bar.style.width = width; bar.__width = width; patched(bar); }
-  if (btn && btn.textContent !== btnText) { btn.textContent = btnText; patched(btn); }
+  if (btn && btn.textContent !== btnText) { put(btn, btnText); patched(btn); }
   if (sec >= top) stopHold();
 }
 

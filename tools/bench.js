@@ -645,7 +645,10 @@ async function measureProtocol(browser, label, storedText, rows, rate, target) {
 
 // Main-thread time of one window with the clock running and nothing else happening, per
 // second: the scoreboard first (the panel only starts the clock), then the panel alone.
-async function measureTick(browser, label, storedText) {
+// With `hold` an osaekomi runs as well, its seconds apart from the clock's: the panel starts
+// one for the board and then one on the other side for itself, which counts from 0 again,
+// so that neither reaches its top step while measured.
+async function measureTick(browser, label, storedText, hold) {
   const ctx = await h.newContext(browser);
   if (storedText) {
     await ctx.addInitScript(t => {
@@ -672,6 +675,10 @@ async function measureTick(browser, label, storedText) {
   await panel.waitForSelector('.clk');
   await panel.click('[data-act="go"]');
   await panel.waitForFunction(() => S.bout.time.run && !writeDue);
+  if (hold) {
+    await panel.click('.pside.a .os');
+    await panel.waitForFunction(() => S.bout.hold && !writeDue);
+  }
   const tablo = await openPage(ctx, 'tablo');
   await tablo.waitForSelector('.tb');
   await panel.close();
@@ -680,12 +687,16 @@ async function measureTick(browser, label, storedText) {
   const p = await openPage(ctx, '');
   await p.waitForSelector('.clk');
   await tablo.close();
+  if (hold) await p.click('.pside.b .os');
   const c = await busy(p);
-  const run = await p.evaluate(() => S.bout.time.run);
-  if (!run) throw new Error('the clock stopped');
+  const run = await p.evaluate(() => [S.bout.time.run, S.bout.hold]);
+  if (!run[0]) throw new Error('the clock stopped');
+  if (hold && run[1] !== 'b') throw new Error('the hold ended');
+  const what = hold ? 'clock and a hold running ' : 'clock running ';
   for (const [who, r] of [['scoreboard', t], ['control panel', c]]) {
-    line('clock running ' + label + ', ' + who + ' alone: main-thread time per second', r.task, 'ms', TARGET.tick);
-    line('clock running ' + label + ', ' + who + ' alone: script time per second', r.script, 'ms');
+    // A hold's second is a second wake-up and frame each second: no target of its own.
+    line(what + label + ', ' + who + ' alone: main-thread time per second', r.task, 'ms', hold ? undefined : TARGET.tick);
+    line(what + label + ', ' + who + ' alone: script time per second', r.script, 'ms');
   }
   await ctx.close();
 }
@@ -740,6 +751,7 @@ async function main() {
       await measureTick(browser, '(a)', null);
       await measureTick(browser, '(b)', big.text);
       await measureTick(browser, L20, huge.text);
+      await measureTick(browser, '(b)', big.text, true);
     }
     if (part('writes')) {
       await measureWrites(browser, '(b)', big.text);

@@ -23,6 +23,40 @@ test('mmss rounds to the nearest second with halves up, dgs wraps each digit', a
   await give();
 });
 
+// The clock's markup after each reading, and which digit cells kept their text node (1;
+// empty: another count of cells): a digit that changed is written into its node, a new
+// shape of the reading is drawn anew.
+test('the clock writes changed digits into their cells and draws a new shape anew', async () => {
+  const { page, give } = await fresh('');
+  const table = [
+    // [ms, Golden Score, markup put in first, shown, cells kept]
+    [119000, false, null, '1:59', '111'],
+    [118000, false, null, '1:58', '111'],
+    [600000, false, null, '10:00', ''],
+    [599000, false, null, '9:59', ''],
+    [598000, false, null, '9:58', '111'],
+    [5000, true, null, '+0:05', '000'],
+    [6000, true, null, '+0:06', '111'],
+    // Same shape, but the cells are not there (plain text): drawn anew.
+    [7000, true, '+0:08', '+0:07', ''],
+    // One cell short of the digits: drawn anew.
+    [7000, false, '0:<i class="dg">0</i><i class="dg">8</i>', '0:07', ''],
+  ];
+  const got = await page.evaluate(rows => rows.map(([ms, gs, pre]) => {
+    const clk = $('.clk');
+    if (pre !== null) { clk.innerHTML = pre; clk.__shown = undefined; }
+    const before = [...clk.querySelectorAll('.dg')].map(e => e.firstChild);
+    S.bout.gsInf = gs;
+    S.bout.time = { dur: 600000, left: ms, run: false, at: 0 };
+    clkShow(clk);
+    const after = [...clk.querySelectorAll('.dg')].map(e => e.firstChild);
+    return [clk.innerHTML === dgs(clk.textContent), clk.textContent,
+      before.length === after.length ? after.map((t, i) => t === before[i] ? '1' : '0').join('') : ''];
+  }), table);
+  assert.deepEqual(got, table.map(r => [true, r[3], r[4]]));
+  await give();
+});
+
 test('start, pause and resume follow the time record; hajime is logged once', async () => {
   const { page, give } = await fresh('');
   assert.equal(await k.clockText(page), '2:00');

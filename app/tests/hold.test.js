@@ -299,7 +299,9 @@ test('stored steps are applied at start-up and shown on the settings screen', as
     'Считать удержание до Waza-ari (10 сек)', 'Считать удержание до Ippon (500 сек)']);
 });
 
-test('the scoreboard patches the hold tag and its bar while the clock runs', async () => {
+// Patched in place: the count's and the button's text nodes take the new seconds (a new
+// node would have the browser style and lay out the screen around it again).
+test('the scoreboard patches the hold tag and its bar, the panel its button, in place while the clock runs', async () => {
   const ctx = await newContext(browser);
   const pult = await openPage(ctx, '', { time: T0 });
   await pult.waitForSelector('.mainbtn');
@@ -309,7 +311,15 @@ test('the scoreboard patches the hold tag and its bar while the clock runs', asy
   // day back under the panel, which the page takes for a clock correction.
   const board = await openPage(ctx, 'tablo');
   await board.waitForSelector('.medtag.hold b');
+  const keep = (page, sel) => page.evaluate(q => { window.__kept = document.querySelector(q).firstChild; }, sel);
+  const kept = (page, sel) => page.evaluate(q => {
+    const t = document.querySelector(q).firstChild;
+    return [t === window.__kept, t.data];
+  }, sel);
+  await keep(board, '.medtag.hold b');
+  await keep(pult, '.pside.b .os.on');
   await board.clock.runFor(5100);
-  assert.equal(await board.textContent('.medtag.hold b'), '5');
+  assert.deepEqual(await kept(board, '.medtag.hold b'), [true, '5']);
+  assert.deepEqual(await kept(pult, '.pside.b .os.on'), [true, 'Osaekomi — 5 с']);
   assert.equal(await board.evaluate(() => document.querySelector('.medtag.hold .osbar span').style.width), '25%');
 });
