@@ -1,9 +1,11 @@
 // The page's entry, the only module whose top-level code touches the browser: start-up,
 // once, in this order. First the calls upward are handed in (wiring.js), and the screens'
 // drawers to render.js, which does not import them. Nothing here saves: the filled-in
-// clock and the rebuilt categories reach storage with the next save. The screen is drawn from local storage at once; the durable copy is
-// read meanwhile and taken only when it is later (then the screen is drawn again), and the
-// other windows are asked for a later state after it.
+// clock and the rebuilt categories reach storage with the next save. The screen is drawn
+// from local storage at once; the durable copy is read once it is on the screen (its read
+// and its check cost a cold start's first paint a tenth with a day's lists) and taken only
+// when it is later (then the screen is drawn again), and the other windows are asked for a
+// later state after it.
 import { S, loadState, fillTime } from './state.js';
 import { drawScreensWith, render, noteLater } from './render.js';
 import { rebuildCats } from './roster.js';
@@ -34,8 +36,7 @@ bindInput();
 startTick();
 fillTime(S);
 rebuildCats();
-noteLater();
+noteLater(() => durStart(askOthers));
 render();
 bindWake();
 bindWipe();
-durStart(askOthers);

@@ -16,6 +16,7 @@ const DAMAGED = 'Сохранённые в браузере данные пов�
 let drawn = null;
 let tplEl = null;
 let coldFirst = false;
+let paintThen = null;
 // The fragment the screen in place was drawn for: a tab's click draws its screen at once,
 // and the hashchange event that follows has nothing left to draw.
 let drawnHash = null;
@@ -211,9 +212,12 @@ function patched(el) {
 // A cold start paints its first frame without laying out the note card, the largest part
 // of the panel (a long bout: hundreds of marks): the card is in the document from the first
 // draw, and drawn on the screen right after the first contentful paint, at the next redraw,
-// or after NOTE_LATE_MS of a window that paints nothing, whichever comes first.
-function noteLater() {
-  if (document.hidden || typeof PerformanceObserver !== 'function') return;
+// or after NOTE_LATE_MS of a window that paints nothing, whichever comes first. `then` runs
+// at that moment too (a task later in a window that waits for no paint): the start-up's work
+// that the first screen does not need, which would otherwise run before its paint.
+function noteLater(then) {
+  paintThen = then;
+  if (document.hidden || typeof PerformanceObserver !== 'function') return void setTimeout(noteNow);
   try {
     const po = new PerformanceObserver(list => {
       if (!list.getEntries().some(e => e.name === 'first-contentful-paint')) return;
@@ -232,8 +236,10 @@ function noteLater() {
 }
 
 function noteNow() {
-  const root = document.documentElement;
+  const root = document.documentElement, f = paintThen;
   if (root.classList.contains('cold')) root.classList.remove('cold');
+  paintThen = null;
+  if (f) f();
 }
 
 // A state the screens cannot be drawn from (crafted or damaged): the window says so
