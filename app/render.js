@@ -212,12 +212,12 @@ function patched(el) {
 // A cold start paints its first frame without laying out the note card, the largest part
 // of the panel (a long bout: hundreds of marks): the card is in the document from the first
 // draw, and drawn on the screen right after the first contentful paint, at the next redraw,
-// or after NOTE_LATE_MS of a window that paints nothing, whichever comes first. `then` runs
-// at that moment too (a task later in a window that waits for no paint): the start-up's work
-// that the first screen does not need, which would otherwise run before its paint.
+// or after NOTE_LATE_MS of a window that paints nothing, whichever comes first. `then`, the
+// start-up's work that the first screen does not need, runs then too (in a window that waits
+// for no paint, once the start-up's script is over): before, it delayed the first paint.
 function noteLater(then) {
+  if (document.hidden || typeof PerformanceObserver !== 'function') return void queueMicrotask(then);
   paintThen = then;
-  if (document.hidden || typeof PerformanceObserver !== 'function') return void setTimeout(noteNow);
   try {
     const po = new PerformanceObserver(list => {
       if (!list.getEntries().some(e => e.name === 'first-contentful-paint')) return;
