@@ -167,10 +167,8 @@ function catKeys(c) {
 // The categories in that order, each one's keys made once: made at every compare, they were
 // most of the cold start's rebuilding of the categories with a day's list. Ties keep the list's order.
 function catSort(list) {
-  return list.map(c => [catKeys(c), c]).sort((x, y) => {
-    const a = x[0], b = y[0];
-    return a[0] - b[0] || collCmp(a[1], b[1]) || a[2] - b[2] || collCmp(a[3], b[3]);
-  }).map(x => x[1]);
+  return list.map(c => [catKeys(c), c])
+    .sort(([a], [b]) => a[0] - b[0] || collCmp(a[1], b[1]) || a[2] - b[2] || collCmp(a[3], b[3])).map(x => x[1]);
 }
 
 function collCmp(x, y) {
