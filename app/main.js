@@ -2,10 +2,10 @@
 // once, in this order. First the calls upward are handed in (wiring.js), and the screens'
 // drawers to render.js, which does not import them. Nothing here saves: the filled-in
 // clock and the rebuilt categories reach storage with the next save. The screen is drawn
-// from local storage at once; the durable copy is read once it is on the screen (its read
-// and its check cost a cold start's first paint a tenth with a day's lists) and taken only
-// when it is later (then the screen is drawn again), and the other windows are asked for a
-// later state after it.
+// from local storage at once, the pair card's lists whole once it is on the screen (pairs.js);
+// the durable copy is read then too (its read and its check cost a cold start's first paint a
+// tenth with a day's lists) and taken only when it is later (then the screen is drawn again),
+// and the other windows are asked for a later state after it.
 import { S, loadState, fillTime } from './state.js';
 import { drawScreensWith, render, noteLater } from './render.js';
 import { rebuildCats } from './roster.js';
@@ -36,7 +36,10 @@ bindInput();
 startTick();
 fillTime(S);
 rebuildCats();
-noteLater(() => durStart(askOthers));
+noteLater(() => {
+  render();
+  durStart(askOthers);
+});
 render();
 bindWake();
 bindWipe();
