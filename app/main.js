@@ -21,6 +21,7 @@ import { renderPult } from './pult.js';
 import { bindInput } from './input.js';
 import { wireUp } from './wiring.js';
 import { fontsNow } from './fonts.js';
+import { pickShort } from './pairs.js';
 
 wireUp();
 // After every redraw: the tick and the screen's wake lock follow what was drawn.
@@ -37,7 +38,7 @@ startTick();
 fillTime(S);
 rebuildCats();
 noteLater(() => {
-  render();
+  if (pickShort) render();
   durStart(askOthers);
 });
 render();

@@ -13,8 +13,11 @@ import { protKeep } from './protocol.js';
 // A cold start's first frame has each list with its chosen entry only, as it shows closed:
 // a day's 40 categories and the pair's names laid out before the first paint cost it a tenth
 // at CPU 4×. The next redraw, right after that paint (main.js), draws the lists whole.
+let pickShort = false;
+
 function pickCard() {
   const b = S.bout;
+  pickShort = coldFirst;
   const out = ['<aside class="card queue pickcard"><h3>Схватка</h3>',
     '<label class="mf">Весовая категория</label><select id="selCat"><option value="">— выберите —</option>'];
   for (const c of Array.isArray(S.cats) ? S.cats : []) {
@@ -145,4 +148,4 @@ function nextBout() {
   render();
 }
 
-export { changePair, nextBout, startBout, load, loadAdd, clearAll, addOne, del, selCatChange, pickCard };
+export { pickShort, changePair, nextBout, startBout, load, loadAdd, clearAll, addOne, del, selCatChange, pickCard };
