@@ -3,9 +3,9 @@
 // drawers to render.js, which does not import them. Nothing here saves: the filled-in
 // clock and the rebuilt categories reach storage with the next save. The screen is drawn
 // from local storage at once, the pair card's lists whole once it is on the screen (pairs.js);
-// the durable copy is read then too (its read and its check cost a cold start's first paint a
-// tenth with a day's lists) and taken only when it is later (then the screen is drawn again),
-// and the other windows are asked for a later state after it.
+// the durable copy is read then too (its read and its check, some 5 ms with a day's lists,
+// came before the first paint) and taken only when it is later (then the screen is drawn
+// again), and the other windows are asked for a later state after it.
 import { S, loadState, fillTime } from './state.js';
 import { drawScreensWith, render, noteLater } from './render.js';
 import { rebuildCats } from './roster.js';
