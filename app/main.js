@@ -1,9 +1,11 @@
 // The page's entry, the only module whose top-level code touches the browser: start-up,
 // once, in this order. First the calls upward are handed in (wiring.js), and the screens'
 // drawers to render.js, which does not import them. Nothing here saves: the filled-in
-// clock and the rebuilt categories reach storage with the next save. The screen is drawn from local storage at once; the durable copy is
-// read meanwhile and taken only when it is later (then the screen is drawn again), and the
-// other windows are asked for a later state after it.
+// clock and the rebuilt categories reach storage with the next save. The screen is drawn
+// from local storage at once, the pair card's lists whole once it is on the screen (pairs.js);
+// the durable copy is read then too (its read and its check, some 5 ms with a day's lists,
+// came before the first paint) and taken only when it is later (then the screen is drawn
+// again), and the other windows are asked for a later state after it.
 import { S, loadState, fillTime } from './state.js';
 import { drawScreensWith, render, noteLater } from './render.js';
 import { rebuildCats } from './roster.js';
@@ -19,6 +21,7 @@ import { renderPult } from './pult.js';
 import { bindInput } from './input.js';
 import { wireUp } from './wiring.js';
 import { fontsNow } from './fonts.js';
+import { pickShort } from './pairs.js';
 
 wireUp();
 // After every redraw: the tick and the screen's wake lock follow what was drawn.
@@ -34,8 +37,10 @@ bindInput();
 startTick();
 fillTime(S);
 rebuildCats();
-noteLater();
+noteLater(() => {
+  if (pickShort) render();
+  durStart(askOthers);
+});
 render();
 bindWake();
 bindWipe();
-durStart(askOthers);

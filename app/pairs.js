@@ -4,24 +4,30 @@
 import { confirmed } from './act.js';
 import { toast } from './screen.js';
 import { S, save } from './state.js';
-import { u, render, fieldsReset } from './render.js';
+import { u, render, fieldsReset, coldFirst } from './render.js';
 import { catLabel, athIn, optAth, fieldVal, parseRoster, rebuildCats } from './roster.js';
 import { boutKept, newBout, freshBout } from './rules.js';
 import { queueList, queueOk, queueHtml, queueTake, queuePrune } from './queue.js';
 import { protKeep } from './protocol.js';
 
+// A cold start's first frame has each list with its chosen entry only, as it shows closed:
+// a day's 40 categories and the pair's names laid out before the first paint cost it a tenth
+// at CPU 4×. The next redraw, right after that paint (main.js), draws the lists whole.
+let pickShort = false;
+
 function pickCard() {
   const b = S.bout;
+  pickShort = coldFirst;
   const out = ['<aside class="card queue pickcard"><h3>Схватка</h3>',
     '<label class="mf">Весовая категория</label><select id="selCat"><option value="">— выберите —</option>'];
   for (const c of Array.isArray(S.cats) ? S.cats : []) {
-    if (!c) continue;
+    if (!c || coldFirst && c.id !== b.cat) continue;
     out.push('<option value="' + u(c.id) + '"' + (b.cat && c.id === b.cat ? ' selected' : '') + '>' +
       u(catLabel(c)) + ' (' + u(c.n) + ')</option>');
   }
   out.push('</select>');
   if (b.cat) {
-    const list = athIn(b.cat);
+    const list = athIn(b.cat).filter(a => !coldFirst || a.id === b.a || a.id === b.b);
     out.push('<label class="mf red">Белый</label><select id="selA">', optAth(list, b.a, b.b), '</select>',
       '<label class="mf blue">Синий</label><select id="selB">', optAth(list, b.b, b.a), '</select>',
       '<div style="margin-top:10px"><button class="btn pri" data-act="startBout" style="width:100%">Начать схватку</button></div>',
@@ -142,4 +148,4 @@ function nextBout() {
   render();
 }
 
-export { changePair, nextBout, startBout, load, loadAdd, clearAll, addOne, del, selCatChange, pickCard };
+export { pickShort, changePair, nextBout, startBout, load, loadAdd, clearAll, addOne, del, selCatChange, pickCard };

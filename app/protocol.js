@@ -6,7 +6,7 @@ import { confirmed } from './act.js';
 import { $, headHtml, PROT_TAB, toast } from './screen.js';
 import { S, isRec, save, txt, num } from './state.js';
 import { render, u } from './render.js';
-import { athOf, catCmp } from './roster.js';
+import { athOf, catSort } from './roster.js';
 import { sumText } from './rules.js';
 import { mmss, fullTime, elapsed } from './clock.js';
 import { PRINTCSS, printFonts, printWindow } from './note.js';
@@ -73,7 +73,7 @@ function protTime(r) {
   return mmss(num(r.reg)) + (r.gs ? ' + GS ' + mmss(num(r.gold)) : '');
 }
 
-// Newest first, in groups by category, the groups in the categories' order (catCmp);
+// Newest first, in groups by category, the groups in the categories' order (catSort);
 // a category no longer listed keeps its place by its own id and title.
 function protGroups() {
   const known = new Map();
@@ -90,7 +90,7 @@ function protGroups() {
     if (!g) groups.set(key, g = { id: r.cat, title: listed ? known.get(r.cat) : txt(r.title), rows: [], multi: multi });
     g.rows.push(r);
   }
-  return [...groups.values()].sort(catCmp);
+  return catSort([...groups.values()]);
 }
 
 function protName(r, x, s) {

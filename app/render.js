@@ -3,7 +3,7 @@
 // escaping and the settings' cards.
 import { curAct } from './act.js';
 import { $, toast, frameHash, isTablo, tabName, headHtml } from './screen.js';
-import { STORE_FAIL_MS, txt, damaged, setDamaged } from './state.js';
+import { STORE_FAIL_MS, txt, damaged, setDamaged, afterPaint } from './state.js';
 
 const U_MARKS = /[&<>"]/;
 const U_ENT = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' };
@@ -15,7 +15,9 @@ const DAMAGED = 'Сохранённые в браузере данные пов�
 // The screen in place: its skeleton and, per section, the markup it was drawn with.
 let drawn = null;
 let tplEl = null;
+// The first redraw of a cold start, which paints before the start-up's work that can wait.
 let coldFirst = false;
+let paintThen;
 // The fragment the screen in place was drawn for: a tab's click draws its screen at once,
 // and the hashchange event that follows has nothing left to draw.
 let drawnHash = null;
@@ -211,9 +213,12 @@ function patched(el) {
 // A cold start paints its first frame without laying out the note card, the largest part
 // of the panel (a long bout: hundreds of marks): the card is in the document from the first
 // draw, and drawn on the screen right after the first contentful paint, at the next redraw,
-// or after NOTE_LATE_MS of a window that paints nothing, whichever comes first.
-function noteLater() {
-  if (document.hidden || typeof PerformanceObserver !== 'function') return;
+// or after NOTE_LATE_MS of a window that paints nothing, whichever comes first. `then`, the
+// start-up's work that the first screen does not need, runs then too (in a window that waits
+// for no paint, once the start-up's script is over): before, it delayed the first paint.
+function noteLater(then) {
+  if (document.hidden || typeof PerformanceObserver !== 'function') return void queueMicrotask(then);
+  paintThen = then;
   try {
     const po = new PerformanceObserver(list => {
       if (!list.getEntries().some(e => e.name === 'first-contentful-paint')) return;
@@ -223,17 +228,16 @@ function noteLater() {
     po.observe({ type: 'paint', buffered: true });
     document.documentElement.classList.add('cold');
     coldFirst = true;
-    if (typeof scheduler === 'object' && scheduler && typeof scheduler.postTask === 'function') {
-      scheduler.postTask(noteNow, { delay: NOTE_LATE_MS }).catch(() => {});
-    } else {
-      setTimeout(noteNow, NOTE_LATE_MS);
-    }
+    afterPaint(noteNow, NOTE_LATE_MS);
   } catch (e) { noteNow(); }
 }
 
 function noteNow() {
-  const root = document.documentElement;
+  const root = document.documentElement, f = paintThen;
   if (root.classList.contains('cold')) root.classList.remove('cold');
+  paintThen = null;
+  coldFirst = false;
+  f && f();
 }
 
 // A state the screens cannot be drawn from (crafted or damaged): the window says so
@@ -324,5 +328,5 @@ function setCard(title, body) {
   return '<div class="mcard"><h2>' + title + '</h2>' + body + '</div>';
 }
 
-export { drawScreensWith, setDrawHeld, fieldsReset, render, sec, secList, secOf, markup, drawScreen, patched,
+export { coldFirst, drawScreensWith, setDrawHeld, fieldsReset, render, sec, secList, secOf, markup, drawScreen, patched,
   noteLater, u, onHash, setField, setBtn, setCard };

@@ -164,9 +164,11 @@ function catKeys(c) {
   return [AGES.indexOf(g), sex, kg || 0, txt(c && c.title)];
 }
 
-function catCmp(x, y) {
-  const a = catKeys(x), b = catKeys(y);
-  return a[0] - b[0] || collCmp(a[1], b[1]) || a[2] - b[2] || collCmp(a[3], b[3]);
+// The categories in that order, each one's keys made once: made at every compare, they were
+// most of the cold start's rebuilding of the categories with a day's list. Ties keep the list's order.
+function catSort(list) {
+  return list.map(c => [catKeys(c), c])
+    .sort(([a], [b]) => a[0] - b[0] || collCmp(a[1], b[1]) || a[2] - b[2] || collCmp(a[3], b[3])).map(x => x[1]);
 }
 
 function collCmp(x, y) {
@@ -186,8 +188,7 @@ function rebuildCats() {
     }
     c.n++;
   }
-  list.sort(catCmp);
-  S.cats = list;
+  S.cats = catSort(list);
 }
 
 // A weight as Russian readers write it, with a decimal comma: 24,5. Stored as a number.
@@ -270,4 +271,4 @@ function tbCat() {
 }
 
 export { AGES, ageOf, catFor, catAge, ageOwn, catDur, parseRoster, rebuildCats, athOf, fieldVal, catGs, catDraw,
-  numText, catCmp, collCmp, kgText, ageDraw, ageGs, tbCat, catLabel, athIn, optAth };
+  numText, catSort, collCmp, kgText, ageDraw, ageGs, tbCat, catLabel, athIn, optAth };

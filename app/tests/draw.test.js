@@ -162,20 +162,33 @@ test('a held press leaves the keyboard nowhere, and takes it out of a field', as
 const NO_PAINT = `window.PerformanceObserver = function () { return { observe() {}, disconnect() {} }; };
   Object.defineProperty(window, 'scheduler', { value: undefined, configurable: true });`;
 
-test('a cold start draws the note card after its first paint; the card is in the document from the start', async () => {
+test('a cold start draws the note card and the pair card\'s lists whole after its first paint; the card is in the document from the start', async () => {
   const seed = k.paired({ log: [{ e: 'hajime', at: 0 }, { e: 'score', side: 'a', kind: 'yu', at: 5000 }] });
   const cold = p => p.evaluate(() => [document.documentElement.classList.contains('cold'),
     getComputedStyle(document.querySelector('.secnote')).contentVisibility, document.querySelectorAll('.secnote .tm').length]);
+  // The start-up's work that can wait (the durable copy's read, the pair card's lists whole)
+  // waits with the card, so the window is not opened with the kit's wait for that read. The
+  // lists show closed as they will whole: each with its chosen entry.
+  seed.ath.push(k.athlete('a3', 'Сидоров Олег'), k.athlete('a4', 'Козлов Илья', { cat: 'm46', catTitle: 'Юноши 46 кг' }));
+  const lists = p => p.evaluate(() => ['#selCat', '#selA', '#selB'].map(sel => {
+    const el = document.querySelector(sel);
+    return [el.options.length, el.value, el.selectedOptions[0].textContent];
+  }));
+  const whole = [[3, 'm42', 'Юноши 42 кг (3)'], [4, 'a1', 'Иванов Иван · Самбо-70 · 42 кг'], [4, 'a2', 'Петров Пётр · 41,5 кг']];
   let { ctx, page } = await k.fresh(browser, '', seed);
   assert.equal((await cold(page))[2], 1, 'the marks are in the document');
+  assert.deepEqual(await lists(page), whole, 'the lists whole once painted');
   await page.waitForFunction(() => !document.documentElement.classList.contains('cold'));
   assert.deepEqual(await cold(page), [false, 'visible', 1]);
   await ctx.close();
   for (const redraw of [true, false]) {
     ctx = await h.newContext(browser);
     await ctx.addInitScript(NO_PAINT);
-    page = await k.open(ctx, '', seed);
+    page = await h.openPage(ctx, '', Object.assign(h.storedState(seed), { time: k.T0 }));
+    await page.waitForFunction(() => document.querySelector('.secnote'));
     assert.deepEqual(await cold(page), [true, 'hidden', 1], 'not drawn yet');
+    assert.equal(await page.evaluate(() => durReady), false, 'the copy waits too');
+    assert.deepEqual(await lists(page), whole.map(([n, v, t], i) => [i ? 3 : 2, v, t]), 'the lists with their chosen entries');
     if (redraw) {
       await page.evaluate(() => document.querySelector('[data-act="t"][data-d="1"]').click());
       assert.deepEqual(await cold(page), [false, 'visible', 1], 'drawn by the redraw');
@@ -185,6 +198,8 @@ test('a cold start draws the note card after its first paint; the card is in the
       await page.clock.runFor(200);
       assert.deepEqual(await cold(page), [false, 'visible', 1], 'drawn a second later');
     }
+    await page.waitForFunction(() => durReady);
+    assert.deepEqual(await lists(page), whole, 'the lists whole');
     assert.deepEqual(page.errors || [], []);
     await ctx.close();
   }

@@ -128,6 +128,42 @@ test('start-up takes the later of the copy and local storage and brings the othe
   }
 });
 
+// The copy is read after the first screen is painted, not before it (its read and check
+// held back a cold start's first paint); a window that waits for no paint reads it at once.
+test('start-up reads the copy once the screen is painted, or at once in a hidden window, and takes it when later', async () => {
+  const rec = (seq, yu) => {
+    const r = k.paired({ sc: { a: { yu } } });
+    delete r.seq;
+    return JSON.stringify(Object.assign(r, { from: 'wq', auto: false, seq }));
+  };
+  const SPY_OPEN = `(() => {
+    const open = IDBFactory.prototype.open;
+    IDBFactory.prototype.open = function () { window.__openAt = performance.now(); return open.apply(this, arguments); };
+  })()`;
+  const HIDDEN = `Object.defineProperty(Document.prototype, 'hidden', { configurable: true, get: () => true })`;
+  for (const [row, init] of [['painted', SPY_OPEN], ['hidden', SPY_OPEN + ';' + HIDDEN]]) {
+    const ctx = await h.newContext(browser);
+    const first = await k.open(ctx, '', undefined, true);
+    await first.evaluate(([local, dur]) => new Promise(res => {
+      localStorage.setItem(KEY, local);
+      const t = durDb.transaction('state', 'readwrite');
+      t.objectStore('state').put(dur, 'S');
+      t.oncomplete = res;
+    }), [rec(8, 1), rec(12, 5)]);
+    await first.close();
+    const page = await h.openPage(ctx, '', { init });
+    await h.drawnWait(page);
+    await settled(page);
+    assert.equal(await page.textContent('.pside.a .v:nth-child(3) b'), '5', row + ': the later copy drawn');
+    if (row === 'painted') {
+      const [at, fcp] = await page.evaluate(() => [window.__openAt, performance.getEntriesByName('first-contentful-paint')[0].startTime]);
+      assert.ok(at >= fcp, 'opened at ' + at + ' ms, painted at ' + fcp + ' ms');
+    }
+    assert.deepEqual(page.errors || [], [], row);
+    await ctx.close();
+  }
+});
+
 // A click that changes no list writes a small record to the copy, laid over its whole one:
 // after a kill the copy is read as storage is, the small record only over the whole record
 // it names, and local storage is brought up with a whole record of the state taken.

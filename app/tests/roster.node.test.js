@@ -31,7 +31,7 @@ test('roster lines: name, year, sex, weight or an own category, club; lines with
 });
 
 // Once in plain collation order ("До 11 лет" before "До 9 лет"): now the age groups in the
-// table's order (catCmp), own categories after them by title, numbers read as numbers.
+// table's order (catSort), own categories after them by title, numbers read as numbers.
 test('categories: one per id, counted, age groups in order, own ones after by title, ties as they came', async () => {
   const { roster, state } = await k.load();
   const a = (cat, catTitle) => ({ id: 'a' + Math.random().toString(36).slice(2, 7), name: 'x', cat, catTitle });
