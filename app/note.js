@@ -40,7 +40,7 @@ const PRINTCSS = '@page{size:A4 landscape;margin:0}'
   + 'background-origin:content-box;background-clip:content-box;background-repeat:repeat}'
   + '.tl{position:relative;height:40px}'
   + noteRowsCss(NOTE_ROWS)
-  + '.tm{position:absolute;top:2px;transform:translateX(-50%);line-height:1.1;white-space:nowrap;text-align:center}'
+  + '.tm{position:absolute;left:0;top:2px;transform:translateX(-50%);line-height:1.1;white-space:nowrap;text-align:center}'
   + '.tm b{display:block;font-size:17px}.tm small{display:block;font-size:10px;color:#555}'
   + '.tl.ruler{height:16px;margin-top:4px;border-top:1px solid #999}'
   + '.ruler span{position:absolute;top:2px;transform:translateX(-50%);font-size:10px;font-weight:normal;color:#555;white-space:nowrap}'
@@ -101,7 +101,7 @@ function ribbonMarks(list, len) {
     // past the rows the styles can place, the row whose last mark is furthest back
     if (r >= NOTE_ROWS) r = last.indexOf(Math.min(...last));
     last[r] = pos;
-    out.push('<span class="tm r' + r + '" style="left:' + pos.toFixed(1) + '%"><b>' + markText(ev) + '</b><small>' + mmss(at) + '</small></span>');
+    out.push('<span class="tm r' + r + '" style="margin-left:' + pos.toFixed(1) + '%"><b>' + markText(ev) + '</b><small>' + mmss(at) + '</small></span>');
   });
   return { marks: out, rows: Math.max(1, last.length) };
 }

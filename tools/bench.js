@@ -669,7 +669,8 @@ async function measureTick(browser, label, storedText, hold) {
     const b = await read();
     await cdp.detach();
     const s = b.Timestamp - a.Timestamp;
-    return { task: (b.TaskDuration - a.TaskDuration) * 1000 / s, script: (b.ScriptDuration - a.ScriptDuration) * 1000 / s };
+    return { task: (b.TaskDuration - a.TaskDuration) * 1000 / s, script: (b.ScriptDuration - a.ScriptDuration) * 1000 / s,
+      cpu: (b.ThreadTime - a.ThreadTime) * 1000 / s };
   };
   const panel = await openPage(ctx, '');
   await panel.waitForSelector('.clk');
@@ -697,6 +698,9 @@ async function measureTick(browser, label, storedText, hold) {
     // A hold's second is a second wake-up and frame each second: no target of its own.
     line(what + label + ', ' + who + ' alone: main-thread time per second', r.task, 'ms', hold ? undefined : TARGET.tick);
     line(what + label + ', ' + who + ' alone: script time per second', r.script, 'ms');
+    // The thread's CPU time leaves out the waits for a core that a loaded machine adds to
+    // the tasks' wall time: the steadier figure to compare two pages by.
+    line(what + label + ', ' + who + ' alone: main-thread CPU time per second', r.cpu, 'ms');
   }
   await ctx.close();
 }

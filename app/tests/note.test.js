@@ -20,7 +20,9 @@ function readNote(page) {
       const tl = tr.querySelector('td.hod > .tl');
       return {
         tl: tl.className,
-        marks: [...tl.querySelectorAll('.tm')].map(m => [m.className, m.getAttribute('style'), m.querySelector('b').innerHTML, m.querySelector('small').textContent]),
+        // the place drawn: the instant as a percentage of the scale's width, and the top
+        marks: [...tl.querySelectorAll('.tm')].map(m => [m.className, m.getAttribute('style'), m.querySelector('b').innerHTML, m.querySelector('small').textContent,
+          ((r, t) => [Number(((r.left - t.left) / t.width * 100).toFixed(1)), r.top - t.top])(m.getBoundingClientRect(), tl.getBoundingClientRect())]),
         nm: tr.querySelector('td.nm').innerHTML,
         sum: tr.querySelector('td.sum').textContent,
         res: tr.querySelector('td.res').innerHTML,
@@ -113,7 +115,10 @@ test('marks are clamped to 1–98 % and packed into the lowest row with 9 points
     await show(page, { dur: 100 }, { log: [HAJIME].concat(pcts.map(p => score('b', 'yu', at(p)))) });
     const n = await readNote(page);
     assert.deepEqual(n.b.marks.map(m => m[0]), rows.map(r => 'tm ' + r), String(pcts));
-    assert.deepEqual(n.b.marks.map(m => m[1]), pcts.map(p => `left:${p.toFixed(1)}%`));
+    // Moved by a margin, not positioned: marks placed by `left` would be layers of their own.
+    assert.deepEqual(n.b.marks.map(m => m[1]), pcts.map(p => `margin-left:${p.toFixed(1)}%`));
+    // centred on its instant, on its row's 32 px pitch
+    assert.deepEqual(n.b.marks.map(m => m[4]), pcts.map((p, i) => [p, 3 + 32 * Number(rows[i].slice(1))]));
     assert.equal(n.b.tl, 'tl ' + tl);
     assert.equal(n.a.tl, 'tl rows1');
   }
@@ -122,10 +127,11 @@ test('marks are clamped to 1–98 % and packed into the lowest row with 9 points
   const crowd = await readNote(page);
   assert.equal(crowd.a.tl, 'tl rows12');
   assert.deepEqual(crowd.a.marks.slice(11).map(m => m[0]), ['tm r11', 'tm r0', 'tm r0']);
+  assert.deepEqual(crowd.a.marks.slice(10).map(m => m[4][1]), [323, 355, 3, 3]);
 
   await show(page, { dur: 120 }, { log: [score('a', 'wa', 0), score('a', 'yu', 118999)] });
   const edge = await readNote(page);
-  assert.deepEqual(edge.a.marks.map(m => [m[1], m[3]]), [['left:1.0%', '0:00'], ['left:98.0%', '1:59']]);
+  assert.deepEqual(edge.a.marks.map(m => [m[1], m[3], m[4][0]]), [['margin-left:1.0%', '0:00', 1], ['margin-left:98.0%', '1:59', 98]]);
   await ctx.close();
 });
 
