@@ -5,7 +5,7 @@
 'use strict';
 const path = require('path');
 const { pathToFileURL } = require('url');
-const { writeFileSync, mkdirSync } = require('fs');
+const { writeFileSync, mkdirSync, readFileSync } = require('fs');
 const { execFileSync } = require('child_process');
 const { buildPage } = require('./build-page');
 
@@ -643,6 +643,26 @@ async function measureProtocol(browser, label, storedText, rows, rate, target) {
   await ctx.close();
 }
 
+// Main-thread time of a window per second over TICK_SECONDS, after a second to settle:
+// the tasks' wall time, their script, and the thread's CPU time.
+async function perSecond(page) {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Performance.enable');
+  await new Promise(res => setTimeout(res, 1000));
+  const read = async () => {
+    const m = {};
+    for (const x of (await cdp.send('Performance.getMetrics')).metrics) m[x.name] = x.value;
+    return m;
+  };
+  const a = await read();
+  await new Promise(res => setTimeout(res, TICK_SECONDS * 1000));
+  const b = await read();
+  await cdp.detach();
+  const s = b.Timestamp - a.Timestamp;
+  return { task: (b.TaskDuration - a.TaskDuration) * 1000 / s, script: (b.ScriptDuration - a.ScriptDuration) * 1000 / s,
+    cpu: (b.ThreadTime - a.ThreadTime) * 1000 / s };
+}
+
 // Main-thread time of one window with the clock running and nothing else happening, per
 // second: the scoreboard first (the panel only starts the clock), then the panel alone.
 // With `hold` an osaekomi runs as well, its seconds apart from the clock's: the panel starts
@@ -655,23 +675,6 @@ async function measureTick(browser, label, storedText, hold) {
       try { if (!localStorage.getItem('veltor-judo')) localStorage.setItem('veltor-judo', t); } catch (e) { /* none */ }
     }, storedText);
   }
-  const busy = async page => {
-    const cdp = await page.context().newCDPSession(page);
-    await cdp.send('Performance.enable');
-    await new Promise(res => setTimeout(res, 1000));
-    const read = async () => {
-      const m = {};
-      for (const x of (await cdp.send('Performance.getMetrics')).metrics) m[x.name] = x.value;
-      return m;
-    };
-    const a = await read();
-    await new Promise(res => setTimeout(res, TICK_SECONDS * 1000));
-    const b = await read();
-    await cdp.detach();
-    const s = b.Timestamp - a.Timestamp;
-    return { task: (b.TaskDuration - a.TaskDuration) * 1000 / s, script: (b.ScriptDuration - a.ScriptDuration) * 1000 / s,
-      cpu: (b.ThreadTime - a.ThreadTime) * 1000 / s };
-  };
   const panel = await openPage(ctx, '');
   await panel.waitForSelector('.clk');
   await panel.click('[data-act="go"]');
@@ -684,12 +687,12 @@ async function measureTick(browser, label, storedText, hold) {
   await tablo.waitForSelector('.tb');
   await panel.close();
   await tablo.waitForFunction(() => S.bout.time.run);
-  const t = await busy(tablo);
+  const t = await perSecond(tablo);
   const p = await openPage(ctx, '');
   await p.waitForSelector('.clk');
   await tablo.close();
   if (hold) await p.click('.pside.b .os');
-  const c = await busy(p);
+  const c = await perSecond(p);
   const run = await p.evaluate(() => [S.bout.time.run, S.bout.hold]);
   if (!run[0]) throw new Error('the clock stopped');
   if (hold && run[1] !== 'b') throw new Error('the hold ended');
@@ -705,7 +708,66 @@ async function measureTick(browser, label, storedText, hold) {
   await ctx.close();
 }
 
-// BENCH_PARTS (comma-separated: base, roster, slow, list, prot, tick, writes, cold) runs only those.
+// What this browser spends on the panel (b) with no script of the page at all, beside the
+// page itself in the same runs: not targets, the floor the cold start's and the tick's
+// figures stand on. The panel as drawn, saved as a static page, its faces made from bytes by
+// fonts.js's own code as the page makes them; once more without the note card, which a cold
+// start draws a frame after its first paint; and for the tick the static panel with a timer
+// that changes the clock's last digit each second.
+async function measureFloor(browser, storedText) {
+  const dir = path.dirname(h.PAGE_FILE);
+  const src = readFileSync(path.join(__dirname, '..', 'app', 'fonts.js'), 'utf8');
+  if (!/^export \{ fontsNow \};$/m.test(src)) throw new Error('fonts.js: no export of fontsNow to run inline');
+  const faces = '<script>' + src.replace(/^export \{ fontsNow \};$/m, 'fontsNow();') + '</script>';
+  const ctx = await h.newContext(browser);
+  const first = await openPage(ctx, '');
+  await first.waitForSelector('.clk');
+  await first.evaluate(t => localStorage.setItem('veltor-judo', t), storedText);
+  await first.reload();
+  await first.waitForFunction(() => document.querySelector('.secnote .tm') && !document.documentElement.classList.contains('cold'));
+  const [whole, bare] = await first.evaluate(() => [false, true].map(noCard => {
+    const doc = document.documentElement.cloneNode(true);
+    for (const el of doc.querySelectorAll('script' + (noCard ? ', .secnote' : ''))) el.remove();
+    return '<!doctype html>' + doc.outerHTML;
+  }));
+  const withFaces = html => html.replace(/<body[^>]*>/, m => m + faces);
+  const pages = [['the page itself', PAGE_URL], ['static markup', 'floor-b.html', withFaces(whole)],
+    ['static markup without the note card', 'floor-b-bare.html', withFaces(bare)]];
+  for (const x of pages) if (x[2]) { writeFileSync(path.join(dir, x[1]), x[2]); x[1] = pathToFileURL(path.join(dir, x[1])).href; }
+  await throttle(first, 4);
+  const fcp = pages.map(() => []);
+  for (let i = 0; i < 7; i++) {
+    for (let k = 0; k < pages.length; k++) {
+      const page = await ctx.newPage();
+      await throttle(page, 4);
+      await page.goto(pages[k][1]);
+      await page.waitForSelector('.clk');
+      fcp[k].push(await page.evaluate(async () => {
+        const paint = () => performance.getEntriesByName('first-contentful-paint')[0];
+        for (let j = 0; j < 100 && !paint(); j++) await new Promise(res => setTimeout(res, 10));
+        return paint() ? paint().startTime : NaN;
+      }));
+      await page.close();
+    }
+  }
+  pages.forEach(([what], k) => line('floor (b), CPU 4×, new window, ' + what + ': navigation to first contentful paint, median', q(fcp[k], 0.5), 'ms'));
+  const still = await ctx.newPage();
+  await still.goto(pages[1][1]);
+  await still.waitForSelector('.clk');
+  await still.evaluate(() => {
+    const walk = document.createTreeWalker(document.querySelector('.clk'), NodeFilter.SHOW_TEXT);
+    let last = null;
+    while (walk.nextNode()) last = walk.currentNode;
+    let n = 0;
+    setInterval(() => { n = (n + 1) % 10; last.data = String(n); }, 1000);
+  });
+  const r = await perSecond(still);
+  line('floor (b), static markup, the clock\'s last digit changed each second: main-thread time per second', r.task, 'ms');
+  line('floor (b), static markup, the clock\'s last digit changed each second: main-thread CPU time per second', r.cpu, 'ms');
+  await ctx.close();
+}
+
+// BENCH_PARTS (comma-separated: base, roster, slow, list, prot, tick, writes, cold, floor) runs only those.
 const PARTS = process.env.BENCH_PARTS ? process.env.BENCH_PARTS.split(',') : null;
 const part = n => !PARTS || PARTS.includes(n);
 
@@ -767,6 +829,7 @@ async function main() {
       await measureCold(browser, '(b), CPU 4×', big.text, null, { rate: 4, runs: 7, target: TARGET.cold4 });
       await measureCold(browser, L20, huge.text, null, { n: BIG_ATH, runs: 7, target: TARGET.cold20k });
     }
+    if (part('floor')) await measureFloor(browser, big.text);
   } finally {
     await browser.close();
   }
