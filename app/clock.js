@@ -3,7 +3,7 @@
 import { SCORE_NAMES, DRAW, DRAW_WHY } from './sport.js';
 import { toast, $, isTablo } from './screen.js';
 import { S, save, num } from './state.js';
-import { render, patched } from './render.js';
+import { render, patched, put } from './render.js';
 import { athOf, catGs, catDraw } from './roster.js';
 import { remember, finish, scoreLead } from './rules.js';
 // The tick is set for the next moment a shown text changes or the time runs out, at most
@@ -241,14 +241,6 @@ function clkShow(clk) {
   patched(clk);
 }
 
-// The element's text node takes the new text: new text would replace the node, and the
-// browser would style and lay out the new node.
-function put(el, text) {
-  const t = el.firstChild;
-  if (t && t.nodeType === 3 && !t.nextSibling) t.data = text;
-  else el.textContent = text;
-}
-
 // The end of the regular time, found by every window on its own tick: the clock stops
 // at 0:00 and the scores decide, or the bout is level.
 function timeUp() {
@@ -342,4 +334,4 @@ function startTick() {
 }
 
 export { clockWith, now, clockCheck, mmss, dgs, left, gsUp, clockTxt, clockReading, fullTime, elapsed, toggleClock,
-  shiftClock, enterGs, endByTime, timeOver, timeUp, startTick, tickPlan, gsOut, put, GS_OUT_JUDGES };
+  shiftClock, enterGs, endByTime, timeOver, timeUp, startTick, tickPlan, gsOut, GS_OUT_JUDGES };

@@ -4,10 +4,10 @@ import { RULES, SCORE_NAMES } from './sport.js';
 import { asked } from './act.js';
 import { toast, $ } from './screen.js';
 import { S, save } from './state.js';
-import { fieldsReset, render, patched } from './render.js';
+import { fieldsReset, render, patched, put } from './render.js';
 import { fieldVal } from './roster.js';
 import { remember, autoWin } from './rules.js';
-import { now, elapsed, timeOver, timeUp, put } from './clock.js';
+import { now, elapsed, timeOver, timeUp } from './clock.js';
 
 // The rules' own steps, taken before any operator setting replaces
 // RULES.hold.steps; frozen so that nothing can move them later.

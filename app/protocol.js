@@ -113,11 +113,11 @@ function protTable(g) {
   let rows = '';
   for (const r of g.rows) {
     const a = protSide(r, 'a'), b = protSide(r, 'b'), note = txt(r.note), e = num(r.ended);
-    const d = e > 0 ? new Date(e) : null;
+    const d = e > 0 ? dayParts(e) : null;
     rows += '<tr' + (note.trim() ? ' class="noted"' : '') + '><td>' + u(r.no) + '</td>' + (multi ? '<td>' + u(rowMat(r)) + '</td>' : '') +
       protName(r, a, 'a') + protName(r, b, 'b') + '<td>' + u(r.why) + '</td><td>' + u(a.sum) + ' : ' + u(b.sum) + '</td><td>' +
       num(a.pen) + ' : ' + num(b.pen) + '</td><td>' + protTime(r) + '</td><td>' +
-      (d ? pad2(d.getHours()) + ':' + pad2(d.getMinutes()) : '') + '</td></tr>' +
+      (d ? d[3] + ':' + d[4] : '') + '</td></tr>' +
       (note.trim() ? '<tr class="pnote"><td></td><td colspan="' + (head.length - 1) + '">Заметки: ' +
         u(note).replace(/\r\n|\r|\n/g, '<br>') + '</td></tr>' : '');
   }

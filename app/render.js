@@ -210,6 +210,14 @@ function patched(el) {
   }
 }
 
+// The element's text node takes the new text: new text would replace the node, and the
+// browser would style and lay out the new node.
+function put(el, text) {
+  const t = el.firstChild;
+  if (t && t.nodeType === 3 && !t.nextSibling) t.data = text;
+  else el.textContent = text;
+}
+
 // A cold start paints its first frame without laying out the note card, the largest part
 // of the panel (a long bout: hundreds of marks): the card is in the document from the first
 // draw, and drawn on the screen right after the first contentful paint, at the next redraw,
@@ -328,5 +336,5 @@ function setCard(title, body) {
   return '<div class="mcard"><h2>' + title + '</h2>' + body + '</div>';
 }
 
-export { coldFirst, drawScreensWith, setDrawHeld, fieldsReset, render, sec, secList, secOf, markup, drawScreen, patched,
+export { coldFirst, drawScreensWith, setDrawHeld, fieldsReset, render, sec, secList, secOf, markup, drawScreen, patched, put,
   noteLater, u, onHash, setField, setBtn, setCard };
