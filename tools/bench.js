@@ -468,6 +468,16 @@ async function measureRoster(browser) {
   await ctx.close();
 }
 
+// The window's first contentful paint, from navigation; waited for up to half a second
+// after its screen is there.
+function firstPaint(page) {
+  return page.evaluate(async () => {
+    const paint = () => performance.getEntriesByName('first-contentful-paint')[0];
+    for (let k = 0; k < 50 && !paint(); k++) await new Promise(res => setTimeout(res, 10));
+    return paint() ? paint().startTime : NaN;
+  });
+}
+
 // Cold start with the state stored (nothing for (a)): a new window opening the page (as from
 // the desktop shortcut), and for comparison a reload, which also unloads the screen before it.
 // `o`: `rate` of CPU throttling, `n` participants expected, `runs`, `target` of the new
@@ -487,11 +497,10 @@ async function measureCold(browser, label, storedText, base, o) {
   const first = await openPage(ctx, '');
   await first.waitForSelector('.clk');
   if (storedText) await first.evaluate(t => localStorage.setItem('veltor-judo', t), storedText);
-  const reading = page => page.evaluate(async () => {
-    const paint = () => performance.getEntriesByName('first-contentful-paint')[0];
-    for (let k = 0; k < 50 && !paint(); k++) await new Promise(res => setTimeout(res, 10));
-    return { drawn: window.__drawn, fcp: paint() ? paint().startTime : NaN, n: S.ath.length };
-  });
+  const reading = async page => {
+    const fcp = await firstPaint(page);
+    return Object.assign(await page.evaluate(() => ({ drawn: window.__drawn, n: S.ath.length })), { fcp });
+  };
   const fresh = { drawn: [], fcp: [] }, again = { drawn: [], fcp: [] };
   if (o.rate) await throttle(first, o.rate);
   for (let i = 0; i < runs; i++) {
@@ -742,11 +751,7 @@ async function measureFloor(browser, storedText) {
       await throttle(page, 4);
       await page.goto(pages[k][1]);
       await page.waitForSelector('.clk');
-      fcp[k].push(await page.evaluate(async () => {
-        const paint = () => performance.getEntriesByName('first-contentful-paint')[0];
-        for (let j = 0; j < 100 && !paint(); j++) await new Promise(res => setTimeout(res, 10));
-        return paint() ? paint().startTime : NaN;
-      }));
+      fcp[k].push(await firstPaint(page));
       await page.close();
     }
   }
