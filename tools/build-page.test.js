@@ -74,8 +74,8 @@ test('every style sheet and module ends up in the page, in order, names kept, wi
 // module that does not parse. The message names the file and line; no page is written.
 test('an undefined name, a cycle read while loading, a foreign write or a syntax error stops the build', async () => {
   const cases = [
-    ['a misspelt name', { 'rules.js': s => s.replace('  save();\n  render();\n}\n\nfunction autoWin', '  save();\n  rendr();\n}\n\nfunction autoWin') },
-      /rules\.js:\d+: rendr is not defined/],
+    ['a misspelt name', { 'rules.js': s => s.replace('  bellScores();\n  return CHANGED;\n}\n\nfunction autoWin', '  bellScore();\n  return CHANGED;\n}\n\nfunction autoWin') },
+      /rules\.js:\d+: bellScore is not defined/],
     ['a misspelt global', { 'clock.js': s => s.replace('setTimeout(tickRun, tickIn())', 'setTimeoutt(tickRun, tickIn())') },
       /clock\.js:\d+: setTimeoutt is not defined/],
     // loop.js loads first (clock.js imports it) and reads a constant of clock.js, not set yet
