@@ -34,8 +34,7 @@ function onBout(run, stands) {
 }
 
 // One table for every operator action of every screen, each run with the element that
-// names it (data-act), its side and its step; names outside it do nothing. An action
-// started by an event of its own runs by its name too, with what the event gave.
+// names it (data-act), its side and its step; names outside it do nothing.
 const ACTS = {
   go: onBout(() => toggleClock(), b => b.time.run),
   t: onBout((el, s, d) => shiftClock(d)),
@@ -76,10 +75,12 @@ const ACTS = {
   wipeAll: () => wipeAll(),
   backupSave: () => backupSave(),
   backupLoad: () => backupLoad(),
-  // The category list's choice and the screen switch (onChange), with the value chosen.
+  // Started by an event of their own: the category list's choice and the screen switch
+  // (onChange), with the value chosen; the remarks' pause (note.js, noteFlush), which
+  // saves the text typed under this name. A chosen file's restore and merge (backup.js,
+  // mats.js) work on no bout and need no entry.
   selCat: onBout(v => selCatChange(v)),
   wakeOn: v => wakeSet(v),
-  // The remarks' pause saves them by this name (note.js, noteFlush), with the text typed.
   note: onBout(() => {})
 };
 
