@@ -63,6 +63,9 @@ std::string clean(const std::string& path) {
 
   std::string out = volume;
   if (rooted) out += '\\';
+  // A relative path whose first element looks like a drive ("C:", "C:x")
+  // keeps ".\" before it: written plainly it would name the drive.
+  if (vol == 0 && !rooted && !elems.empty() && volumeLen(elems[0]) == 2) out += ".\\";
   for (size_t i = 0; i < elems.size(); i++) {
     if (i > 0) out += '\\';
     out += elems[i];

@@ -15,6 +15,8 @@ namespace paths {
 //  - ".." removes the element before it; at the root of a rooted path it is
 //    dropped, in a relative path with nothing left to remove it stays;
 //  - an empty result is "." (after a bare drive: "D:.");
+//  - a relative path stays relative: when its first element would read as a
+//    drive ("C:", "C:x"), ".\" stands before it (".\C:\." gives ".\C:");
 //  - every other character is kept, quotation marks included.
 std::string clean(const std::string& path);
 

@@ -89,6 +89,8 @@ TEST(Run, FolderDialogue) {
       {"2\nC:Zal 3\n", kAsk + kPath, "C:\\Installer\\Zal 3\\Veltor-dzyudo"},
       {"2\nSorevnovaniya/2026\n", kAsk + kPath, "C:\\Installer\\Sorevnovaniya\\2026\\Veltor-dzyudo"},
       {"2\n\\Turnir\n", kAsk + kPath, "C:\\Turnir\\Veltor-dzyudo"},
+      // A relative folder that reads like a drive: not the drive.
+      {"2\n.\\C:\\\n", kAsk + kPath, "C:\\Installer\\C:\\Veltor-dzyudo"},
       // Explorer's "Copy as path": one pair of quotes goes, nothing else.
       {"2\n\"D:\\Sorevnovaniya\"\n", kAsk + kPath, "D:\\Sorevnovaniya\\Veltor-dzyudo"},
       {"2\n \"D:\\Мои соревнования\" \r\n", kAsk + kPath, "D:\\Мои соревнования\\Veltor-dzyudo"},
