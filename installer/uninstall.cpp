@@ -1,10 +1,16 @@
 #include "uninstall.h"
 
 #include "params.h"
+#include "payload.h"
 #include "paths.h"
 #include "shortcuts.h"
 
-std::string uninstallText(const std::string& title, const std::string& fileName) {
+std::string uninstallText(const std::string& title, const std::vector<std::string>& files) {
+  // One "del" for all the files; its messages go nowhere, a file already gone
+  // is no error.
+  std::string del = "del";
+  for (const std::string& f : files) del += " \"%~dp0" + f + "\"";
+  del += " 2>nul\r\n";
   // cmd reads the file under code page 65001 (line 2), so the Cyrillic lines
   // are plain UTF-8.
   return "@echo off\r\n"
@@ -24,9 +30,7 @@ std::string uninstallText(const std::string& title, const std::string& fileName)
          "Remove-Item -Force -ErrorAction SilentlyContinue; "
          "$p=Join-Path ([Environment]::GetFolderPath('Programs')) $t; "
          "Remove-Item -LiteralPath $p -Recurse -Force -ErrorAction SilentlyContinue\"\r\n"
-         "del \"%~dp0" + fileName + "\" \"%~dp0README.txt\" 2>nul\r\n"
-         "del \"%~dp0znachok-zapusk.ico\" \"%~dp0znachok-papka.ico\" "
-         "\"%~dp0znachok-instrukciya.ico\" 2>nul\r\n"
+         + del +
          "echo.\r\n"
          "echo Программа удалена.\r\n"
          "echo Участники, протокол и настройки хранятся в браузере — чтобы убрать и их,\r\n"
@@ -40,5 +44,5 @@ std::string uninstallPath(const std::string& installDir) {
 }
 
 void writeUninstall(os::System& sys, const std::string& installDir) {
-  sys.writeFile(uninstallPath(installDir), uninstallText(params::programTitle(), params::fileName));
+  sys.writeFile(uninstallPath(installDir), uninstallText(params::programTitle(), payload::fileNames()));
 }

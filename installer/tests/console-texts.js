@@ -4,8 +4,11 @@
 const fs = require('fs');
 const path = require('path');
 
-const PAYLOAD = ['README.txt', 'veltor-dzyudo.html', 'znachok-instrukciya.ico', 'znachok-papka.ico',
-  'znachok-zapusk.ico'];
+// The payload's files as installer/payload-files.txt lists them, the page
+// under this build's name.
+const PAGE = 'veltor-dzyudo.html';
+const PAYLOAD = fs.readFileSync(path.join(__dirname, '..', 'payload-files.txt'), 'utf8').split('\n')
+  .filter(l => l && !l.startsWith('#')).map(l => l.replace('@fileName@', PAGE));
 const RULE = '  ' + '='.repeat(62);
 const ASK = '  1 — установить сюда (Enter), 2 — выбрать другую папку, 0 — отмена: ';
 const PATH_ASK = '  Введите путь к папке (например D:\\Sorevnovaniya): ';
