@@ -167,6 +167,13 @@ class Win32System : public System {
       p += done;
       left -= done;
     }
+    // On the disk before the file is moved into place: a power cut after the
+    // move must not leave a file whose bytes were still in the cache.
+    if (!FlushFileBuffers(h)) {
+      const DWORD code = GetLastError();
+      CloseHandle(h);
+      return failure("write", path, code);
+    }
     if (!CloseHandle(h)) return failure("close", path, GetLastError());
     return Error();
   }
@@ -183,7 +190,8 @@ class Win32System : public System {
     Error refusal = refused("rename", from, false);
     if (refusal.empty()) refusal = refused(op, to, false);
     if (!refusal.empty()) return refusal;
-    if (!MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    if (!MoveFileExW(wide(from).c_str(), wide(to).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
       return failure(op, to, GetLastError());
     }
     return Error();

@@ -39,11 +39,14 @@ class System {
   virtual Error checkPath(const std::string& path, bool folder) = 0;
   // Creates a folder with every missing parent; an existing folder is no error.
   virtual Error makeDirs(const std::string& path) = 0;
-  // Writes a whole file: created when missing, emptied when present.
+  // Writes a whole file: created when missing, emptied when present. It
+  // returns once the bytes are on the disk, not only in the system's cache.
   virtual Error writeFile(const std::string& path, const std::string& bytes) = 0;
   virtual Error removeFile(const std::string& path) = 0;
   // Moves the file `from` to `to` in one step, replacing a file there: a
-  // reader sees the old file or the new one, never a part of either.
+  // reader sees the old file or the new one, never a part of either. It
+  // returns once the move is on the disk, so that a file written by
+  // writeFile and moved is whole, old or new, after a power cut too.
   virtual Error moveFile(const std::string& from, const std::string& to) = 0;
   // Opens the file `path`, if there is one, as moving a file over it would
   // (for deleting, sharing all) and closes it again, changing nothing: the

@@ -41,6 +41,28 @@ function assertWriteStopped(c, r, answered, prefix) {
   assert.equal(r.status, 1);
 }
 
+// The calls to the kernel32 functions that Wine's relay trace (`err`, with
+// RelayInclude set) lists, each with its thread, string arguments, other
+// arguments and returned value.
+function relayCalls(err) {
+  const calls = [];
+  const open = {};
+  for (const line of err.split('\n')) {
+    let m = /^([0-9a-f]+):Call KERNEL32\.(\w+)\((.*)\) ret=[0-9a-f]+$/.exec(line);
+    if (m) {
+      const strings = [...m[3].matchAll(/L"((?:[^"\\]|\\.)*)"/g)].map(s => s[1].replace(/\\(.)/g, '$1'));
+      const rest = m[3].replace(/[0-9a-f]+ L"(?:[^"\\]|\\.)*"/g, '').split(',').filter(Boolean);
+      const call = { tid: m[1], fn: m[2], strings, args: rest.map(a => parseInt(a, 16)) };
+      (open[m[1]] = open[m[1]] || []).push(call);
+      calls.push(call);
+      continue;
+    }
+    m = /^([0-9a-f]+):Ret  KERNEL32\.(\w+)\(\) retval=([0-9a-f]+)/.exec(line);
+    if (m && open[m[1]] && open[m[1]].length) open[m[1]].pop().ret = parseInt(m[3], 16);
+  }
+  return calls;
+}
+
 // The install folder holds the files `old` (name to text), and `more` besides.
 function assertKept(c, old, more = []) {
   assert.deepEqual(fs.readdirSync(c.target).sort(), [...Object.keys(old), ...more].sort());
@@ -58,6 +80,10 @@ describe('installer under Wine', { concurrency: true }, () => {
     holdExe = path.join(S.standins, 'hold', 'hold.exe');
     w.buildExe(path.join(__dirname, 'standin-hold.c'), holdExe, ['-lshell32']);
     opts = c => ({ temp: w.winPath(c.temp), pathFirst: [cmdDir], env: { VELTOR_RECORD: w.winPath(c.record) } });
+    // The calls that the write-through case reads from Wine's relay trace.
+    execFileSync('wine', ['reg', 'add', 'HKCU\\Software\\Wine\\Debug', '/v', 'RelayInclude', '/t', 'REG_SZ', '/d',
+      'kernel32.CreateFileW;kernel32.FlushFileBuffers;kernel32.CloseHandle;kernel32.MoveFileExW', '/f'],
+    { env: wine.env, stdio: 'ignore' });
   });
   after(() => S.stop());
 
@@ -264,6 +290,44 @@ describe('installer under Wine', { concurrency: true }, () => {
     } finally {
       execFileSync('umount', [disk]);
     }
+  });
+
+  // A power cut must find each file old or new: every file the installer
+  // writes reaches the disk before it is closed, and each payload file is
+  // moved over its name with write-through.
+  it('every written file is flushed before it is closed and moved with write-through', async () => {
+    const c = caseDir('flush');
+    const o = opts(c);
+    const r = await w.runInstaller(wine, { home: w.winPath(c.home), input: '1\nн\n', ...o,
+      env: { ...o.env, WINEDEBUG: '-all,+relay' } });
+    assert.equal(r.status, 0);
+    const calls = relayCalls(r.err);
+    const first = calls.find(k => k.fn === 'CreateFileW' && /~veltor1\.tmp$/.test(k.strings[0]));
+    assert.ok(first, 'no trace of the first temporary');
+    const GENERIC_WRITE = 0x40000000;
+    const MOVEFILE_WRITE_THROUGH = 8;
+    const writing = new Map();  // handle: [path, flushed]
+    const flushed = new Set();
+    const moved = [];
+    for (const k of calls.filter(k => k.tid === first.tid)) {
+      if (k.fn === 'CreateFileW' && (k.args[0] & GENERIC_WRITE) && k.ret !== 0xffffffff) {
+        writing.set(k.ret, [k.strings[0], false]);
+      } else if (k.fn === 'FlushFileBuffers' && writing.has(k.args[0]) && k.ret === 1) {
+        writing.get(k.args[0])[1] = true;
+      } else if (k.fn === 'CloseHandle' && writing.has(k.args[0])) {
+        const [file, done] = writing.get(k.args[0]);
+        assert.ok(done, file + ' closed before it was flushed');
+        flushed.add(file);
+        writing.delete(k.args[0]);
+      } else if (k.fn === 'MoveFileExW') {
+        assert.ok(flushed.has(k.strings[0]), k.strings[0] + ' moved before it was flushed');
+        assert.ok(k.args[0] & MOVEFILE_WRITE_THROUGH, 'moved without write-through: ' + k.strings[1]);
+        moved.push(path.win32.basename(k.strings[1]));
+      }
+    }
+    assert.deepEqual(moved, PAYLOAD);
+    assert.ok(flushed.has(c.defaultDir + '\\udalit.bat'), [...flushed].join('\n'));
+    assertPayload(c.target);
   });
 
   it('without USERPROFILE the folder is C:\\Veltor-dzyudo', async () => {
