@@ -106,6 +106,26 @@ HANDLE inheritable(HANDLE h) {
 
 class Win32System : public System {
  public:
+  // A named mutex: the system lets go of it when its holder ends, even when
+  // it is killed (the next one finds it abandoned, and takes it all the same).
+  Lock lock(const std::string& name, unsigned waitMs) override {
+    if (!mutex_) mutex_ = CreateMutexW(nullptr, FALSE, wide("Local\\" + name).c_str());
+    if (!mutex_) return Lock::failed;
+    switch (WaitForSingleObject(mutex_, waitMs)) {
+      case WAIT_OBJECT_0:
+      case WAIT_ABANDONED:
+        return Lock::taken;
+      case WAIT_TIMEOUT:
+        return Lock::busy;
+      default:
+        return Lock::failed;
+    }
+  }
+
+  void unlock() override {
+    if (mutex_) ReleaseMutex(mutex_);
+  }
+
   std::string env(const std::string& name) override {
     const std::wstring w = wide(name);
     std::wstring buf(256, L'\0');
@@ -267,6 +287,8 @@ class Win32System : public System {
   }
 
  private:
+  HANDLE mutex_ = nullptr;
+
   // The search of PATH is ours, not CreateProcess's: it never looks into the
   // installer's own folder or the current one first.
   std::string find(const std::string& program, Error* err) {

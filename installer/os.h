@@ -24,9 +24,19 @@ struct Arg {
   bool quoted = false;
 };
 
+// What taking a lock came to: taken (held now), busy (another process holds
+// it still), or failed (the system gave none, and nothing is held).
+enum class Lock { taken, busy, failed };
+
 class System {
  public:
   virtual ~System() = default;
+
+  // Takes the lock `name`, one for the user's session, waiting up to `waitMs`
+  // milliseconds while another process holds it. It is held until unlock()
+  // or the end of the process, however the process ends.
+  virtual Lock lock(const std::string& name, unsigned waitMs) = 0;
+  virtual void unlock() = 0;
 
   // Value of an environment variable; empty when unset.
   virtual std::string env(const std::string& name) = 0;

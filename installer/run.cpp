@@ -10,6 +10,14 @@ namespace {
 
 const std::string kRule(62, '=');
 
+// One installation at a time, whatever its folder: two at once would write
+// the same temporaries in one folder, the same script file in the temporary
+// folder and the same shortcuts on the desktop. One that is under way keeps
+// the lock for a few seconds; one that hangs (a script host that does not
+// end) is waited for two minutes.
+const char kLock[] = "veltor-ustanovka";
+constexpr unsigned kLockWaitMs = 2 * 60 * 1000;
+
 void line(dialogue::Term& t, const std::string& s) { t.console.write(s + "\n"); }
 
 // Opens the page through the command processor. cmd reads its command line as
@@ -73,6 +81,15 @@ int run(os::System& sys, dialogue::Term& t, const payload::Tree& tree) {
 
   line(t, "");
   line(t, "  1. Файл программы");
+  // A system that gives no lock leaves the run as it was before the lock.
+  if (sys.lock(kLock, 0) == os::Lock::busy) {
+    line(t, "     Идёт другая установка программы — жду, пока она закончится...");
+    if (sys.lock(kLock, kLockWaitMs) == os::Lock::busy) {
+      return dialogue::stop(t,
+                            "  Не удалось установить: другая установка программы идёт уже 2 минуты.\n"
+                            "  Дождитесь её конца или закройте её окно и запустите установку снова.");
+    }
+  }
   // Nothing is made, not even the folder, before every path of the
   // installation is known to fit and every file to be replaced can be.
   const std::string folderFailed = "  Не удалось создать папку: ";
@@ -98,6 +115,8 @@ int run(os::System& sys, dialogue::Term& t, const payload::Tree& tree) {
   } else {
     line(t, "     Готово: на рабочем столе и в меню «Пуск»");
   }
+  // Files and shortcuts are done: another installer may go on.
+  sys.unlock();
 
   line(t, "");
   line(t, "  " + kRule);

@@ -36,7 +36,8 @@ class System : public os::System {
   // Folders given to makeDirs, in call order.
   std::vector<std::string> madeDirs;
   // Every operation in order: "check P", "mkdir P", "write P", "move FROM TO",
-  // "probe P" (tryReplace), "remove P", "run PROG", "start PROG".
+  // "probe P" (tryReplace), "remove P", "run PROG", "start PROG", "lock NAME
+  // WAIT", "unlock".
   std::vector<std::string> ops;
   std::vector<Run> runs;
 
@@ -58,6 +59,23 @@ class System : public os::System {
   std::map<std::string, int> exitCodes;
   // Called while a program "runs", e.g. to look at a script file it was given.
   std::function<void(const Run&)> onRun;
+
+  // How many lock() calls still find the lock held by another installer (a
+  // negative count: every one), and whether the system has no lock at all.
+  int lockBusy = 0;
+  bool lockFails = false;
+
+  os::Lock lock(const std::string& name, unsigned waitMs) override {
+    ops.push_back("lock " + name + " " + std::to_string(waitMs));
+    if (lockFails) return os::Lock::failed;
+    if (lockBusy != 0) {
+      if (lockBusy > 0) lockBusy--;
+      return os::Lock::busy;
+    }
+    return os::Lock::taken;
+  }
+
+  void unlock() override { ops.push_back("unlock"); }
 
   std::string env(const std::string& name) override {
     const auto it = envs.find(name);

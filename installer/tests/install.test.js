@@ -7,7 +7,8 @@ const fs = require('fs');
 const path = require('path');
 const { execFileSync } = require('child_process');
 const w = require('./wine');
-const { PAYLOAD, ASK, PATH_ASK, header, installed, stopped } = require('./console-texts');
+const t = require('./console-texts');
+const { PAYLOAD, ASK, PATH_ASK, header, installed, stopped } = t;
 
 const S = w.suite('install');
 const caseDir = S.caseDir;
@@ -73,10 +74,13 @@ describe('installer under Wine', { concurrency: true }, () => {
   let wine;
   let opts;
   let holdExe;
+  let psDir;
 
   before(async () => {
     wine = await S.start();
     const cmdDir = w.buildStandin(path.join(S.standins, 'cmd'), 'cmd');
+    psDir = path.join(S.standins, 'powershell');
+    w.buildExe(path.join(__dirname, 'standin-powershell.c'), path.join(psDir, 'powershell.exe'), ['-lshell32']);
     holdExe = path.join(S.standins, 'hold', 'hold.exe');
     w.buildExe(path.join(__dirname, 'standin-hold.c'), holdExe, ['-lshell32']);
     opts = c => ({ temp: w.winPath(c.temp), pathFirst: [cmdDir], env: { VELTOR_RECORD: w.winPath(c.record) } });
@@ -290,6 +294,34 @@ describe('installer under Wine', { concurrency: true }, () => {
     } finally {
       execFileSync('umount', [disk]);
     }
+  });
+
+  // Three installers started at once into one folder (the same user, the
+  // same temporary folder), with a script host that takes a while: one at a
+  // time installs, the others say that they wait. (They used to share the
+  // temporaries and fail, leaving files missing or mixed.)
+  it('three installers at once into one folder install one after another', async () => {
+    const c = caseDir('three');
+    const env = { VELTOR_RECORD: w.winPath(c.record), VELTOR_STANDIN_LOG: w.winPath(c.log), VELTOR_PS_SLEEP: '1500' };
+    const runs = await Promise.all([1, 2, 3].map(() => w.runInstaller(wine, {
+      home: w.winPath(c.home), temp: w.winPath(c.temp), input: '1\nн\n', pathFirst: [psDir], env })));
+    const done = installed(c.defaultDir, ASK, c.defaultDir, false);
+    const step = done.indexOf('  1. Файл программы') + 1;
+    const waited = [...done.slice(0, step), '     Идёт другая установка программы — жду, пока она закончится...',
+      ...done.slice(step)];
+    const seen = runs.map(r => {
+      assert.equal(r.status, 0, r.out);
+      const out = lines(r.out);
+      assert.ok([done, waited].some(want => JSON.stringify(want) === JSON.stringify(out)), r.out);
+      return out.length === waited.length;
+    });
+    assert.ok(seen.filter(Boolean).length >= 1, 'none of the three waited');
+    assert.deepEqual(fs.readdirSync(c.target).sort(), [...PAYLOAD, 'udalit.bat'].sort());
+    assertPayload(c.target);
+    assert.equal(fs.readFileSync(path.join(c.target, 'udalit.bat'), 'utf8'),
+      fs.readFileSync(path.join(__dirname, 'fixtures', 'udalit-build.bat'), 'utf8'));
+    assert.equal(t.psCalls(c.log).length, 3);
+    assert.deepEqual(fs.readdirSync(c.temp), []);
   });
 
   // A power cut must find each file old or new: every file the installer

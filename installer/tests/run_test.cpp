@@ -173,14 +173,65 @@ TEST(Run, OrderOfTheInstallation) {
   const auto uninstaller = at("write " + kDefault + "\\udalit.bat");
   const auto script = at("run powershell");
   const auto open = at("start cmd");
-  EXPECT_EQ(sys.ops.front(), "check " + kDefault);
+  // The lock is taken before the first look at the folder and let go once the
+  // shortcuts are made, before the final question.
+  EXPECT_EQ(sys.ops[0], "lock veltor-ustanovka 0");
+  EXPECT_EQ(sys.ops[1], "check " + kDefault);
   EXPECT_LT(at("check " + kDefault + "\\udalit.bat"), lastCheck);
   EXPECT_EQ(mkdir, lastCheck + 1);
   EXPECT_LT(mkdir, page);
   EXPECT_LT(page, uninstaller);
   EXPECT_LT(uninstaller, script);
-  EXPECT_LT(script, open);
+  EXPECT_LT(script, at("unlock"));
+  EXPECT_LT(at("unlock"), open);
   EXPECT_EQ(open, static_cast<long>(sys.ops.size()) - 1);
+}
+
+// Another installer holds the lock: the run says that it waits and installs
+// once the lock is free; one that keeps it past the wait stops the run before
+// anything is looked at or made. A system that gives no lock installs.
+TEST(Run, AnotherInstallerUnderWay) {
+  const std::string step = "\n  1. Файл программы\n";
+  const std::string waits = "     Идёт другая установка программы — жду, пока она закончится...\n";
+  const std::string first = "lock veltor-ustanovka 0", then = "lock veltor-ustanovka 120000";
+  const struct {
+    const char* name;
+    int busy;
+    bool fails;
+    std::string said;  // after the step's heading, up to its result line
+    std::vector<std::string> locks;
+  } cases[] = {
+      {"free", 0, false, "", {first}},
+      {"held a while", 1, false, waits, {first, then}},
+      {"held past the wait", -1, false, waits, {first, then}},
+      {"no lock on this system", 0, true, "", {first}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake::System sys = withHome();
+    sys.lockBusy = c.busy;
+    sys.lockFails = c.fails;
+    const Outcome o = run(sys, "1\nн\n");
+    std::vector<std::string> locks;
+    for (const std::string& op : sys.ops) {
+      if (op.rfind("lock ", 0) == 0) locks.push_back(op);
+    }
+    EXPECT_EQ(locks, c.locks);
+    const std::string rest = o.out.substr(header(kDefault).size() + kAsk.size());
+    if (c.busy < 0) {
+      EXPECT_EQ(rest, step + waits +
+                          "\n  Не удалось установить: другая установка программы идёт уже 2 минуты.\n"
+                          "  Дождитесь её конца или закройте её окно и запустите установку снова.\n" +
+                          kPause);
+      EXPECT_EQ(o.status, 1);
+      EXPECT_EQ(sys.ops, c.locks);
+      continue;
+    }
+    const std::string said = step + c.said + "     Записан: ";
+    EXPECT_EQ(rest.substr(0, said.size()), said);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(sys.files.count(kDefault + "\\veltor-dzyudo.html"), 1u);
+  }
 }
 
 TEST(Run, FinalAnswers) {
@@ -252,7 +303,7 @@ TEST(Run, FolderRefusedByItsName) {
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.out, header(kDefault) + kAsk + kPath + "\n  1. Файл программы\n" +
                          "\n  Не удалось создать папку: mkdir " + c.folder + ": " + c.why + "\n" + kPause);
-    EXPECT_EQ(sys.ops, std::vector<std::string>{"check " + c.folder});
+    EXPECT_EQ(sys.ops, (std::vector<std::string>{"lock veltor-ustanovka 0", "check " + c.folder}));
   }
 }
 

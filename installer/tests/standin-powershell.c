@@ -1,7 +1,8 @@
 /* Stands in for Windows PowerShell in the Wine tests. Appends its arguments
    (one a line, UTF-8, then a line "--") to powershell-calls.txt in the folder
    named by VELTOR_STANDIN_LOG, copies the file given after -File to script.ps1
-   there, and exits with the code in VELTOR_PS_EXIT (0 when unset).
+   there, waits VELTOR_PS_SLEEP milliseconds (none when unset) as a slow
+   script host would, and exits with the code in VELTOR_PS_EXIT (0 when unset).
    Wine's cmd decodes a batch file in the OEM code page whatever chcp says;
    with VELTOR_PS_OEM set the arguments are encoded back in that code page,
    which gives the batch file's own bytes. */
@@ -47,6 +48,7 @@ int main(void) {
     appendLine(f, L"--");
     CloseHandle(f);
   }
+  if (GetEnvironmentVariableW(L"VELTOR_PS_SLEEP", code, 16)) Sleep((DWORD)_wtoi(code));
   if (GetEnvironmentVariableW(L"VELTOR_PS_EXIT", code, 16)) return _wtoi(code);
   return 0;
 }
