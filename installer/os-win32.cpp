@@ -1,4 +1,7 @@
 #include <windows.h>
+#include <shlobj.h>
+
+#include <map>
 
 #include "cmdline.h"
 #include "os.h"
@@ -109,9 +112,10 @@ class Win32System : public System {
   // A named mutex: the system lets go of it when its holder ends, even when
   // it is killed (the next one finds it abandoned, and takes it all the same).
   Lock lock(const std::string& name, unsigned waitMs) override {
-    if (!mutex_) mutex_ = CreateMutexW(nullptr, FALSE, wide("Local\\" + name).c_str());
-    if (!mutex_) return Lock::failed;
-    switch (WaitForSingleObject(mutex_, waitMs)) {
+    HANDLE& mutex = mutexes_[name];
+    if (!mutex) mutex = CreateMutexW(nullptr, FALSE, wide("Local\\" + name).c_str());
+    if (!mutex) return Lock::failed;
+    switch (WaitForSingleObject(mutex, waitMs)) {
       case WAIT_OBJECT_0:
       case WAIT_ABANDONED:
         return Lock::taken;
@@ -122,8 +126,9 @@ class Win32System : public System {
     }
   }
 
-  void unlock() override {
-    if (mutex_) ReleaseMutex(mutex_);
+  void unlock(const std::string& name) override {
+    const auto it = mutexes_.find(name);
+    if (it != mutexes_.end() && it->second) ReleaseMutex(it->second);
   }
 
   std::string env(const std::string& name) override {
@@ -143,6 +148,24 @@ class Win32System : public System {
     std::string dir = n > 0 && n <= MAX_PATH + 1 ? narrow(buf, n) : std::string("C:\\Windows\\Temp");
     if (dir.size() > 3 && dir.back() == '\\') dir.pop_back();
     return dir;
+  }
+
+  std::string shellFolder(Shell which) override {
+    wchar_t buf[MAX_PATH];
+    const int csidl = which == Shell::desktop ? CSIDL_DESKTOPDIRECTORY : CSIDL_PROGRAMS;
+    if (SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, buf) != S_OK) return std::string();
+    return narrow(buf, lstrlenW(buf));
+  }
+
+  bool fileTime(const std::string& path, std::uint64_t* written) override {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(wide(path).c_str(), GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      return false;
+    }
+    *written = (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+               data.ftLastWriteTime.dwLowDateTime;
+    return true;
   }
 
   Error checkPath(const std::string& path, bool folder) override {
@@ -287,7 +310,7 @@ class Win32System : public System {
   }
 
  private:
-  HANDLE mutex_ = nullptr;
+  std::map<std::string, HANDLE> mutexes_;
 
   // The search of PATH is ours, not CreateProcess's: it never looks into the
   // installer's own folder or the current one first.

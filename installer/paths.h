@@ -68,4 +68,11 @@ std::string fileUrl(const std::string& path);
 enum class Limit { fits, nul, tooLong };
 Limit limit(const std::string& full, bool folder);
 
+// A short name for a full path, the same for every spelling of it that
+// differs only in the case of its letters, as Windows names files: the path
+// lower-cased (text::lower), hashed by 64-bit FNV-1a, as 16 lower-case hex
+// digits. Other spellings of one folder (its 8.3 short name, a second drive
+// letter for the same disk) give other names.
+std::string key(const std::string& path);
+
 }  // namespace paths

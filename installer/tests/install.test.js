@@ -83,7 +83,9 @@ describe('installer under Wine', { concurrency: true }, () => {
     w.buildExe(path.join(__dirname, 'standin-powershell.c'), path.join(psDir, 'powershell.exe'), ['-lshell32']);
     holdExe = path.join(S.standins, 'hold', 'hold.exe');
     w.buildExe(path.join(__dirname, 'standin-hold.c'), holdExe, ['-lshell32']);
-    opts = c => ({ temp: w.winPath(c.temp), pathFirst: [cmdDir], env: { VELTOR_RECORD: w.winPath(c.record) } });
+    // The stand-in powershell makes the shortcuts that the script names.
+    opts = c => ({ temp: w.winPath(c.temp), pathFirst: [psDir, cmdDir], env: { VELTOR_RECORD: w.winPath(c.record),
+      VELTOR_STANDIN_LOG: w.winPath(c.log), VELTOR_PS_MAKE: '1', ...c.shell } });
     // The calls that the write-through case reads from Wine's relay trace.
     execFileSync('wine', ['reg', 'add', 'HKCU\\Software\\Wine\\Debug', '/v', 'RelayInclude', '/t', 'REG_SZ', '/d',
       'kernel32.CreateFileW;kernel32.FlushFileBuffers;kernel32.CloseHandle;kernel32.MoveFileExW', '/f'],
@@ -167,7 +169,7 @@ describe('installer under Wine', { concurrency: true }, () => {
     assert.ok(msg.startsWith(`  Не удалось создать папку: mkdir ${w.winPath(c.dir)}\\"Z:`), msg);
     assert.deepEqual(out, stopped(folder, ASK + PATH_ASK, msg));
     assert.equal(r.status, 1);
-    assert.deepEqual(fs.readdirSync(c.dir).sort(), ['home', 'log', 'temp']);
+    assert.deepEqual(fs.readdirSync(c.dir).sort(), ['home', 'log', 'shell', 'temp']);
   });
 
   // The files to be replaced are tried before any is written. (The files
@@ -302,9 +304,10 @@ describe('installer under Wine', { concurrency: true }, () => {
   // temporaries and fail, leaving files missing or mixed.)
   it('three installers at once into one folder install one after another', async () => {
     const c = caseDir('three');
-    const env = { VELTOR_RECORD: w.winPath(c.record), VELTOR_STANDIN_LOG: w.winPath(c.log), VELTOR_PS_SLEEP: '1500' };
+    const o = opts(c);
+    const env = { ...o.env, VELTOR_PS_SLEEP: '1500' };
     const runs = await Promise.all([1, 2, 3].map(() => w.runInstaller(wine, {
-      home: w.winPath(c.home), temp: w.winPath(c.temp), input: '1\nн\n', pathFirst: [psDir], env })));
+      home: w.winPath(c.home), input: '1\nн\n', ...o, env })));
     const done = installed(c.defaultDir, ASK, c.defaultDir, false);
     const step = done.indexOf('  1. Файл программы') + 1;
     const waited = [...done.slice(0, step), '     Идёт другая установка программы — жду, пока она закончится...',

@@ -176,6 +176,29 @@ TEST(Paths, Limit) {
   }
 }
 
+// The folder lock's name: one for the spellings Windows takes for one name.
+TEST(Paths, Key) {
+  const struct {
+    const char* a;
+    const char* b;
+    bool same;
+  } cases[] = {
+      {"C:\\Users\\Trener\\Veltor-dzyudo", "c:\\users\\TRENER\\veltor-DZYUDO", true},
+      {"D:\\Соревнования Ёлки\\Veltor-dzyudo", "D:\\соревнования ёлки\\veltor-dzyudo", true},
+      {"C:\\Users\\Trener\\Veltor-dzyudo", "C:\\Users\\Trener\\Veltor-dzyudo2", false},
+      {"D:\\a\\b", "D:\\ab", false},
+      {"D:\\Kubok 1", "D:\\Kubok 2", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+    EXPECT_EQ(paths::key(c.a) == paths::key(c.b), c.same);
+    EXPECT_EQ(paths::key(c.a).find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_EQ(paths::key(c.a).size(), 16u);
+  }
+  EXPECT_EQ(paths::key(""), "cbf29ce484222325");  // FNV-1a's offset basis: nothing hashed
+  EXPECT_EQ(paths::key("a"), "af63dc4c8601ec8c");
+}
+
 // Firefox's own spelling of a path it opens (read from location.href of Debian's
 // firefox-esr given each folder name; app/tests/firefox.test.js opens these URLs
 // beside the path in Firefox, installer/tests/robust.test.js in Chromium). The

@@ -8,7 +8,8 @@ const fs = require('fs');
 const path = require('path');
 const w = require('./wine');
 const t = require('./console-texts');
-const { PAYLOAD, CLOSING } = t;
+const { PAYLOAD } = t;
+const page = c => w.winPath(c.target) + '\\' + t.PAGE;
 const psCalls = c => t.psCalls(c.log);
 
 const S = w.suite('shortcuts');
@@ -25,23 +26,26 @@ function standin(source, name) {
 }
 
 // Each case gets its own temporary folder, so that the fixed script name of
-// parallel runs cannot meet. `pathOnly` replaces the Windows PATH entirely.
-function install(wine, c, { input, psExit = 0, pathFirst = [], pathOnly = null }) {
+// parallel runs cannot meet, and shell folders of its own, where the stand-in
+// powershell makes the shortcuts when `make` is set. `pathOnly` replaces the
+// Windows PATH entirely.
+function install(wine, c, { input, psExit = 0, make = false, pathFirst = [], pathOnly = null }) {
   const set = [`set USERPROFILE=${w.winPath(c.home)}`, `set TMP=${w.winPath(c.temp)}`,
     `set TEMP=${w.winPath(c.temp)}`];
   if (pathOnly) set.push(`set PATH=${pathOnly.map(w.winPath).join(';')}`);
   return w.runWine(wine, [w.CMD, '/c', `${set.join('&& ')}&& ${w.winPath(w.EXE)}`], {
     input, pathFirst: pathOnly ? [] : pathFirst,
-    env: { VELTOR_STANDIN_LOG: w.winPath(c.log), VELTOR_PS_EXIT: String(psExit) },
+    env: { VELTOR_STANDIN_LOG: w.winPath(c.log), VELTOR_PS_EXIT: String(psExit), ...c.shell,
+      ...(make ? { VELTOR_PS_MAKE: '1' } : {}) },
   });
 }
 
-// What the output says from the shortcut step up to the final question.
+// What the output says from the shortcut step to its end.
 function shortcutPart(out) {
   const lines = out.split('\n');
   const at = lines.indexOf(STEP);
   assert.ok(at > 0, out);
-  return lines.slice(at, at + 3 + CLOSING.length);
+  return lines.slice(at);
 }
 
 describe('shortcuts and uninstaller under Wine', { concurrency: true }, () => {
@@ -57,10 +61,9 @@ describe('shortcuts and uninstaller under Wine', { concurrency: true }, () => {
 
   it('exit code 0: the script ran from a BOM file that is gone afterwards', async () => {
     const c = caseDir('ok');
-    const r = await install(wine, c, { input: '1\nн\n', pathFirst: [psDir] });
+    const r = await install(wine, c, { input: '1\nн\n', pathFirst: [psDir], make: true });
     assert.equal(r.status, 0);
-    assert.deepEqual(shortcutPart(r.out).slice(0, 2),
-      [STEP, '     Готово: на рабочем столе и в меню «Пуск»']);
+    assert.deepEqual(shortcutPart(r.out), [...t.shortcutLines(page(c)), t.FINAL, t.PAUSE]);
     const scriptPath = w.winPath(c.temp) + '\\' + SCRIPT_NAME;
     assert.deepEqual(psCalls(c),
       [['-NoProfile', '-ExecutionPolicy', 'Bypass', '-File', scriptPath]]);
@@ -69,31 +72,50 @@ describe('shortcuts and uninstaller under Wine', { concurrency: true }, () => {
     assert.equal(recorded.subarray(3).toString('utf8'), t.shortcutScript(w.winPath(c.target)));
     assert.deepEqual(fs.readdirSync(c.temp), []);
     assert.ok(fs.existsSync(path.join(c.target, 'udalit.bat')));
+    for (const f of t.shortcutFiles(c.desktop, c.programs)) assert.ok(fs.existsSync(f), f);
   });
 
-  it('exit code 3 is reported with the page path; the run goes on to exit status 0', async () => {
-    const c = caseDir('fail');
-    const r = await install(wine, c, { input: '1\nн\n', psExit: 3, pathFirst: [psDir] });
-    assert.equal(r.status, 0);
-    assert.deepEqual(shortcutPart(r.out), [STEP, '     Создать не удалось: exit status 3',
-      '     Программа открывается двойным щелчком по файлу ' + w.winPath(c.target) +
-      '\\veltor-dzyudo.html', ...CLOSING]);
-    assert.equal(psCalls(c).length, 1);
-    assert.deepEqual(fs.readdirSync(c.temp), []);
-    assert.equal(fs.readFileSync(path.join(c.target, 'udalit.bat'), 'utf8'),
-      fs.readFileSync(path.join(FIXTURES, 'udalit-build.bat'), 'utf8'));
-  });
+  // Shortcuts that were not made: the step says why, nothing claims them, and
+  // the closing lines say how to open the page by hand; the run ends with 0
+  // and the uninstaller is there. Wine's own powershell does nothing and
+  // ends with 0: the shortcuts that it did not write count as not made.
+  const NOT_MADE = [
+    ['the script host ends with exit code 3', () => ({ psExit: 3, pathFirst: [psDir] }), () => 'exit status 3'],
+    ['no powershell on the search path', () => ({ pathOnly: [cmdDir] }),
+      () => 'exec: "powershell": executable file not found in %PATH%'],
+    ["Wine's own powershell", () => ({}), c => 'нет ярлыка ' + w.winPath(t.shortcutFiles(c.desktop, c.programs)[0])],
+    ["Wine's own powershell over shortcuts of an earlier run", () => ({}),
+      c => 'ярлык не обновился: ' + w.winPath(t.shortcutFiles(c.desktop, c.programs)[0]), true],
+  ];
+  for (const [label, how, error, older = false] of NOT_MADE) {
+    it(`shortcuts not made: ${label}`, async () => {
+      const c = caseDir('not-made-' + label.replace(/\W+/g, '-'));
+      const files = t.shortcutFiles(c.desktop, c.programs);
+      if (older) {
+        fs.mkdirSync(path.dirname(files[7]), { recursive: true });
+        for (const f of files) fs.writeFileSync(f, 'older');
+      }
+      const r = await install(wine, c, { input: '1\nн\n', ...how() });
+      assert.equal(r.status, 0);
+      assert.deepEqual(shortcutPart(r.out), [...t.shortcutLines(page(c), error(c)), t.FINAL, t.PAUSE]);
+      assert.deepEqual(fs.readdirSync(c.temp), []);
+      assert.equal(fs.readFileSync(path.join(c.target, 'udalit.bat'), 'utf8'),
+        fs.readFileSync(path.join(FIXTURES, 'udalit-build.bat'), 'utf8'));
+      for (const f of files) assert.equal(fs.existsSync(f) && fs.readFileSync(f, 'utf8'), older && 'older', f);
+    });
+  }
 
-  it('no powershell on the search path: the not-found error, and the run finishes', async () => {
-    const c = caseDir('missing');
-    const r = await install(wine, c, { input: '', pathOnly: [cmdDir] });
+  // Nothing on the search path: no shortcuts, and the page cannot be opened
+  // either; the window stays open with the reason.
+  it('neither powershell nor cmd: both reported, and the window waits', async () => {
+    const c = caseDir('nothing');
+    const empty = path.join(c.dir, 'empty');
+    fs.mkdirSync(empty);
+    const r = await install(wine, c, { input: '1\n\n', pathOnly: [empty] });
     assert.equal(r.status, 0);
-    assert.deepEqual(shortcutPart(r.out), [STEP,
-      '     Создать не удалось: exec: "powershell": executable file not found in %PATH%',
-      '     Программа открывается двойным щелчком по файлу ' + w.winPath(c.target) +
-      '\\veltor-dzyudo.html', ...CLOSING]);
-    assert.deepEqual(fs.readdirSync(c.temp), []);
-    assert.ok(fs.existsSync(path.join(c.target, 'udalit.bat')));
+    assert.deepEqual(shortcutPart(r.out), [
+      ...t.shortcutLines(page(c), 'exec: "powershell": executable file not found in %PATH%'),
+      t.FINAL, '     Открыть не удалось: exec: "cmd": executable file not found in %PATH%', '', t.PAUSE]);
   });
 
   // Wine's cmd answers "choice" (even "choice.exe") with a built-in of its own,
