@@ -6,8 +6,8 @@
 
 #include "os.h"
 
-// The batch file's text: CR LF after every line, UTF-8 without a byte-order
-// mark. `title` stands plain in the window title and the heading, and inside
+// The batch file's text: 30 lines, CR LF after every line, UTF-8 without a
+// byte-order mark. `title` stands plain in the window title and the heading, and inside
 // the PowerShell single quotes escaped by psEscape; `files` are the names of
 // the files it deletes from its own folder (payload::fileNames()).
 std::string uninstallText(const std::string& title, const std::vector<std::string>& files);

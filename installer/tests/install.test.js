@@ -42,28 +42,6 @@ function assertWriteStopped(c, r, answered, prefix) {
   assert.equal(r.status, 1);
 }
 
-// The calls to the kernel32 functions that Wine's relay trace (`err`, with
-// RelayInclude set) lists, each with its thread, string arguments, other
-// arguments and returned value.
-function relayCalls(err) {
-  const calls = [];
-  const open = {};
-  for (const line of err.split('\n')) {
-    let m = /^([0-9a-f]+):Call KERNEL32\.(\w+)\((.*)\) ret=[0-9a-f]+$/.exec(line);
-    if (m) {
-      const strings = [...m[3].matchAll(/L"((?:[^"\\]|\\.)*)"/g)].map(s => s[1].replace(/\\(.)/g, '$1'));
-      const rest = m[3].replace(/[0-9a-f]+ L"(?:[^"\\]|\\.)*"/g, '').split(',').filter(Boolean);
-      const call = { tid: m[1], fn: m[2], strings, args: rest.map(a => parseInt(a, 16)) };
-      (open[m[1]] = open[m[1]] || []).push(call);
-      calls.push(call);
-      continue;
-    }
-    m = /^([0-9a-f]+):Ret  KERNEL32\.(\w+)\(\) retval=([0-9a-f]+)/.exec(line);
-    if (m && open[m[1]] && open[m[1]].length) open[m[1]].pop().ret = parseInt(m[3], 16);
-  }
-  return calls;
-}
-
 // The install folder holds the files `old` (name to text), and `more` besides.
 function assertKept(c, old, more = []) {
   assert.deepEqual(fs.readdirSync(c.target).sort(), [...Object.keys(old), ...more].sort());
@@ -87,9 +65,7 @@ describe('installer under Wine', { concurrency: true }, () => {
     opts = c => ({ temp: w.winPath(c.temp), pathFirst: [psDir, cmdDir], env: { VELTOR_RECORD: w.winPath(c.record),
       VELTOR_STANDIN_LOG: w.winPath(c.log), VELTOR_PS_MAKE: '1', ...c.shell } });
     // The calls that the write-through case reads from Wine's relay trace.
-    execFileSync('wine', ['reg', 'add', 'HKCU\\Software\\Wine\\Debug', '/v', 'RelayInclude', '/t', 'REG_SZ', '/d',
-      'kernel32.CreateFileW;kernel32.FlushFileBuffers;kernel32.CloseHandle;kernel32.MoveFileExW', '/f'],
-    { env: wine.env, stdio: 'ignore' });
+    w.relayInclude(wine, ['CreateFileW', 'FlushFileBuffers', 'CloseHandle', 'MoveFileExW']);
   });
   after(() => S.stop());
 
@@ -336,7 +312,7 @@ describe('installer under Wine', { concurrency: true }, () => {
     const r = await w.runInstaller(wine, { home: w.winPath(c.home), input: '1\nн\n', ...o,
       env: { ...o.env, WINEDEBUG: '-all,+relay' } });
     assert.equal(r.status, 0);
-    const calls = relayCalls(r.err);
+    const calls = w.relayCalls(r.err);
     const first = calls.find(k => k.fn === 'CreateFileW' && /~veltor1\.tmp$/.test(k.strings[0]));
     assert.ok(first, 'no trace of the first temporary');
     const GENERIC_WRITE = 0x40000000;

@@ -18,6 +18,7 @@ const FIXTURES = path.join(__dirname, 'fixtures');
 const BOM = Buffer.from([0xef, 0xbb, 0xbf]);
 const SCRIPT_NAME = 'veltor-ps1.ps1';
 const STEP = '  2. Ярлыки';
+const PROMPT = 'Удалить программу? 1 - да, 0 - нет: ';
 // A stand-in built from `source` as NAME.exe in a folder of its own; gives the folder.
 function standin(source, name) {
   const dir = path.join(S.standins, name);
@@ -49,13 +50,17 @@ function shortcutPart(out) {
 }
 
 describe('shortcuts and uninstaller under Wine', { concurrency: true }, () => {
-  let wine, psDir, choiceDir, cmdDir;
+  let wine, psDir, choiceDir, cmdDir, holdExe, emptyDir;
 
   before(async () => {
     wine = await S.start();
     psDir = standin('standin-powershell.c', 'powershell');
     choiceDir = standin('standin-choice.c', 'choice');
     cmdDir = w.buildStandin(path.join(S.standins, 'cmd'), 'cmd');
+    holdExe = path.join(standin('standin-hold.c', 'hold'), 'hold.exe');
+    emptyDir = path.join(S.standins, 'empty');
+    fs.mkdirSync(emptyDir, { recursive: true });
+    w.relayInclude(wine, ['SetCurrentDirectoryW', 'RemoveDirectoryW', 'DeleteFileW']);
   });
   after(() => S.stop());
 
@@ -118,41 +123,128 @@ describe('shortcuts and uninstaller under Wine', { concurrency: true }, () => {
       t.FINAL, '     Открыть не удалось: exec: "cmd": executable file not found in %PATH%', '', t.PAUSE]);
   });
 
-  // Wine's cmd answers "choice" (even "choice.exe") with a built-in of its own,
-  // which does not take "/c 10 /n /m" and sets level 0 at once, so nothing
-  // would ever be kept. The run calls the stand-in by its full path instead;
-  // every other byte of the file is the installer's.
-  it('udalit.bat: "0" keeps everything, "1" removes the shortcuts and the files it knows', async () => {
-    const c = caseDir('uninstall');
-    const r = await install(wine, c, { input: '1\nн\n', pathFirst: [psDir] });
+  // An installation whose udalit.bat calls the stand-in choice (Wine's cmd
+  // answers "choice", even "choice.exe", with a built-in of its own, which
+  // does not take "/c 10 /n /m" and sets level 0 at once); every other byte
+  // of the file is the installer's. Gives the file's text and a runner:
+  // run(input, { pathOnly, ps }) starts it through Wine's cmd, with the
+  // stand-in powershell first on the path (`ps`) or PATH replaced by the
+  // folders `pathOnly`, and Wine's relay trace of the calls below.
+  async function uninstaller(c) {
+    const r = await install(wine, c, { input: '1\nн\n', pathFirst: [psDir], make: true });
     assert.equal(r.status, 0);
-    const batFile = path.join(c.target, 'udalit.bat');
-    const text = fs.readFileSync(batFile, 'utf8');
+    const file = path.join(c.target, 'udalit.bat');
+    const text = fs.readFileSync(file, 'utf8');
     assert.equal(text, fs.readFileSync(path.join(FIXTURES, 'udalit-build.bat'), 'utf8'));
     const choice = w.winPath(path.join(choiceDir, 'choice.exe'));
-    fs.writeFileSync(batFile, text.replace('\r\nchoice /c 10 ', `\r\n${choice} /c 10 `));
-    fs.writeFileSync(path.join(c.target, 'moi-zametki.txt'), 'mine');
-    const all = [...PAYLOAD, 'moi-zametki.txt', 'udalit.bat'].sort();
-    assert.deepEqual(fs.readdirSync(c.target).sort(), all);
-    const bat = w.winPath(batFile);
-    // VELTOR_PS_OEM: the stand-in undoes the OEM decoding of Wine's cmd, so the
-    // recorded command is compared with the file's own UTF-8 text.
-    const opts = input => ({ input, pathFirst: [psDir],
-      env: { VELTOR_STANDIN_LOG: w.winPath(c.log), VELTOR_PS_EXIT: '0', VELTOR_PS_OEM: '1' } });
+    fs.writeFileSync(file, text.replace('\r\nchoice /c 10 ', `\r\n${choice} /c 10 `));
+    const run = async (input, { pathOnly = null, ps = true } = {}) => {
+      const bat = w.winPath(file);
+      const line = pathOnly ? `set PATH=${pathOnly.map(w.winPath).join(';')}&& ${bat}` : bat;
+      // VELTOR_PS_OEM: the stand-in undoes the OEM decoding of Wine's cmd, so
+      // the recorded command is compared with the file's own UTF-8 text.
+      const o = await w.runWine(wine, [w.CMD, '/c', line], { input, pathFirst: ps && !pathOnly ? [psDir] : [],
+        env: { VELTOR_STANDIN_LOG: w.winPath(c.log), VELTOR_PS_EXIT: '0', VELTOR_PS_OEM: '1', ...c.shell,
+          WINEDEBUG: '-all,+relay' } });
+      return { ...o, lines: o.out.split('\r\n'), calls: w.relayCalls(o.err) };
+    };
+    return { text, run };
+  }
 
-    const no = await w.runWine(wine, [w.CMD, '/c', bat], opts('0\n'));
-    assert.match(no.out, /Удалить программу\? 1 - да, 0 - нет: /);
+  // Wine's cmd prints the batch file's Cyrillic lines garbled (it reads them
+  // in the OEM code page), so the lines are told by their count and their
+  // Latin parts. Before the question: the heading and the note on the data in
+  // the browser, which ends with "udalit.bat снова.".
+  function assertAskedAfterTheNote(text, r) {
+    const at = r.lines.indexOf(PROMPT);
+    assert.ok(at > 0, r.out);
+    const head = text.split('\r\n');
+    const echoed = head.slice(head.findIndex(l => l.startsWith('title ')) + 1,
+      head.findIndex(l => l.startsWith('choice '))).filter(l => /^echo[ .]/.test(l));
+    assert.equal(at, echoed.length, r.out);
+    assert.match(r.lines[at - 2], /^udalit\.bat /);
+  }
+
+  // The last line leaves the folder, deletes the file and removes the folder;
+  // Wine's cmd holds the running file open until it ends, so the folder stays
+  // (empty) here, where Windows' cmd, which opens it for each line, removes it.
+  function assertLeftItsFolder(c, r) {
+    const folder = w.winPath(c.target);
+    const dirs = r.calls.filter(k => /^(SetCurrentDirectoryW|RemoveDirectoryW|DeleteFileW)$/.test(k.fn))
+      .map(k => [k.fn, k.strings[0].replace(/\\$/, '')]).slice(-3);
+    assert.deepEqual(dirs, [['SetCurrentDirectoryW', path.win32.dirname(folder)],
+      ['DeleteFileW', folder + '\\udalit.bat'], ['RemoveDirectoryW', folder]]);
+  }
+
+  it('udalit.bat: the note on the data comes first; "0" keeps everything', async () => {
+    const c = caseDir('uninstall-no');
+    const u = await uninstaller(c);
+    const all = fs.readdirSync(c.target).sort();
+    assert.deepEqual(all, [...PAYLOAD, 'udalit.bat'].sort());
+    const r = await u.run('0\n');
+    assertAskedAfterTheNote(u.text, r);
+    assert.deepEqual(r.lines.slice(r.lines.indexOf(PROMPT) + 1), ['']);
     assert.deepEqual(fs.readdirSync(c.target).sort(), all);
     assert.equal(psCalls(c).length, 1, 'powershell started after "0"');
+  });
 
-    const yes = await w.runWine(wine, [w.CMD, '/c', bat], opts('1\n\n'));
-    assert.match(yes.out, /Удалить программу\? 1 - да, 0 - нет: /);
+  it('udalit.bat: "1" removes the shortcuts and the files it knows, and leaves a file of the user\'s', async () => {
+    const c = caseDir('uninstall-yes');
+    const u = await uninstaller(c);
+    fs.writeFileSync(path.join(c.target, 'moi-zametki.txt'), 'mine');
+    const r = await u.run('1\n\n');
+    assertAskedAfterTheNote(u.text, r);
     const calls = psCalls(c);
     assert.equal(calls.length, 2);
-    const line10 = text.split('\r\n')[9];
-    const command = line10.slice(line10.indexOf('"') + 1, -1);
+    const line = u.text.split('\r\n').find(l => l.startsWith('powershell '));
+    const command = line.slice(line.indexOf('"') + 1, line.lastIndexOf('" 2>nul'));
     assert.match(command, /^\$t='Вельтор татами — дзюдо'; /);
     assert.deepEqual(calls[1], ['-NoProfile', '-ExecutionPolicy', 'Bypass', '-Command', command]);
+    // After the question: an empty line, «Программа удалена.», the pause.
+    assert.equal(r.lines.slice(r.lines.indexOf(PROMPT) + 1).length, 3, r.out);
+    assert.doesNotMatch(r.out, /PowerShell/);
     assert.deepEqual(fs.readdirSync(c.target), ['moi-zametki.txt']);
+    assertLeftItsFolder(c, r);
+  });
+
+  // Without PowerShell the shortcuts stay, and the uninstaller says so; with
+  // Wine's own, which does nothing and ends with 0, it cannot know. Either
+  // way the files go, and the folder is left empty.
+  for (const [label, how, warns] of [['no powershell on the search path', () => ({ pathOnly: [emptyDir] }), true],
+    ["Wine's own powershell", () => ({ ps: false }), false]]) {
+    it(`udalit.bat with ${label}`, async () => {
+      const c = caseDir('uninstall-' + label.replace(/\W+/g, '-'));
+      const u = await uninstaller(c);
+      const r = await u.run('1\n\n', how());
+      assertAskedAfterTheNote(u.text, r);
+      const after = r.lines.slice(r.lines.indexOf(PROMPT) + 1);
+      assert.equal(after.length, warns ? 5 : 3, r.out);
+      assert.equal(/Windows PowerShell/.test(after[0]), warns, r.out);
+      assert.equal(psCalls(c).length, 1);
+      assert.deepEqual(fs.readdirSync(c.target), []);
+      assertLeftItsFolder(c, r);
+    });
+  }
+
+  // A file that cannot be deleted (here the page, held open without sharing)
+  // is named, and the uninstaller stays to be run again; no «Программа
+  // удалена».
+  it('udalit.bat: a file it cannot delete is named, and the uninstaller stays', async () => {
+    const c = caseDir('uninstall-held');
+    const u = await uninstaller(c);
+    const holder = await w.holdOpen(wine, holdExe, path.join(c.target, 'veltor-dzyudo.html'));
+    let r;
+    try {
+      r = await u.run('1\n\n');
+    } finally {
+      await holder.release();
+    }
+    assertAskedAfterTheNote(u.text, r);
+    const after = r.lines.slice(r.lines.indexOf(PROMPT) + 1);
+    // An empty line, the file's line, two lines of advice, the pause.
+    assert.equal(after.length, 5, r.out);
+    assert.match(after[1], / veltor-dzyudo\.html$/);
+    assert.deepEqual(fs.readdirSync(c.target).sort(), ['udalit.bat', 'veltor-dzyudo.html']);
+    assert.equal(r.calls.filter(k => k.fn === 'RemoveDirectoryW').length, 0);
   });
 });

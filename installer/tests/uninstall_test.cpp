@@ -30,7 +30,7 @@ void expectCrLfLines(const std::string& text, size_t lines) {
 TEST(UninstallText, MatchesTheLinesForThisBuild) {
   const std::string t = uninstallText(params::programTitle(), payload::fileNames());
   EXPECT_EQ(t, fixture("udalit-build.bat"));
-  expectCrLfLines(t, 17);
+  expectCrLfLines(t, 30);
   EXPECT_NE(t.substr(0, 3), "\xEF\xBB\xBF");
 }
 
@@ -39,7 +39,7 @@ TEST(UninstallText, QuotesInTheTitleAreDoubledOnlyInsidePowerShell) {
   std::replace(files.begin(), files.end(), params::fileName, std::string("kubok.html"));
   const std::string t = uninstallText("Вельтор зал ‘Олимп’ — Кубок'26", files);
   EXPECT_EQ(t, fixture("udalit-quotes.bat"));
-  expectCrLfLines(t, 17);
+  expectCrLfLines(t, 30);
 }
 
 TEST(WriteUninstall, WritesUdalitBatBesideThePayload) {

@@ -101,7 +101,10 @@ function runWine(wine, args, { input = '', pathFirst = [], env = {}, cwd } = {})
   return new Promise((resolve, reject) => {
     const child = spawn('wine', args, {
       cwd,
-      env: { ...wine.env, WINEPATH: pathFirst.map(winPath).join(';'), ...env },
+      // No WINEPATH at all without folders: an empty one puts an empty
+      // element in front of the PATH, and Wine's cmd then runs no program
+      // found through it (it gives level 1, and no message).
+      env: { ...wine.env, WINEPATH: pathFirst.length ? pathFirst.map(winPath).join(';') : undefined, ...env },
       stdio: ['pipe', 'pipe', 'pipe'],
     });
     const out = [];
@@ -160,6 +163,35 @@ async function waitForFile(file, ms = 15000) {
   return null;
 }
 
+// The kernel32 functions whose calls a run with WINEDEBUG=-all,+relay lists
+// (on its standard error) in the prefix `wine`.
+function relayInclude(wine, functions) {
+  execFileSync('wine', ['reg', 'add', 'HKCU\\Software\\Wine\\Debug', '/v', 'RelayInclude', '/t', 'REG_SZ', '/d',
+    functions.map(f => 'kernel32.' + f).join(';'), '/f'], { env: wine.env, stdio: 'ignore' });
+}
+
+// The calls to the kernel32 functions that Wine's relay trace (`err`, with
+// RelayInclude set) lists, each with its thread, string arguments, other
+// arguments and returned value.
+function relayCalls(err) {
+  const calls = [];
+  const open = {};
+  for (const line of err.split('\n')) {
+    let m = /^([0-9a-f]+):Call KERNEL32\.(\w+)\((.*)\) ret=[0-9a-f]+$/.exec(line);
+    if (m) {
+      const strings = [...m[3].matchAll(/L"((?:[^"\\]|\\.)*)"/g)].map(s => s[1].replace(/\\(.)/g, '$1'));
+      const rest = m[3].replace(/[0-9a-f]+ L"(?:[^"\\]|\\.)*"/g, '').split(',').filter(Boolean);
+      const call = { tid: m[1], fn: m[2], strings, args: rest.map(a => parseInt(a, 16)) };
+      (open[m[1]] = open[m[1]] || []).push(call);
+      calls.push(call);
+      continue;
+    }
+    m = /^([0-9a-f]+):Ret  KERNEL32\.(\w+)\(\) retval=([0-9a-f]+)/.exec(line);
+    if (m && open[m[1]] && open[m[1]].length) open[m[1]].pop().ret = parseInt(m[3], 16);
+  }
+  return calls;
+}
+
 // One Wine suite's frame: its prefix build/wine-NAME, its cases' folders under
 // build/wine-NAME-cases and its stand-ins under build/wine-NAME-standins.
 // start() (in the suite's `before`) needs the built installer and gives the
@@ -203,5 +235,5 @@ function suite(name) {
 
 module.exports = {
   ROOT, EXE, APP, CMD, winPath, setupPrefix, shutdown, buildExe, buildStandin, runWine,
-  runInstaller, holdOpen, waitForFile, sleep, suite,
+  runInstaller, holdOpen, waitForFile, sleep, suite, relayInclude, relayCalls,
 };
