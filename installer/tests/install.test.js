@@ -274,27 +274,27 @@ describe('installer under Wine', { concurrency: true }, () => {
     }
   });
 
-  // Three installers started at once into one folder (the same user, the
-  // same temporary folder), with a script host that takes a while: one at a
-  // time installs, the others say that they wait. (They used to share the
-  // temporaries and fail, leaving files missing or mixed.)
+  // Three installers into one folder (the same user, the same temporary
+  // folder): the second and the third start together while the first runs
+  // its slow script host. One at a time installs; the two say that they wait.
+  // (They used to share the temporaries and fail, leaving files missing or
+  // mixed.)
   it('three installers at once into one folder install one after another', async () => {
     const c = caseDir('three');
     const o = opts(c);
-    const env = { ...o.env, VELTOR_PS_SLEEP: '1500' };
-    const runs = await Promise.all([1, 2, 3].map(() => w.runInstaller(wine, {
-      home: w.winPath(c.home), input: '1\nн\n', ...o, env })));
+    const start = ms => w.runInstaller(wine, { home: w.winPath(c.home), input: '1\nн\n', ...o,
+      env: { ...o.env, VELTOR_PS_SLEEP: String(ms) } });
+    const first = start(5000);
+    assert.ok(await w.waitForFile(path.join(c.log, 'powershell-calls.txt')) !== null, 'the first did not get to its script');
+    const runs = await Promise.all([first, start(1000), start(1000)]);
     const done = installed(c.defaultDir, ASK, c.defaultDir, false);
     const step = done.indexOf('  1. Файл программы') + 1;
     const waited = [...done.slice(0, step), '     Идёт другая установка программы — жду, пока она закончится...',
       ...done.slice(step)];
-    const seen = runs.map(r => {
+    runs.forEach((r, i) => {
       assert.equal(r.status, 0, r.out);
-      const out = lines(r.out);
-      assert.ok([done, waited].some(want => JSON.stringify(want) === JSON.stringify(out)), r.out);
-      return out.length === waited.length;
+      assert.deepEqual(lines(r.out), i === 0 ? done : waited);
     });
-    assert.ok(seen.filter(Boolean).length >= 1, 'none of the three waited');
     assert.deepEqual(fs.readdirSync(c.target).sort(), [...PAYLOAD, 'udalit.bat'].sort());
     assertPayload(c.target);
     assert.equal(fs.readFileSync(path.join(c.target, 'udalit.bat'), 'utf8'),
