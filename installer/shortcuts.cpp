@@ -14,6 +14,7 @@ extern const char kShortcutTemplate[];
 namespace {
 
 const char kScriptName[] = "veltor-ps1.ps1";
+const char kBom[] = "\xEF\xBB\xBF";
 
 // Installations into different folders share the script's file in the
 // temporary folder and the shortcuts' names: their scripts take turns,
@@ -26,7 +27,6 @@ struct Held {
   os::System& sys;
   ~Held() { sys.unlock(kLock); }
 };
-const char kBom[] = "\xEF\xBB\xBF";
 
 // The four shortcuts that the script makes in each folder, in its order: the
 // template's marker for the name, what follows the title in it, and the
