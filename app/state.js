@@ -7,8 +7,8 @@
 import { KEY } from './sport.js';
 import { curAct, keptOver } from './act.js';
 import { toast } from './screen.js';
-import { stateDefaults, stateOf, isRec, num } from './record.js';
-import { WIN_ID, saveKey, sameKey, actsWith } from './order.js';
+import { stateDefaults, stateOf, isRec } from './record.js';
+import { WIN_ID, seqOf, seqFits, saveKey, sameKey, actsWith } from './order.js';
 import { LIVE_KEY, parseRec, pairRec, pairKey, overlay, listsSame, baseOf, storedText, liveText } from './stored.js';
 
 const STORE_FAIL = 'Не удалось сохранить данные в браузере — при закрытии окна они пропадут';
@@ -68,6 +68,12 @@ function loadState() {
   base = p.w ? baseOf(p.w) : null;
   liveKey = p.live ? saveKey(p.rec) : null;
   S = stateOf(p.rec);
+  // A counter the order does not take (crafted, or 2^53 kept by a page that took one): the
+  // state stays, its order rises from none, and its first save writes the whole record.
+  if (!seqFits(S)) {
+    S.seq = 0;
+    base = liveKey = null;
+  }
   keepLists(S);
 }
 
@@ -89,7 +95,7 @@ function save() {
 
 // The save's place in the order and the action it includes.
 function stamp() {
-  const seq = num(S.seq) + 1;
+  const seq = Math.max(0, seqOf(S)) + 1;
   if (curAct) {
     curAct.saved = true;
     S.acts = actsWith(S.acts, curAct.n);
