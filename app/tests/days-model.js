@@ -496,6 +496,7 @@ function timeUp(m, ans, dialogs) {
   t.left = 0;
   saw(m, 'bell');
   if (!b.win) endByTime(m);
+  if (!b.win) saw(m, 'level at the bell');
 }
 
 // The windows' ticks come at the next moment a shown text changes (the clock's second, the
@@ -613,9 +614,8 @@ function next(m, ok) {
 }
 
 // The pair card's lists: the category chosen in them (none once it has left the list) and
-// its athletes. They pick the next pair and never touch the bout on the mat; while they show
-// the mat's own category they show its pair chosen, each list with the other side's athlete
-// unavailable.
+// its athletes, none of them chosen at first. They pick the next pair and never touch the
+// bout on the mat.
 function pickOf(m) {
   return cats(m).some(c => c.id === m.pick) ? m.pick : '';
 }
@@ -625,16 +625,13 @@ function listShown(m) {
 }
 
 // The category at index `ci` of the list's categories, white the athlete at `ai` of it and
-// blue one of the others (`none` leaves that side unchosen); one the list has unavailable
-// is left unchosen too.
+// blue one of the others (`none` leaves that side unchosen).
 function choose(m, ci, ai, bi, none) {
   const cs = cats(m).sort((x, y) => (x.id < y.id ? -1 : 1));
   const cat = cs[ci % cs.length].id;
   const list = inCat(m, cat), n = list.length;
-  const off = l => (cat === m.bout.cat ? (l === 'A' ? m.bout.b : m.bout.a) : null);
-  const at = (x, l) => (x && x.key !== off(l) ? x : null);
-  const A = none === 'a' ? null : at(list[ai % n], 'A');
-  const B = none === 'b' ? null : at(list[(ai + 1 + bi % Math.max(1, n - 1)) % n], 'B');
+  const A = none === 'a' ? null : list[ai % n];
+  const B = none === 'b' ? null : list[(ai + 1 + bi % Math.max(1, n - 1)) % n];
   return { cat, A, B };
 }
 
@@ -648,10 +645,17 @@ function matWaits(m) {
   return !b.win && !b.a && !b.b && !begun(m);
 }
 
+function pairWaits(m) {
+  const b = m.bout;
+  return !b.win && !!b.a && !!b.b && !begun(m);
+}
+
 function startBout(m, A, B, ok) {
   const dialogs = [];
   const a = A ? A.key : '', b = B ? B.key : '';
   if (!a && !b && m.queue.some(q => queueOk(m, q))) {
+    // A pair waiting on the mat is the next bout: the queue's first stays in the queue.
+    if (pairWaits(m)) return { dialogs };
     if (!replaceAsk(m, 'Начать новую', ok, dialogs)) return { dialogs };
     protKeep(m);
     m.bout = queueTake(m, m.no);

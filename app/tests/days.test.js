@@ -17,7 +17,7 @@ const h = require('./harness');
 const M = require('./days-model');
 
 const T0 = Date.UTC(2026, 11, 15, 9, 0, 0);
-const COMMANDS = Number(process.env.DAYS_COMMANDS) || 400;
+const COMMANDS = Number(process.env.DAYS_COMMANDS) || 600;
 const SEED = process.env.DAYS_SEED ? Number(process.env.DAYS_SEED) : 20261215;
 const PATH = process.env.DAYS_PATH || null;
 // The shrunk day's actions, as fast-check writes their replay path.
@@ -301,20 +301,23 @@ const ACTS = {
   },
 };
 
-const LIVE = new Set(['score', 'hold', 'osaekomi', 'shift', 'gs', 'clean', 'submit', 'toEvent']);
+const LIVE = new Set(['go', 'score', 'hold', 'osaekomi', 'shift', 'gs', 'clean', 'submit', 'toEvent']);
 // A bout under way is mostly left to run: now and then it is stopped, or replaced (asked).
 const going = (m, a) => !M.begun(m) || a.late;
+// The regular time is out on a level score: mostly the bout goes into Golden Score.
+const tie = m => M.panelView(m).lines.some(l => l.startsWith('Счёт равный'));
 const CHECKS = {
   // Time run to an event the clock has coming.
   toEvent: m => m.bout.time.run,
   osaekomi: (m, a) => (m.bout.time.run && !m.bout.hold) || a.late,
-  go: (m, a) => (!m.bout.time.run && !m.bout.win) || a.late,
+  go: (m, a) => !m.bout.time.run && (!tie(m) || a.late),
+  score: (m, a) => !tie(m) || a.late,
   next: going,
   change: going,
   startQueued: going,
   pair: (m, a) => a.then === 'queue' || going(m, a),
   // «Продолжить» where the tie line offers it; its key now and then where it does not.
-  gs: (m, a) => a.late || M.panelView(m).lines.some(l => l.startsWith('Счёт равный')),
+  gs: (m, a) => a.late || tie(m),
 };
 
 // The model's part of an action, then the page's; then what the clock owes at that moment
@@ -325,12 +328,13 @@ class Act {
     this.a = a;
   }
 
-  // Most of a day's actions go to a bout that can take them; now and then one that it must
-  // refuse (a score on a decided bout, a start after the decision).
+  // Most of a day's actions go to a bout of a pair that can take them; now and then one that
+  // it must refuse (a score on a decided bout, a start after the decision), or one on the
+  // clock alone, with nobody on the mat.
   check(m) {
     const b = m.bout;
     if (CHECKS[this.kind] && !CHECKS[this.kind](m, this.a)) return false;
-    return !(LIVE.has(this.kind) && b.win && !this.a.late);
+    return this.a.late || !(LIVE.has(this.kind) && (b.win || !b.a));
   }
 
   async run(m, r) {
@@ -462,7 +466,7 @@ const late = fc.constantFrom(false, false, false, false, true);
 // What the judges say: white, blue, a draw, a letter of neither, nothing, or no answer.
 const said = fc.constantFrom('б', 'с', 'н', 'б', 'с', 'x', '', null);
 const person = fc.record({ t: fc.nat(M.KINDS.length - 1), w: fc.nat(1), club: yes });
-const ageRow = fc.record({ dur: fc.constantFrom('', '', '1,5', '3', '4'), gs: fc.constantFrom('', '1', '1', '2'), draw: yes });
+const ageRow = fc.record({ dur: fc.constantFrom('', '1,5', '3', '4'), gs: fc.constantFrom('', '1', '1', '2'), draw: yes });
 const times = fc.record({ mm: fc.constantFrom('2', '2', '3'), rows: fc.array(ageRow, { minLength: 4, maxLength: 4 }) });
 const act = (kind, rec) => fc.record(rec).map(a => new Act(kind, a));
 const ACT = fc.oneof(
@@ -473,22 +477,23 @@ const ACT = fc.oneof(
   { weight: 2, arbitrary: act('queueMove', { i: fc.nat(4), up: yes }) },
   { weight: 8, arbitrary: act('go', { late, key: yes, ans: said }) },
   { weight: 5, arbitrary: act('score', { late, side, k: fc.constantFrom('ip', 'wa', 'wa', 'yu', 'yu', 'yu', 'yu', 'pen', 'pen', 'pen'), d: fc.constantFrom(1, 1, 1, -1), key: yes }) },
-  { weight: 3, arbitrary: act('hold', { late, side, key: yes, ans: said }) },
+  { weight: 2, arbitrary: act('hold', { late, side, key: yes, ans: said }) },
   { weight: 3, arbitrary: act('osaekomi', { late, side, sec: fc.constantFrom(3000, 6000, 12000, 25000), end: fc.constantFrom('button', 'key', 'clock'), ans: said }) },
-  { weight: 3, arbitrary: act('shift', { late, d: fc.constantFrom(-10, -1, 1, 10), ans: said }) },
-  { weight: 5, arbitrary: act('wait', { ms: fc.constantFrom(250, 1000, 3000, 7000, 12000, 21000, 45000), ans: said }) },
-  { weight: 10, arbitrary: act('toEvent', { late, extra: fc.constantFrom(0, 400, 1500), ans: said }) },
-  { weight: 12, arbitrary: act('gs', { late, key: yes }) },
+  { weight: 2, arbitrary: act('shift', { late, d: fc.constantFrom(-10, -1, 1, 10), ans: said }) },
+  { weight: 8, arbitrary: act('wait', { ms: fc.constantFrom(250, 1000, 3000, 7000, 12000, 21000, 45000), ans: said }) },
+  { weight: 18, arbitrary: act('toEvent', { late, extra: fc.constantFrom(0, 400, 1500), ans: said }) },
+  { weight: 14, arbitrary: act('gs', { late, key: yes }) },
   { weight: 1, arbitrary: act('clean', { late, side, key: yes }) },
   { weight: 1, arbitrary: act('submit', { late, side, key: yes }) },
-  { weight: 2, arbitrary: act('manual', { ans: said }) },
-  { weight: 3, arbitrary: act('undo', { key: yes, ans: said }) },
+  { weight: 1, arbitrary: act('manual', { ans: said }) },
+  { weight: 2, arbitrary: act('undo', { key: yes, ans: said }) },
   { weight: 6, arbitrary: act('next', { late, ok: sure }) },
   { weight: 1, arbitrary: act('change', { late, ok: sure }) },
   { weight: 1, arbitrary: act('reload', {}) },
   { weight: 1, arbitrary: act('merge', { f: fc.nat(M.FILES.length - 1), name: fc.constantFrom('Татами 5', null, 'Татами') }) },
 );
 // A day begins with its list (of mixed age groups) loaded and the age groups' times set.
+// Drawn without fast-check's bias to the ends of each range (the weights above stand as set).
 const START = fc.record({ picks: fc.array(person, { minLength: 6, maxLength: 10 }), times });
 
 let played = 0;
@@ -512,7 +517,7 @@ async function day(start, acts) {
 for (let lane = 0; lane < LANES; lane++) {
   const seed = SEED + lane;
   test('day ' + (lane + 1) + ' of ' + LANES + ': panel, both boards, storage and protocol follow the rules (seed ' + seed + ')', async t => {
-    const prop = fc.asyncProperty(START, fc.commands([ACT], { maxCommands: DAY_MAX, size: 'max', replayPath: REPLAY || undefined }), day);
+    const prop = fc.asyncProperty(fc.noBias(START), fc.commands([fc.noBias(ACT)], { maxCommands: DAY_MAX, size: 'max', replayPath: REPLAY || undefined }), day);
     const out = await fc.check(prop, { seed, numRuns: DAYS, path: PATH || undefined, endOnFailure: false,
       interruptAfterTimeLimit: SHRINK_MS + DAYS * 60000 });
     t.diagnostic('seed ' + seed + ': ' + out.numRuns + ' day(s); in this file so far ' + played + ' actions, ' + JSON.stringify(seen));
