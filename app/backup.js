@@ -4,7 +4,7 @@ import { confirmed } from './act.js';
 import { toast } from './screen.js';
 import { S, setS, stateDefaults, isRec, dropUnsafe, wholeBout, num, freshCounts, durOk, fillTime, saveStored } from './state.js';
 import { render, setCard, setBtn } from './render.js';
-import { rebuildCats } from './roster.js';
+import { rebuildCats, catDur } from './roster.js';
 import { newBout } from './rules.js';
 import { clockReading } from './clock.js';
 import { applyHold } from './hold.js';
@@ -149,7 +149,7 @@ function restore(text) {
   newBout(b);
   b.time.run = false;
   b.hold = null;
-  fillTime(S);
+  fillTime(S, catDur(b.cat));
   rebuildCats();
   queuePrune(S.ath);
   applyHold();

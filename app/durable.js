@@ -11,7 +11,7 @@ import { KEY } from './sport.js';
 import { tabName } from './screen.js';
 import { S, storedPair, stateFrom, fillTime, setWriteDue, pairRec, pairKey, heardWhole, saveKey, keyAfter, tailKey } from './state.js';
 import { render, u } from './render.js';
-import { rebuildCats } from './roster.js';
+import { rebuildCats, catDur } from './roster.js';
 import { adopt } from './sync.js';
 
 const DUR_STORE = 'state';
@@ -120,7 +120,7 @@ function durTake(p, whole) {
   try { localStorage.setItem(KEY, text); } catch (e) { /* the page goes on from memory */ }
   const rec = stateFrom(text);
   heardWhole(null, rec);
-  fillTime(rec);
+  fillTime(rec, catDur(rec.bout.cat, rec));
   setWriteDue(false);
   adopt(rec, true);
   rebuildCats();

@@ -8,7 +8,7 @@
 // again), and the other windows are asked for a later state after it.
 import { S, loadState, fillTime } from './state.js';
 import { drawScreensWith, render, noteLater } from './render.js';
-import { rebuildCats } from './roster.js';
+import { rebuildCats, catDur } from './roster.js';
 import { startTick, tickPlan } from './clock.js';
 import { applyHold, holdSwitch } from './hold.js';
 import { bindSync, askOthers } from './sync.js';
@@ -35,7 +35,7 @@ sndRead();
 bindTablo();
 bindInput();
 startTick();
-fillTime(S);
+fillTime(S, catDur(S.bout.cat));
 rebuildCats();
 noteLater(() => {
   if (pickShort) render();
