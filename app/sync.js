@@ -20,7 +20,7 @@ const BOUT_MUST = ['bout', 'from', 'auto', 'seq'];
 // Actions on the bout on the mat: applied again on another window's state only while that
 // state has the same bout, and the toggles only while what they toggle stands as it did.
 const BOUT_ACTS = new Set(['go', 't', 'gs', 'sc', 'clean', 'submit', 'undo', 'manual', 'change', 'next', 'hold',
-  'startBout', 'selCat', 'note']);
+  'startBout', 'note']);
 
 let syncChan = null;
 // Who hears whom. A window says on the channel that it is there and whether it shows the
