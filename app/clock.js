@@ -1,11 +1,13 @@
 // The bout clock. It keeps no counter of its own: every reading is worked out
 // from the time record and the time of day, so all windows agree without messages.
-import { SCORE_NAMES, DRAW, DRAW_WHY } from './sport.js';
+import { DRAW, DRAW_WHY } from './sport.js';
+import { CHANGED } from './act.js';
 import { toast, $, isTablo } from './screen.js';
-import { S, save, num } from './state.js';
+import { num } from './record.js';
+import { S, save } from './state.js';
 import { render, patched, put } from './render.js';
 import { athOf, catGs, catDraw, catDur } from './roster.js';
-import { remember, finish, scoreLead } from './rules.js';
+import { remember, finish, endByTime } from './rules.js';
 // The tick is set for the next moment a shown text changes or the time runs out, at most
 // this long ahead: with nothing running it only looks for a jump of the system time.
 const TICK_MS = 1000;
@@ -140,7 +142,7 @@ function toggleClock() {
     if (timeOver()) {
       if (b.hold) clockUp.stopHold();
       if (t.run) timeUp();
-      return;
+      return CHANGED;
     }
     clockTouch();
     t.left = clockReading();
@@ -158,8 +160,7 @@ function toggleClock() {
     t.at = now();
     t.run = true;
   }
-  save();
-  render();
+  return CHANGED;
 }
 
 function shiftClock(d) {
@@ -168,8 +169,7 @@ function shiftClock(d) {
   t.left = Math.max(0, clockReading() + d * 1000);
   if (gsMax()) t.left = Math.min(gsMax(), t.left);
   t.at = now();
-  save();
-  render();
+  return CHANGED;
 }
 
 function enterGs() {
@@ -182,18 +182,10 @@ function enterGs() {
   b.gsBase = base;
   b.time = { dur: 0, left: 0, run: false, at: now() };
   b.log.push({ e: 'gs', at: elapsed() });
-  save();
-  render();
   const top = gsMax();
   toast(top ? 'Golden Score: до ' + mmss(top) + ', первая оценка решает схватку'
     : 'Golden Score: время идёт без ограничения, первая оценка решает схватку');
-}
-
-function endByTime() {
-  const l = scoreLead(S.bout.sc.a, S.bout.sc.b);
-  if (!l.d) return false;
-  finish(l.d > 0 ? 'a' : 'b', SCORE_NAMES[l.k]);
-  return true;
+  return CHANGED;
 }
 
 // The regular time, or a limited Golden Score, has run out on a running clock that
@@ -204,6 +196,9 @@ function timeOver() {
   return b.gsInf ? gsOut() : b.time.dur > 0 && left() <= 0;
 }
 
+// What the tick finds (the end of a hold, of the time) is saved once and drawn once, as an
+// operator's action is (dispatch.js), but as no action of anyone's: every window's tick
+// finds it again.
 function tick() {
   clockCheck();
   const b = S.bout;
@@ -211,9 +206,14 @@ function tick() {
   clkShow($('.clk'));
   // An osaekomi running at the bell goes on: the clock stays at 0:00 while the hold
   // counts and scores by its steps; its end deals with the end of the time (stopHold).
-  if (b.hold) clockUp.holdTick();
-  if (b.hold || !timeOver()) return;
-  timeUp();
+  let changed = b.hold ? clockUp.holdTick() === CHANGED : false;
+  if (!b.hold && timeOver()) {
+    timeUp();
+    changed = true;
+  }
+  if (!changed) return;
+  save();
+  render();
 }
 
 // Of the clock's digits only those that changed are rewritten, so that the browser has
@@ -244,7 +244,8 @@ function clkShow(clk) {
 }
 
 // The end of the regular time, found by every window on its own tick: the clock stops
-// at 0:00 and the scores decide, or the bout is level.
+// at 0:00 and the scores decide, or the bout is level. Saved by the tick or the action
+// that found it.
 function timeUp() {
   const b = S.bout;
   if (b.gsInf) {
@@ -254,8 +255,6 @@ function timeUp() {
   b.time.run = false;
   b.time.left = 0;
   if (!b.win) endByTime();
-  save();
-  render();
   if (isTablo()) return;
   if (b.win) {
     const ath = athOf(b[b.win]);
@@ -276,9 +275,6 @@ function gsTimeUp() {
   if (draw) {
     remember();
     finish(DRAW, DRAW_WHY);
-  } else {
-    save();
-    render();
   }
   if (isTablo()) return;
   toast(draw ? 'Время Golden Score вышло: ' + DRAW_WHY : GS_OUT_JUDGES);
@@ -336,4 +332,4 @@ function startTick() {
 }
 
 export { clockWith, now, clockCheck, mmss, dgs, left, gsUp, clockTxt, clockReading, fullTime, elapsed, toggleClock,
-  shiftClock, enterGs, endByTime, timeOver, timeUp, startTick, tickPlan, gsOut, GS_OUT_JUDGES };
+  shiftClock, enterGs, timeOver, timeUp, startTick, tickPlan, gsOut, GS_OUT_JUDGES };

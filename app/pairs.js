@@ -4,10 +4,11 @@
 // next pair: their category is S.pick, and they never change the bout on the mat, which
 // only «Начать схватку» replaces (asking first when it has begun), or a pair lined up while
 // the mat waits for one (queue.js).
-import { confirmed } from './act.js';
+import { CHANGED, confirmed } from './act.js';
 import { toast } from './screen.js';
-import { S, save, isRec } from './state.js';
-import { u, render, fieldsReset, coldFirst } from './render.js';
+import { isRec } from './record.js';
+import { S } from './state.js';
+import { u, fieldsReset, coldFirst } from './render.js';
 import { catLabel, athIn, optAth, fieldVal, parseRoster, rebuildCats } from './roster.js';
 import { boutKept, newBout, freshBout } from './rules.js';
 import { queueList, queueOk, queueHtml, queueTake, queuePrune, pairWaits, queueNames } from './queue.js';
@@ -58,8 +59,7 @@ function pickCard() {
 
 function selCatChange(value) {
   S.pick = value || '';
-  save();
-  render();
+  return CHANGED;
 }
 
 function startBout() {
@@ -71,9 +71,7 @@ function startBout() {
     if (boutKept('Начать новую')) return;
     protKeep();
     newBout(queueTake(S.no || 1));
-    save();
-    render();
-    return;
+    return CHANGED;
   }
   if (!a || !b) { toast('Выберите обоих участников'); return; }
   if (a === b) { toast('Это один и тот же участник'); return; }
@@ -82,8 +80,7 @@ function startBout() {
   newBout(freshBout(fieldVal('#selCat'), S.no || 1, a, b));
   // Free again for the next pair, as after «В очередь».
   fieldsReset(['#selA', '#selB']);
-  save();
-  render();
+  return CHANGED;
 }
 
 function loadList(append) {
@@ -95,14 +92,13 @@ function loadList(append) {
   fieldsReset(['#roster']);
   rebuildCats();
   const gone = queuePrune(had);
-  save();
-  render();
   toast('Загружено: ' + r.ok.length + (r.bad.length ? ', пропущено: ' + r.bad.length : '') + (gone ? '. ' + gone : ''));
+  return CHANGED;
 }
 
-function load() { loadList(false); }
+function load() { return loadList(false); }
 
-function loadAdd() { loadList(true); }
+function loadAdd() { return loadList(true); }
 
 function addOne() {
   const name = fieldVal('#one_n').trim();
@@ -114,9 +110,8 @@ function addOne() {
   S.ath = (Array.isArray(S.ath) ? S.ath : []).concat(r.ok[0]);
   fieldsReset(['#one_n', '#one_y', '#one_s', '#one_k', '#one_c']);
   rebuildCats();
-  save();
-  render();
   toast('Добавлен: ' + name);
+  return CHANGED;
 }
 
 function del(id) {
@@ -124,9 +119,8 @@ function del(id) {
   S.ath = had.filter(a => !a || a.id !== id);
   rebuildCats();
   const gone = queuePrune(had);
-  save();
-  render();
   if (gone) toast(gone);
+  return CHANGED;
 }
 
 function clearAll() {
@@ -137,9 +131,8 @@ function clearAll() {
   S.cats = [];
   const gone = queuePrune(had);
   newBout(freshBout('', 1));
-  save();
-  render();
   if (gone) toast(gone);
+  return CHANGED;
 }
 
 function nextBoutRecord(no) {
@@ -150,8 +143,7 @@ function changePair() {
   if (boutKept('Сменить пару')) return;
   protKeep();
   newBout(nextBoutRecord(S.no || 1));
-  save();
-  render();
+  return CHANGED;
 }
 
 function nextBout() {
@@ -159,8 +151,7 @@ function nextBout() {
   protKeep();
   S.no = (S.no || 1) + 1;
   newBout(queueTake(S.no) || nextBoutRecord(S.no));
-  save();
-  render();
+  return CHANGED;
 }
 
 export { pickShort, changePair, nextBout, startBout, load, loadAdd, clearAll, addOne, del, selCatChange, pickCard };

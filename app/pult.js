@@ -12,7 +12,7 @@ import { athOf, kgText, catGs } from './roster.js';
 import { manualWin } from './rules.js';
 import { dgs, left, clockTxt, mmss, gsOut, GS_OUT_JUDGES } from './clock.js';
 import { holdSec } from './hold.js';
-import { doAct } from './sync.js';
+import { doAct } from './dispatch.js';
 import { noteParts, noteShown, remarksCard } from './note.js';
 import { renderProtocol } from './protocol.js';
 import { pickCard } from './pairs.js';

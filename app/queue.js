@@ -4,9 +4,11 @@
 // new one, never changed in place: the bout-only message tells a changed field so.
 // Lining up a pair never touches a bout that has begun or been decided; a mat that waits
 // for its pair, with none lined up before, takes it as the bout that comes next.
+import { CHANGED } from './act.js';
 import { toast } from './screen.js';
-import { S, isRec, txt, save } from './state.js';
-import { u, fieldsReset, render } from './render.js';
+import { isRec, txt } from './record.js';
+import { S } from './state.js';
+import { u, fieldsReset } from './render.js';
 import { athOf, fieldVal } from './roster.js';
 import { freshBout, newBout, boutBegun } from './rules.js';
 
@@ -55,15 +57,12 @@ function queueAdd() {
   fieldsReset(['#selA', '#selB']);
   if (matWaits() && !list.some(queueOk)) {
     newBout(freshBout(cat, S.no || 1, a, b));
-    save();
-    render();
     toast('На татами выходят: ' + queueNames(q));
-    return;
+    return CHANGED;
   }
   S.queue = list.concat(q);
-  save();
-  render();
   toast('В очереди: ' + queueNames(q));
+  return CHANGED;
 }
 
 // Nobody is on the mat, nothing has begun there and nothing is decided.
@@ -82,8 +81,7 @@ function queueDel(id) {
   const list = queueList();
   if (!list.some(q => q.id === id)) return;
   S.queue = list.filter(q => q.id !== id);
-  save();
-  render();
+  return CHANGED;
 }
 
 function queueUp(id) {
@@ -93,8 +91,7 @@ function queueUp(id) {
   const out = list.slice();
   out.splice(i - 1, 2, list[i], list[i - 1]);
   S.queue = out;
-  save();
-  render();
+  return CHANGED;
 }
 
 // The first pair that can still fight, as a new bout with the given number; it and any

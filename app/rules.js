@@ -1,10 +1,10 @@
 // The rules at work (their tables are in sport.js): scores and Shido, the decisions they
 // cause, the bout log, undo snapshots, and a new bout (pairs.js moves on to it).
-import { RULES, DRAW, DRAW_WHY } from './sport.js';
-import { asked, confirmed } from './act.js';
+import { RULES, DRAW, DRAW_WHY, SCORE_NAMES } from './sport.js';
+import { CHANGED, asked, confirmed } from './act.js';
 import { toast } from './screen.js';
-import { S, blank, isRec, save, num, txt } from './state.js';
-import { render } from './render.js';
+import { blank, isRec, num, txt } from './record.js';
+import { S } from './state.js';
 import { catDur, athOf, catDraw } from './roster.js';
 const UNDO_MAX = 60;
 // The judges' answer: the Б key types "," in the Latin layout, the С key "c".
@@ -16,8 +16,8 @@ const ANS_DRAW = /^[нНyY0=]/;
 const SCORE_KEYS = ['ip', 'wa', 'yu'];
 const LOSE_BOUT = '? Счёт этой схватки пропадёт.';
 
-// The clock's readings that a score and a decision record, and its decision at the bell:
-// clock.js reads these rules, so they are handed in at start-up (wiring.js).
+// The clock's readings that a score and a decision record: clock.js reads these rules, so
+// they are handed in at start-up (wiring.js).
 let rulesUp = null;
 
 function rulesWith(h) {
@@ -98,8 +98,7 @@ function add(side, key, step) {
     autoWin(side, key);
   }
   bellScores();
-  save();
-  render();
+  return CHANGED;
 }
 
 function autoWin(side, key) {
@@ -118,7 +117,16 @@ function autoWin(side, key) {
 // bell, so a score given a moment late, or one taken back, is not left beside a level line.
 function bellScores() {
   const b = S.bout, t = b.time;
-  if (!b.win && !b.gsInf && t.dur > 0 && !t.run && t.left <= 0) rulesUp.endByTime();
+  if (!b.win && !b.gsInf && t.dur > 0 && !t.run && t.left <= 0) endByTime();
+}
+
+// The bell's decision: the one ahead on score wins by the counter that put them ahead;
+// false for a level bout.
+function endByTime() {
+  const l = scoreLead(S.bout.sc.a, S.bout.sc.b);
+  if (!l.d) return false;
+  finish(l.d > 0 ? 'a' : 'b', SCORE_NAMES[l.k]);
+  return true;
 }
 
 function finish(side, why) {
@@ -130,20 +138,20 @@ function finish(side, why) {
   b.hold = null;
   // With the time of day, for the protocol: an undo of the decision takes both back.
   b.log.push({ e: 'end', side: side, why: b.winWhy, at: rulesUp.elapsed(), tod: Date.now() });
-  save();
-  render();
 }
 
 function cleanWin(side) {
   if (S.bout.win) return;
   remember();
   finish(side, RULES.clean);
+  return CHANGED;
 }
 
 function submitWin(side) {
   if (S.bout.win) return;
   remember();
   finish(rivalOf(side), RULES.submit);
+  return CHANGED;
 }
 
 function undo() {
@@ -170,8 +178,7 @@ function undo() {
   // A clock kept standing at the end of the regular time: the scores brought back decide
   // as at the bell (the bell found others), rather than stand beside a level line.
   if (!still) bellScores();
-  save();
-  render();
+  return CHANGED;
 }
 
 function manualWin() {
@@ -190,6 +197,7 @@ function manualWin() {
   }
   remember();
   finish(side, side === DRAW ? DRAW_WHY : 'Решение судей');
+  return CHANGED;
 }
 
 // The bout has begun: its time has run, or its log is not empty.
@@ -235,5 +243,5 @@ function boutWho(cat, a, b) {
   return { title: c ? txt(c.title) : '', a: one(a), b: one(b) };
 }
 
-export { rulesWith, freshBout, sumText, remember, add, autoWin, finish, cleanWin, submitWin, undo, manualWin,
+export { rulesWith, freshBout, sumText, remember, add, autoWin, finish, endByTime, cleanWin, submitWin, undo, manualWin,
   boutBegun, boutKept, newBout, scoreLead, gsShido };

@@ -1,4 +1,7 @@
 #include <windows.h>
+#include <shlobj.h>
+
+#include <map>
 
 #include "cmdline.h"
 #include "os.h"
@@ -106,6 +109,28 @@ HANDLE inheritable(HANDLE h) {
 
 class Win32System : public System {
  public:
+  // A named mutex: the system lets go of it when its holder ends, even when
+  // it is killed (the next one finds it abandoned, and takes it all the same).
+  Lock lock(const std::string& name, unsigned waitMs) override {
+    HANDLE& mutex = mutexes_[name];
+    if (!mutex) mutex = CreateMutexW(nullptr, FALSE, wide("Local\\" + name).c_str());
+    if (!mutex) return Lock::failed;
+    switch (WaitForSingleObject(mutex, waitMs)) {
+      case WAIT_OBJECT_0:
+      case WAIT_ABANDONED:
+        return Lock::taken;
+      case WAIT_TIMEOUT:
+        return Lock::busy;
+      default:
+        return Lock::failed;
+    }
+  }
+
+  void unlock(const std::string& name) override {
+    const auto it = mutexes_.find(name);
+    if (it != mutexes_.end() && it->second) ReleaseMutex(it->second);
+  }
+
   std::string env(const std::string& name) override {
     const std::wstring w = wide(name);
     std::wstring buf(256, L'\0');
@@ -123,6 +148,24 @@ class Win32System : public System {
     std::string dir = n > 0 && n <= MAX_PATH + 1 ? narrow(buf, n) : std::string("C:\\Windows\\Temp");
     if (dir.size() > 3 && dir.back() == '\\') dir.pop_back();
     return dir;
+  }
+
+  std::string shellFolder(Shell which) override {
+    wchar_t buf[MAX_PATH];
+    const int csidl = which == Shell::desktop ? CSIDL_DESKTOPDIRECTORY : CSIDL_PROGRAMS;
+    if (SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, buf) != S_OK) return std::string();
+    return narrow(buf, lstrlenW(buf));
+  }
+
+  bool fileTime(const std::string& path, std::uint64_t* written) override {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(wide(path).c_str(), GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      return false;
+    }
+    *written = (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+               data.ftLastWriteTime.dwLowDateTime;
+    return true;
   }
 
   Error checkPath(const std::string& path, bool folder) override {
@@ -167,6 +210,13 @@ class Win32System : public System {
       p += done;
       left -= done;
     }
+    // On the disk before the file is moved into place: a power cut after the
+    // move must not leave a file whose bytes were still in the cache.
+    if (!FlushFileBuffers(h)) {
+      const DWORD code = GetLastError();
+      CloseHandle(h);
+      return failure("write", path, code);
+    }
     if (!CloseHandle(h)) return failure("close", path, GetLastError());
     return Error();
   }
@@ -183,7 +233,8 @@ class Win32System : public System {
     Error refusal = refused("rename", from, false);
     if (refusal.empty()) refusal = refused(op, to, false);
     if (!refusal.empty()) return refusal;
-    if (!MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    if (!MoveFileExW(wide(from).c_str(), wide(to).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
       return failure(op, to, GetLastError());
     }
     return Error();
@@ -259,6 +310,8 @@ class Win32System : public System {
   }
 
  private:
+  std::map<std::string, HANDLE> mutexes_;
+
   // The search of PATH is ours, not CreateProcess's: it never looks into the
   // installer's own folder or the current one first.
   std::string find(const std::string& program, Error* err) {

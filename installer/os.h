@@ -3,6 +3,7 @@
 // drive them with an in-memory fake (tests/fake_os.h).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,14 +25,35 @@ struct Arg {
   bool quoted = false;
 };
 
+// Folders of the user's shell.
+enum class Shell { desktop, programs };  // programs: the Start menu's
+
+// What taking a lock came to: taken (held now), busy (another process holds
+// it still), or failed (the system gave none, and nothing is held).
+enum class Lock { taken, busy, failed };
+
 class System {
  public:
   virtual ~System() = default;
+
+  // Takes the lock `name` (Latin letters, digits and "-"), one for the user's
+  // session, waiting up to `waitMs` milliseconds while another process holds
+  // it. It is held until unlock(name) or the end of the process, however the
+  // process ends.
+  virtual Lock lock(const std::string& name, unsigned waitMs) = 0;
+  virtual void unlock(const std::string& name) = 0;
 
   // Value of an environment variable; empty when unset.
   virtual std::string env(const std::string& name) = 0;
   // The user's temporary folder as the system reports it.
   virtual std::string tempDir() = 0;
+  // The user's desktop folder or the Start menu's programs folder, as the
+  // shell reports it to every program (Windows PowerShell's
+  // [Environment]::GetFolderPath too); "" when it reports none.
+  virtual std::string shellFolder(Shell which) = 0;
+  // Whether there is a file `path`, and then the time of its last write in
+  // *written (the system's file time); two writes give two times.
+  virtual bool fileTime(const std::string& path, std::uint64_t* written) = 0;
   // The error that creating the folder (`folder`) or writing the file `path`
   // would meet for its name alone (paths::limit of its full form): checked
   // ahead, so that a run can refuse before it writes anything. The operations
@@ -39,11 +61,14 @@ class System {
   virtual Error checkPath(const std::string& path, bool folder) = 0;
   // Creates a folder with every missing parent; an existing folder is no error.
   virtual Error makeDirs(const std::string& path) = 0;
-  // Writes a whole file: created when missing, emptied when present.
+  // Writes a whole file: created when missing, emptied when present. It
+  // returns once the bytes are on the disk, not only in the system's cache.
   virtual Error writeFile(const std::string& path, const std::string& bytes) = 0;
   virtual Error removeFile(const std::string& path) = 0;
   // Moves the file `from` to `to` in one step, replacing a file there: a
-  // reader sees the old file or the new one, never a part of either.
+  // reader sees the old file or the new one, never a part of either. It
+  // returns once the move is on the disk, so that a file written by
+  // writeFile and moved is whole, old or new, after a power cut too.
   virtual Error moveFile(const std::string& from, const std::string& to) = 0;
   // Opens the file `path`, if there is one, as moving a file over it would
   // (for deleting, sharing all) and closes it again, changing nothing: the

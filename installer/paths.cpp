@@ -1,5 +1,6 @@
 #include "paths.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "text.h"
@@ -63,6 +64,9 @@ std::string clean(const std::string& path) {
 
   std::string out = volume;
   if (rooted) out += '\\';
+  // A relative path whose first element looks like a drive ("C:", "C:x")
+  // keeps ".\" before it: written plainly it would name the drive.
+  if (vol == 0 && !rooted && !elems.empty() && volumeLen(elems[0]) == 2) out += ".\\";
   for (size_t i = 0; i < elems.size(); i++) {
     if (i > 0) out += '\\';
     out += elems[i];
@@ -138,6 +142,18 @@ std::string fileUrl(const std::string& path) {
       out += kHex[c & 15];
     }
   }
+  return out;
+}
+
+std::string key(const std::string& path) {
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  for (const char c : text::lower(path)) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 0x100000001b3ull;
+  }
+  static const char kHex[] = "0123456789abcdef";
+  std::string out(16, '0');
+  for (int i = 15; i >= 0; i--, h >>= 4) out[i] = kHex[h & 15];
   return out;
 }
 

@@ -15,6 +15,8 @@ namespace paths {
 //  - ".." removes the element before it; at the root of a rooted path it is
 //    dropped, in a relative path with nothing left to remove it stays;
 //  - an empty result is "." (after a bare drive: "D:.");
+//  - a relative path stays relative: when its first element would read as a
+//    drive ("C:", "C:x"), ".\" stands before it (".\C:\." gives ".\C:");
 //  - every other character is kept, quotation marks included.
 std::string clean(const std::string& path);
 
@@ -65,5 +67,12 @@ std::string fileUrl(const std::string& path);
 // (Wine does): the shortcuts and the page launch could not reach them there.
 enum class Limit { fits, nul, tooLong };
 Limit limit(const std::string& full, bool folder);
+
+// A short name for a full path, the same for every spelling of it that
+// differs only in the case of its letters, as Windows names files: the path
+// lower-cased (text::lower), hashed by 64-bit FNV-1a, as 16 lower-case hex
+// digits. Other spellings of one folder (its 8.3 short name, a second drive
+// letter for the same disk) give other names.
+std::string key(const std::string& path);
 
 }  // namespace paths

@@ -1,5 +1,6 @@
 #include "shortcuts.h"
 
+#include <cstdint>
 #include <map>
 #include <vector>
 
@@ -14,6 +15,51 @@ namespace {
 
 const char kScriptName[] = "veltor-ps1.ps1";
 const char kBom[] = "\xEF\xBB\xBF";
+
+// Installations into different folders share the script's file in the
+// temporary folder and the shortcuts' names: their scripts take turns,
+// without a word, as each one is done in a few seconds.
+const char kLock[] = "veltor-yarlyki";
+constexpr unsigned kLockWaitMs = 2 * 60 * 1000;
+
+// Lets go of the lock on every way out.
+struct Held {
+  os::System& sys;
+  ~Held() { sys.unlock(kLock); }
+};
+
+// The four shortcuts that the script makes in each folder, in its order: the
+// template's marker for the name, what follows the title in it, and the
+// ending that the script's function for it (mk, mkurl) gives the file.
+struct Shortcut {
+  const char* marker;
+  const char* suffix;
+  const char* ending;
+};
+const Shortcut kShortcuts[] = {
+    {"title", "", ".lnk"},
+    {"board", " — табло", ".url"},
+    {"folder", " — папка программы", ".lnk"},
+    {"guide", " — инструкция", ".lnk"},
+};
+
+// The eight shortcut files that the script makes, in its order: four in the
+// folder `desktop`, then the same four in the folder named `title` in
+// `programs` (the Start menu's).
+std::vector<std::string> shortcutFiles(const std::string& desktop, const std::string& programs,
+                                       const std::string& title) {
+  std::vector<std::string> files;
+  for (const std::string& folder : {desktop, paths::join({programs, title})}) {
+    for (const Shortcut& k : kShortcuts) files.push_back(paths::join({folder, title + k.suffix + k.ending}));
+  }
+  return files;
+}
+
+// A file's presence and last write before the script ran.
+struct Seen {
+  bool there;
+  std::uint64_t written;
+};
 
 // U+2018..U+201B in UTF-8 are E2 80 98..9B. UTF-8 cannot hold these three bytes
 // in a row as part of anything else, so a byte scan is safe.
@@ -52,15 +98,12 @@ std::string shortcutScript(const std::string& title, const std::string& installD
   // The scoreboard's URL comes finished (paths::fileUrl, pure ASCII): the
   // script writes the shortcut file in ASCII, which would turn any other
   // character into "?".
-  const std::map<std::string, std::string> values = {
-      {"title", psQuote(title)},
+  std::map<std::string, std::string> values = {
       {"dir", psQuote(installDir)},
       {"file", psQuote(fileName)},
       {"url", psQuote(paths::fileUrl(paths::join({installDir, fileName})))},
-      {"board", psQuote(title + " — табло")},
-      {"folder", psQuote(title + " — папка программы")},
-      {"guide", psQuote(title + " — инструкция")},
   };
+  for (const Shortcut& k : kShortcuts) values[k.marker] = psQuote(title + k.suffix);
   // The template is read once, left to right, so a value that holds "{{"
   // is never taken for a marker.
   const std::string text = kShortcutTemplate;
@@ -93,5 +136,30 @@ os::Error runPS(os::System& sys, const std::string& script) {
 }
 
 os::Error shortcuts(os::System& sys, const std::string& installDir) {
-  return runPS(sys, shortcutScript(params::programTitle(), installDir, params::fileName));
+  if (sys.lock(kLock, kLockWaitMs) == os::Lock::busy) {
+    return "другая установка программы делает ярлыки уже 2 минуты";
+  }
+  const Held held{sys};
+  const std::string title = params::programTitle();
+  const std::string desktop = sys.shellFolder(os::Shell::desktop);
+  const std::string programs = sys.shellFolder(os::Shell::programs);
+  const std::vector<std::string> files = shortcutFiles(desktop, programs, title);
+  std::vector<Seen> before;
+  for (const std::string& f : files) {
+    Seen seen{false, 0};
+    seen.there = sys.fileTime(f, &seen.written);
+    before.push_back(seen);
+  }
+  const os::Error err = runPS(sys, shortcutScript(title, installDir, params::fileName));
+  if (!err.empty()) return err;
+  // The script host may end with 0 and have made nothing (Wine's does): only
+  // a shortcut written during the run counts as made.
+  if (desktop.empty()) return "не найдена папка рабочего стола";
+  if (programs.empty()) return "не найдена папка меню «Пуск»";
+  for (size_t i = 0; i < files.size(); i++) {
+    std::uint64_t written = 0;
+    if (!sys.fileTime(files[i], &written)) return "нет ярлыка " + files[i];
+    if (before[i].there && before[i].written == written) return "ярлык не обновился: " + files[i];
+  }
+  return {};
 }

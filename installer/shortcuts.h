@@ -28,5 +28,9 @@ std::string shortcutScript(const std::string& title, const std::string& installD
 // error, the start error, "exit status N", or nothing.
 os::Error runPS(os::System& sys, const std::string& script);
 
-// Makes the shortcuts for the installation in `installDir`.
+// Makes the shortcuts for the installation in `installDir`: the error of
+// runPS, or, when the script host ended without one, a text naming the first
+// shortcut file that is missing or was not written again during the run
+// ("нет ярлыка P", "ярлык не обновился: P"), or a shell folder that the
+// system does not name.
 os::Error shortcuts(os::System& sys, const std::string& installDir);

@@ -1,5 +1,6 @@
 // UTF-8 helpers for the console dialogue and the Windows boundary. Bytes that do
-// not form valid UTF-8 are never rejected: they pass through unchanged.
+// not form valid UTF-8 are never rejected: lower() and trim() pass them through
+// unchanged, and the conversions to UTF-16 and back turn them into U+FFFD.
 #pragma once
 
 #include <string>

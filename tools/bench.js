@@ -29,15 +29,29 @@ const TARGET = {
   script: { lt: 4 }, scriptRatio: { le: 2 }, act: { lt: 8 }, paint: { le: 33 }, sync: { lt: 16.7 },
   popup: { lt: 33 }, roster: { lt: 700 }, cold: { lt: 200 }, coldRatio: { le: 1.3 }, stored: { lt: 300000 },
   // As on an old club laptop (the CPU slowed 4×), with the lists of a long day.
-  act4: { lt: 16.7 }, paint4: { lt: 50 }, popup4: { lt: 50 }, act20k: { lt: 16.7 }, cold20k: { lt: 400 },
+  act20k: { lt: 16.7 }, cold20k: { lt: 400 },
   cold4: { lt: 400 }, prot1k: { lt: 100 }, prot1k4: { lt: 300 }, prot3k: { lt: 300 }, tick: { lt: 3 },
+  // A click's latency on the slowed CPU, (b), as a ratio to the floor measured beside it in the
+  // same run: absolute times at 4× move with the machine.
+  floorRatio: { le: 1.3 },
+  // Characters one click writes, all windows together, to local storage and to IndexedDB each.
+  diskClick: { le: 4000 },
 };
 // The protocol rows that state (b) carries, and the larger day.
 const PROT_ROWS = 1000;
 const PROT_BIG = 3000;
 const BIG_ATH = 20000;
-// Measured actions of a throttled run: each costs several times more.
-const SLOW_ACTIONS = Math.min(80, ACTIONS);
+// Measured clicks of each path, page and floor each, at each CPU rate; taken in blocks of
+// FLOOR_BLOCK, the page's and the floor's in turn, each block after one click not counted
+// (the first after the other's block wakes what the wait let go cold, in either).
+const FLOOR_ACTIONS = Math.min(100, ACTIONS);
+const FLOOR_BLOCK = 10;
+const FLOOR_RATES = [1, 4, 6];
+// The floor's windows speak on a channel of their own, and say which counter changed.
+const FLOOR_CHAN = 'bench-floor';
+// Clicks of the disk figure, each given this long for its writes in every window.
+const DISK_CLICKS = 24;
+const DISK_GAP_MS = 250;
 const TICK_SECONDS = 5;
 const BURST = 20;
 // "--profile": also records CPU profiles of the (b) actions in both windows and of the
@@ -48,12 +62,13 @@ const PROFILE = process.argv.includes('--profile');
 const PAGE_ARG = process.argv.indexOf('--page');
 let PAGE_URL = PAGE_ARG > 0 ? pathToFileURL(path.resolve(process.argv[PAGE_ARG + 1])).href : null;
 
-// `rate`: the CPU slowed that many times from before the page loads (see throttle).
-async function openPage(ctx, hash, rate) {
+// `rate`: the CPU slowed that many times from before the page loads (see throttle); `url`:
+// another document than the page (a floor's).
+async function openPage(ctx, hash, rate, url) {
   const page = await ctx.newPage();
   page.on('pageerror', err => { (page.errors = page.errors || []).push(err); });
   if (rate) await throttle(page, rate);
-  await page.goto(PAGE_URL + (hash ? '#' + hash : ''));
+  await page.goto(url || PAGE_URL + (hash ? '#' + hash : ''));
   return page;
 }
 
@@ -150,12 +165,12 @@ function bigState(arg) {
 
 // Runs in the scoreboard: every redraw posts the instant at which the new markup
 // is in place, on a channel of the benchmark's own. A redraw may change only a part of
-// the screen, so the whole tree is watched.
+// the screen, or write a text in place, so the whole tree and its texts are watched.
 function scoreboardProbe() {
   window.__ack = new BroadcastChannel('bench-ack');
   new MutationObserver(() => {
     if (typeof S === 'object' && S) window.__ack.postMessage({ seq: S.seq, t: performance.timeOrigin + performance.now() });
-  }).observe(document.getElementById('app'), { childList: true, subtree: true });
+  }).observe(document.getElementById('app'), { childList: true, subtree: true, characterData: true });
 }
 
 // Runs in the control panel: n clicks on Yuko of white, "+" and "−" in turn, each
@@ -203,9 +218,8 @@ async function actionLoop({ n, withSync, gap, noLayout }) {
 // between press and release (0: back to back, as a script clicks). The panel notes,
 // after its own click handler, the input's time stamp and the moment the new markup is in
 // place; the scoreboard probe notes when it shows the state; the browser's event timing gives
-// the next paint after the handlers (in steps of 8 ms; under 16 ms it is not reported and
-// counts as 16). After an input the browser schedules its frame before other tasks, which a
-// click event dispatched from a script does not show.
+// the next paint after the handlers (see paintOf). After an input the browser schedules its
+// frame before other tasks, which a click event dispatched from a script does not show.
 async function clickLoop(panel, n, withPaint, hold) {
   await panel.bringToFront();
   await panel.evaluate(withPaint => {
@@ -213,17 +227,20 @@ async function clickLoop(panel, n, withPaint, hold) {
     window.__seen = new Map();
     window.__paint = [];
     // Set once per page: the loops that follow share them.
-    if (window.__watching) return;
-    window.__watching = true;
-    const ack = new BroadcastChannel('bench-ack');
-    ack.onmessage = e => { if (!window.__seen.has(e.data.seq)) window.__seen.set(e.data.seq, e.data.t); };
-    // On the window, so it runs after the page's own document listener has drawn the screen.
-    window.addEventListener('click', e => {
-      window.__clicks.push({ seq: S.seq, t0: performance.timeOrigin + e.timeStamp, t1: performance.timeOrigin + performance.now() });
-    });
-    if (withPaint) {
+    if (!window.__watching) {
+      window.__watching = true;
+      const ack = new BroadcastChannel('bench-ack');
+      ack.onmessage = e => { if (!window.__seen.has(e.data.seq)) window.__seen.set(e.data.seq, e.data.t); };
+      // On the window, so it runs after the page's own document listener has drawn the screen.
+      window.addEventListener('click', e => {
+        window.__clicks.push({ seq: S.seq, at: e.timeStamp, t0: performance.timeOrigin + e.timeStamp,
+          t1: performance.timeOrigin + performance.now() });
+      });
+    }
+    if (withPaint && !window.__painting) {
+      window.__painting = true;
       new PerformanceObserver(list => {
-        for (const e of list.getEntries()) if (e.name === 'click') window.__paint.push(e.duration);
+        for (const e of list.getEntries()) if (e.name === 'click') window.__paint.push({ at: e.startTime, ms: e.duration });
       }).observe({ type: 'event', durationThreshold: 16 });
     }
   }, withPaint);
@@ -245,15 +262,26 @@ async function clickLoop(panel, n, withPaint, hold) {
     await panel.waitForFunction(want => window.__seen.has(want), want, { timeout: 5000 });
     await new Promise(res => setTimeout(res, ACTION_GAP_MS));
   }
+  // The last click's entry comes after its frame is shown, in a task of its own.
+  if (withPaint) await panel.evaluate(() => new Promise(res => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(res, 50)))));
   const r = await panel.evaluate(() => ({ clicks: window.__clicks, seen: [...window.__seen], paint: window.__paint }));
   const seen = new Map(r.seen);
   if (r.clicks.length !== n) throw new Error('clicks seen by the page: ' + r.clicks.length + ' of ' + n);
-  const paint = r.paint.concat(new Array(Math.max(0, n - r.paint.length)).fill(16));
   return {
     act: r.clicks.map(c => c.t1 - c.t0),
     sync: r.clicks.map(c => seen.get(c.seq) - c.t0),
-    paint,
+    paint: paintOf(r.clicks.map(c => c.at), r.paint),
   };
+}
+
+// The next paint of each click: the duration of the browser's event entry that starts at the
+// click's time stamp. The browser reports it in steps of 8 ms and not at all under 16 ms: a
+// click without one counts as 16.
+function paintOf(stamps, entries) {
+  return stamps.map(at => {
+    const e = entries.find(x => Math.abs(x.at - at) < 0.5);
+    return e ? e.ms : 16;
+  });
 }
 
 // Real clicks on Yuko "+" and "−" of white in turn, each after the durable copy has the one
@@ -296,7 +324,7 @@ function line(name, value, unit, target) {
     const ok = target.lt !== undefined ? value < target.lt : value <= target.le;
     tail = '   [target ' + (target.lt !== undefined ? '< ' + target.lt : '≤ ' + target.le) + ' ' + unit + (ok ? ' met]' : ' MISSED]');
   }
-  const text = name + ': ' + (typeof value === 'number' ? (unit === 'bytes' || unit === 'writes' ? String(value) : f2(value)) : value) + ' ' + unit + tail;
+  const text = name + ': ' + (typeof value === 'number' ? (unit === 'bytes' || unit === 'writes' || unit === 'chars' ? String(value) : f2(value)) : value) + ' ' + unit + tail;
   out.push(text);
   console.log(text);
 }
@@ -351,7 +379,8 @@ async function profiled(pages, label, fn) {
 
 // `popup`: the scoreboard is opened by the panel's own button, as at the mat; the browser then
 // runs both windows in one process, so the scoreboard waits for the panel's redraw and frame.
-async function openPair(browser, storedText, popup, init) {
+// `urls` ({ pult, tablo }): the two windows of a floor instead of the page.
+async function openPair(browser, storedText, popup, init, urls) {
   const ctx = await h.newContext(browser);
   if (init) await ctx.addInitScript(init);
   if (storedText) {
@@ -359,14 +388,14 @@ async function openPair(browser, storedText, popup, init) {
       try { if (!localStorage.getItem('veltor-judo')) localStorage.setItem('veltor-judo', t); } catch (e) { /* none */ }
     }, storedText);
   }
-  const panel = await openPage(ctx, '');
+  const panel = await openPage(ctx, '', 0, urls && urls.pult);
   await panel.waitForSelector('.clk');
   let tablo;
   if (popup) {
     [tablo] = await Promise.all([panel.waitForEvent('popup'), panel.click('[data-act="openTablo"]')]);
     tablo.on('pageerror', err => { (tablo.errors = tablo.errors || []).push(err); });
   } else {
-    tablo = await openPage(ctx, 'tablo');
+    tablo = await openPage(ctx, 'tablo', 0, urls && urls.tablo);
   }
   await tablo.waitForSelector('.tb');
   await tablo.evaluate(scoreboardProbe);
@@ -531,33 +560,6 @@ async function measureCold(browser, label, storedText, base, o) {
 }
 
 
-// The click figures with the CPU slowed `rate` times: a scoreboard in its own page, then one
-// opened by the panel's button.
-async function measureSlow(browser, label, storedText, rate) {
-  const four = rate === 4;
-  const name = label + ', CPU ' + rate + '×, ';
-  let { ctx, panel, tablo } = await openPair(browser, storedText);
-  await throttle(panel, rate);
-  await throttle(tablo, rate);
-  await panel.evaluate(actionLoop, { n: 10, withSync: true });
-  const r = await clickLoop(panel, SLOW_ACTIONS, true, HOLD_MS);
-  const held = 'real click (press held ' + HOLD_MS + ' ms)';
-  line('action latency ' + name + held + ' to panel markup, p95', q(r.act, 0.95), 'ms', four && TARGET.act4);
-  line('action latency ' + name + held + ' to next paint, p95', q(r.paint, 0.95), 'ms', four && TARGET.paint4);
-  line('sync latency ' + name + 'two pages, ' + held + ' to scoreboard markup, p95', q(r.sync, 0.95), 'ms');
-  await ctx.close();
-  ({ ctx, panel, tablo } = await openPair(browser, storedText, true));
-  await throttle(panel, rate);
-  await throttle(tablo, rate);
-  await panel.evaluate(actionLoop, { n: 10, withSync: true, noLayout: true });
-  const p = await clickLoop(panel, SLOW_ACTIONS, false, HOLD_MS);
-  line('sync latency ' + name + 'scoreboard opened by the panel, ' + held + ' to scoreboard markup, p95',
-    q(p.sync, 0.95), 'ms', four && TARGET.popup4);
-  const errs = (panel.errors || []).concat(tablo.errors || []);
-  if (errs.length) throw new Error('page errors: ' + errs.join('; '));
-  await ctx.close();
-}
-
 // The panel's click with a large list: a real click held as a hand does.
 async function measureListClicks(browser, label, storedText) {
   const { ctx, panel, tablo } = await openPair(browser, storedText);
@@ -717,6 +719,200 @@ async function measureTick(browser, label, storedText, hold) {
   await ctx.close();
 }
 
+// The page's faces made from their bytes by fonts.js's own code, as the page makes them, as
+// a script to run first in a static copy of its screen.
+function facesScript() {
+  const src = readFileSync(path.join(__dirname, '..', 'app', 'fonts.js'), 'utf8');
+  if (!/^export \{ fontsNow \};$/m.test(src)) throw new Error('fonts.js: no export of fontsNow to run inline');
+  return '<script>' + src.replace(/^export \{ fontsNow \};$/m, 'fontsNow();') + '</script>';
+}
+
+// Runs in the page: the screen as drawn, without the page's scripts and without `drop` (a
+// selector, or '').
+function staticCopy(drop) {
+  const doc = document.documentElement.cloneNode(true);
+  for (const el of doc.querySelectorAll('script' + (drop ? ', ' + drop : ''))) el.remove();
+  return '<!doctype html>' + doc.outerHTML;
+}
+
+// A static copy with the faces' script first in its body and `script` last.
+function floorHtml(html, faces, script) {
+  if (!/<body[^>]*>/.test(html) || !/<\/body>/.test(html)) throw new Error('a static copy without its body');
+  return html.replace(/<body[^>]*>/, m => m + faces).replace(/<\/body>(?![\s\S]*<\/body>)/, () => script + '</body>');
+}
+
+// The floor's panel (run in its static copy): a score click changes its counter's one text
+// and posts one message; the button «Табло в новом окне» opens the floor's board as the page
+// opens its own. `S.seq` counts the clicks, as the page's saves, for the benchmark's probes.
+function floorPanel(boardUrl, chanName) {
+  window.S = { seq: 0 };
+  const chan = new BroadcastChannel(chanName);
+  // The page draws each counter between two comments that name it ("ayu" … "/ayu").
+  const text = {};
+  const walk = document.createTreeWalker(document.body, NodeFilter.SHOW_COMMENT);
+  while (walk.nextNode()) {
+    const c = walk.currentNode;
+    if (c.nextSibling && c.nextSibling.nodeType === Node.TEXT_NODE) text[c.data] = c.nextSibling;
+  }
+  if (!text.ayu) throw new Error('floor: no counter of white\'s Yuko in the panel');
+  document.addEventListener('click', e => {
+    const btn = e.target.closest('button[data-act]');
+    if (!btn) return;
+    if (btn.dataset.act === 'openTablo') {
+      const w = Math.max(640, screen.availWidth || 1280), h = Math.max(400, screen.availHeight || 720);
+      window.open(boardUrl, 'bench-floor-tablo', 'width=' + w + ',height=' + h + ',left=0,top=0,menubar=no,toolbar=no,location=no,status=no');
+      return;
+    }
+    const t = text[btn.dataset.s + btn.dataset.k];
+    if (btn.dataset.act !== 'sc' || !t) return;
+    const v = Math.max(0, Number(t.data) + Number(btn.dataset.d));
+    t.data = String(v);
+    S.seq++;
+    chan.postMessage({ seq: S.seq, s: btn.dataset.s, k: btn.dataset.k, v: v });
+  });
+}
+
+// The floor's board: each message changes one text, the counter it names.
+function floorBoard(chanName) {
+  window.S = { seq: 0 };
+  const text = {};
+  for (const s of ['a', 'b']) {
+    const b = document.querySelectorAll('.trow.' + s + ' .pts b');
+    ['ip', 'wa', 'yu'].forEach((k, i) => { if (b[i] && b[i].firstChild) text[s + k] = b[i].firstChild; });
+  }
+  if (!text.ayu) throw new Error('floor: no counter of white\'s Yuko on the board');
+  new BroadcastChannel(chanName).onmessage = e => {
+    const t = text[e.data.s + e.data.k];
+    S.seq = e.data.seq;
+    if (t) t.data = String(e.data.v);
+  };
+}
+
+// The floor of a state, built from the page itself: its panel and its board as drawn with that
+// state, saved as static pages with the page's faces and the floor's minimal scripts. Returns
+// the two addresses.
+async function buildFloor(browser, label, storedText) {
+  const dir = path.dirname(h.PAGE_FILE);
+  const { ctx, panel, tablo } = await openPair(browser, storedText);
+  const settled = () => document.documentElement.classList.contains('cold') === false &&
+    (typeof durReady === 'undefined' || durReady) && document.fonts.status === 'loaded';
+  for (const p of [panel, tablo]) {
+    await p.waitForFunction(settled);
+    await p.evaluate(() => new Promise(res => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(res, 200)))));
+  }
+  const name = 'floor-' + label.replace(/[^a-z0-9]+/gi, '');
+  const file = w => path.join(dir, name + '-' + w + '.html');
+  const url = w => pathToFileURL(file(w)).href;
+  const faces = facesScript();
+  const run = (fn, args) => '<script>(' + fn + ')(' + args.map(a => JSON.stringify(a)).join(', ') + ');</script>';
+  writeFileSync(file('pult'), floorHtml(await panel.evaluate(staticCopy, ''), faces, run(floorPanel, [url('tablo'), FLOOR_CHAN])));
+  writeFileSync(file('tablo'), floorHtml(await tablo.evaluate(staticCopy, ''), faces, run(floorBoard, [FLOOR_CHAN])));
+  await ctx.close();
+  return { pult: url('pult'), tablo: url('tablo') };
+}
+
+// Page and floor side by side: both pairs open, each throttled to `rate`, and their clicks
+// taken in blocks in turn (A/B/A/B), so that what the machine does meanwhile falls on both.
+// `popup`: the board opened by the panel. Returns each side's clickLoop figures, concatenated.
+async function besidePairs(browser, storedText, floor, rate, popup) {
+  const sides = [await openPair(browser, storedText, popup), await openPair(browser, null, popup, null, floor)];
+  const got = sides.map(() => ({ act: [], paint: [], sync: [] }));
+  try {
+    for (const x of sides) {
+      if (rate > 1) {
+        await throttle(x.panel, rate);
+        await throttle(x.tablo, rate);
+      }
+      await x.panel.evaluate(actionLoop, { n: 10, withSync: true, noLayout: popup });
+    }
+    for (let done = 0; done < FLOOR_ACTIONS; done += FLOOR_BLOCK) {
+      const n = Math.min(FLOOR_BLOCK, FLOOR_ACTIONS - done);
+      for (let k = 0; k < sides.length; k++) {
+        await clickLoop(sides[k].panel, 1, false, HOLD_MS);
+        const r = await clickLoop(sides[k].panel, n, !popup, HOLD_MS);
+        for (const f of ['act', 'paint', 'sync']) got[k][f].push(...r[f]);
+      }
+    }
+    const errs = [].concat(...sides.map(x => (x.panel.errors || []).concat(x.tablo.errors || [])));
+    if (errs.length) throw new Error('page errors: ' + errs.join('; '));
+  } finally {
+    for (const x of sides) await x.ctx.close();
+  }
+  return got;
+}
+
+// Each click path's p95 at `rate`, the page's, the floor's and their ratio; the ratios of
+// state (b) at 4× and 6× against their target.
+async function measureBeside(browser, label, storedText, floor, rate) {
+  const two = await besidePairs(browser, storedText, floor, rate, false);
+  const one = await besidePairs(browser, storedText, floor, rate, true);
+  const held = 'real click (press held ' + HOLD_MS + ' ms)';
+  const target = label === '(b)' && rate > 1 ? TARGET.floorRatio : undefined;
+  const paths = [[held + ' to panel markup', two, 'act'], [held + ' to next paint', two, 'paint'],
+    [held + ' to a scoreboard in its own page', two, 'sync'],
+    [held + ' to the scoreboard opened by the panel (one renderer thread)', one, 'sync']];
+  for (const [what, got, f] of paths) {
+    const name = 'beside the floor ' + label + ', CPU ' + rate + '×, ' + what + ', p95';
+    const page = q(got[0][f], 0.95), base = q(got[1][f], 0.95);
+    line(name + ', page', page, 'ms');
+    line(name + ', floor', base, 'ms');
+    line(name + ', page/floor', page / base, '×', target);
+  }
+}
+
+// Characters one click writes, all windows together (the panel and a board in its own page):
+// every local storage write's value, to any key, and every value put into IndexedDB. Each
+// click is given DISK_GAP_MS for its writes, a few clicks first not counted.
+function diskCounter() {
+  window.__disk = { ls: 0, idb: 0 };
+  const size = v => (typeof v === 'string' ? v.length : v === undefined ? 0 : JSON.stringify(v).length);
+  const real = Storage.prototype.setItem;
+  Storage.prototype.setItem = function (k, v) {
+    window.__disk.ls += String(v).length;
+    return real.apply(this, arguments);
+  };
+  if (typeof IDBObjectStore === 'function') {
+    for (const name of ['put', 'add']) {
+      const was = IDBObjectStore.prototype[name];
+      IDBObjectStore.prototype[name] = function (v) {
+        window.__disk.idb += size(v);
+        return was.apply(this, arguments);
+      };
+    }
+  }
+}
+
+async function measureDisk(browser, label, storedText) {
+  const { ctx, panel, tablo } = await openPair(browser, storedText, false, diskCounter);
+  await panel.evaluate(actionLoop, { n: 4, withSync: true, gap: DISK_GAP_MS });
+  await new Promise(res => setTimeout(res, 1000));
+  const take = () => Promise.all([panel, tablo].map(p => p.evaluate(() => {
+    const d = window.__disk;
+    window.__disk = { ls: 0, idb: 0 };
+    return d;
+  })));
+  await take();
+  // Per click, [panel, scoreboard] each.
+  const ls = [], idb = [];
+  for (let i = 0; i < DISK_CLICKS; i++) {
+    await panel.evaluate(actionLoop, { n: 1, withSync: true });
+    await new Promise(res => setTimeout(res, DISK_GAP_MS));
+    const d = await take();
+    ls.push([d[0].ls, d[1].ls]);
+    idb.push([d[0].idb, d[1].idb]);
+  }
+  const errs = (panel.errors || []).concat(tablo.errors || []);
+  if (errs.length) throw new Error('page errors: ' + errs.join('; '));
+  await ctx.close();
+  for (const [where, list] of [['local storage', ls], ['IndexedDB', idb]]) {
+    const all = list.map(x => x[0] + x[1]);
+    const name = 'disk ' + label + ', characters a click writes to ' + where + ', all windows (median: panel ' +
+      q(list.map(x => x[0]), 0.5) + ', scoreboard ' + q(list.map(x => x[1]), 0.5) + '), ';
+    line(name + 'largest of ' + DISK_CLICKS + ' clicks', Math.max(...all), 'chars', TARGET.diskClick);
+    line(name + 'median', q(all, 0.5), 'chars');
+  }
+}
+
 // What this browser spends on the panel (b) with no script of the page at all, beside the
 // page itself in the same runs: not targets, the floor the cold start's and the tick's
 // figures stand on. The panel as drawn, saved as a static page, its faces made from bytes by
@@ -725,21 +921,15 @@ async function measureTick(browser, label, storedText, hold) {
 // that changes the clock's last digit each second.
 async function measureFloor(browser, storedText) {
   const dir = path.dirname(h.PAGE_FILE);
-  const src = readFileSync(path.join(__dirname, '..', 'app', 'fonts.js'), 'utf8');
-  if (!/^export \{ fontsNow \};$/m.test(src)) throw new Error('fonts.js: no export of fontsNow to run inline');
-  const faces = '<script>' + src.replace(/^export \{ fontsNow \};$/m, 'fontsNow();') + '</script>';
+  const faces = facesScript();
   const ctx = await h.newContext(browser);
   const first = await openPage(ctx, '');
   await first.waitForSelector('.clk');
   await first.evaluate(t => localStorage.setItem('veltor-judo', t), storedText);
   await first.reload();
   await first.waitForFunction(() => document.querySelector('.secnote .tm') && !document.documentElement.classList.contains('cold'));
-  const [whole, bare] = await first.evaluate(() => [false, true].map(noCard => {
-    const doc = document.documentElement.cloneNode(true);
-    for (const el of doc.querySelectorAll('script' + (noCard ? ', .secnote' : ''))) el.remove();
-    return '<!doctype html>' + doc.outerHTML;
-  }));
-  const withFaces = html => html.replace(/<body[^>]*>/, m => m + faces);
+  const [whole, bare] = [await first.evaluate(staticCopy, ''), await first.evaluate(staticCopy, '.secnote')];
+  const withFaces = html => floorHtml(html, faces, '');
   const pages = [['the page itself', PAGE_URL], ['static markup', 'floor-b.html', withFaces(whole)],
     ['static markup without the note card', 'floor-b-bare.html', withFaces(bare)]];
   for (const x of pages) if (x[2]) { writeFileSync(path.join(dir, x[1]), x[2]); x[1] = pathToFileURL(path.join(dir, x[1])).href; }
@@ -772,11 +962,14 @@ async function measureFloor(browser, storedText) {
   await ctx.close();
 }
 
-// BENCH_PARTS (comma-separated: base, roster, slow, list, prot, tick, writes, cold, floor) runs only those.
-const PARTS = process.env.BENCH_PARTS ? process.env.BENCH_PARTS.split(',') : null;
+// BENCH_PARTS (comma-separated, of PART_NAMES) runs only those.
+const PART_NAMES = ['base', 'roster', 'beside', 'list', 'prot', 'tick', 'writes', 'disk', 'cold', 'floor'];
+const PARTS = process.env.BENCH_PARTS ? process.env.BENCH_PARTS.split(',').map(x => x.trim()).filter(Boolean) : null;
 const part = n => !PARTS || PARTS.includes(n);
 
 async function main() {
+  const unknown = (PARTS || []).filter(x => !PART_NAMES.includes(x));
+  if (unknown.length) throw new Error('BENCH_PARTS: no part ' + unknown.join(', ') + ' (parts: ' + PART_NAMES.join(', ') + ')');
   // What the tests need (Chromium, the npm packages) is what this needs: the same set-up.
   execFileSync('bash', [path.join(__dirname, 'setup.sh')], { stdio: 'inherit' });
   h = require('../app/tests/harness');
@@ -807,9 +1000,10 @@ async function main() {
       if (b.live !== null) line('stored state (b), the small record a click writes', b.live, 'bytes');
     }
     if (part('base') || part('roster')) await measureRoster(browser);
-    if (part('slow')) {
-      await measureSlow(browser, '(b)', big.text, 4);
-      await measureSlow(browser, '(b)', big.text, 6);
+    if (part('beside')) {
+      const floors = [['(a)', null], ['(b)', big.text]];
+      for (const x of floors) x.push(await buildFloor(browser, x[0], x[1]));
+      for (const rate of FLOOR_RATES) for (const [label, text, floor] of floors) await measureBeside(browser, label, text, floor, rate);
     }
     if (part('list')) await measureListClicks(browser, L20, huge.text);
     if (part('prot')) {
@@ -828,6 +1022,7 @@ async function main() {
       await measureWrites(browser, '(b)', big.text);
       await measureWrites(browser, L20, huge.text);
     }
+    if (part('disk')) await measureDisk(browser, '(b)', big.text);
     if (part('cold')) {
       const coldA = await measureCold(browser, '(a)', null, null);
       await measureCold(browser, '(b)', big.text, coldA);
@@ -843,4 +1038,4 @@ async function main() {
 }
 
 if (require.main === module) main().catch(e => { console.error(e); process.exit(1); });
-module.exports = { rosterText, bigState, actionLoop, scoreboardProbe };
+module.exports = { rosterText, bigState, actionLoop, scoreboardProbe, q, paintOf, floorHtml };

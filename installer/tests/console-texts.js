@@ -4,16 +4,40 @@
 const fs = require('fs');
 const path = require('path');
 
-const PAYLOAD = ['README.txt', 'veltor-dzyudo.html', 'znachok-instrukciya.ico', 'znachok-papka.ico',
-  'znachok-zapusk.ico'];
+// The payload's files as installer/payload-files.txt lists them, the page
+// under this build's name.
+const PAGE = 'veltor-dzyudo.html';
+const PAYLOAD = fs.readFileSync(path.join(__dirname, '..', 'payload-files.txt'), 'utf8').split('\n')
+  .filter(l => l && !l.startsWith('#')).map(l => l.replace('@fileName@', PAGE));
 const RULE = '  ' + '='.repeat(62);
 const ASK = '  1 — установить сюда (Enter), 2 — выбрать другую папку, 0 — отмена: ';
 const PATH_ASK = '  Введите путь к папке (например D:\\Sorevnovaniya): ';
 const FINAL = '  Открыть пульт сейчас? (Enter — да, н — нет): ';
 const PAUSE = 'Нажмите Enter, чтобы закрыть окно... ';
+const TITLE = 'Вельтор татами — дзюдо';
+// The closing lines after shortcuts that were made, and the lines that say
+// how to open the page `page` (a Windows path) by hand.
 const CLOSING = ['', RULE, '  Установка завершена.', '',
   '  На рабочем столе появился ярлык «Вельтор татами — дзюдо» — он открывает пульт,',
   '  и рядом «— табло»: его окно выносят на телевизор или второй экран.', ''];
+function byHand(page) {
+  return ['  Пульт открывается двойным щелчком по файлу программы:', '    ' + page,
+    '  Табло — кнопкой «Табло в новом окне» на пульте.'];
+}
+// The shortcut step's lines up to the final question: made, or not with
+// the error `failed`.
+function shortcutLines(page, failed = null) {
+  if (!failed) return ['  2. Ярлыки', '     Готово: на рабочем столе и в меню «Пуск»', ...CLOSING];
+  return ['  2. Ярлыки', '     Создать не удалось: ' + failed, '', RULE, '  Установка завершена.', '',
+    ...byHand(page), ''];
+}
+
+// The eight shortcut files that this build's script makes in the desktop
+// folder `desktop` and the Start-menu folder `programs` (Unix paths).
+function shortcutFiles(desktop, programs) {
+  const names = ['.lnk', ' — табло.url', ' — папка программы.lnk', ' — инструкция.lnk'].map(n => TITLE + n);
+  return [desktop, path.join(programs, TITLE)].flatMap(dir => names.map(n => path.join(dir, n)));
+}
 
 function header(defaultDir) {
   return ['', '  Вельтор татами — дзюдо', RULE, '  Сборка программы от 15.12.2026', '',
@@ -25,12 +49,12 @@ function header(defaultDir) {
 }
 
 // The whole output of an installation that succeeds; `answered` is the
-// dialogue's prompts (on one line), `open` whether the final answer was yes.
-function installed(defaultDir, answered, folder, open) {
-  return [...header(defaultDir), answered, '  1. Файл программы',
-    '     Записан: ' + folder + '\\veltor-dzyudo.html', '', '  2. Ярлыки',
-    '     Готово: на рабочем столе и в меню «Пуск»', ...CLOSING,
-    ...(open ? [FINAL] : [FINAL, PAUSE])];
+// dialogue's prompts (on one line), `open` whether the final answer was yes,
+// `failed` the shortcut step's error, if it had one.
+function installed(defaultDir, answered, folder, open, failed = null) {
+  const page = folder + '\\' + PAGE;
+  return [...header(defaultDir), answered, '  1. Файл программы', '     Записан: ' + page, '',
+    ...shortcutLines(page, failed), ...(open ? [FINAL] : [FINAL, PAUSE])];
 }
 
 // The output of a run that ends in `stop`; a failure comes after the
@@ -79,6 +103,6 @@ function psCalls(log) {
 }
 
 module.exports = {
-  PAYLOAD, RULE, ASK, PATH_ASK, FINAL, PAUSE, CLOSING, header, installed, stopped, fileUrl, shortcutScript,
-  psCalls,
+  PAYLOAD, PAGE, TITLE, RULE, ASK, PATH_ASK, FINAL, PAUSE, CLOSING, byHand, shortcutLines, shortcutFiles, header,
+  installed, stopped, fileUrl, shortcutScript, psCalls,
 };

@@ -2,6 +2,7 @@
 // does and lets a test make chosen operations fail.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -29,14 +30,22 @@ class System : public os::System {
   // The folder that relative paths are taken from.
   std::string cwd = "C:\\Installer";
 
+  // The shell's folders.
+  std::string desktop = "C:\\Users\\Trener\\Desktop";
+  std::string programs = "C:\\Users\\Trener\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs";
+
   // Current file contents by path, and every write in order (paths repeat).
   std::map<std::string, std::string> files;
+  // Each file's last write, a count that every write raises.
+  std::map<std::string, std::uint64_t> times;
+  std::uint64_t clock = 1000;
   std::vector<std::string> written;
   std::vector<std::string> removed;
   // Folders given to makeDirs, in call order.
   std::vector<std::string> madeDirs;
   // Every operation in order: "check P", "mkdir P", "write P", "move FROM TO",
-  // "probe P" (tryReplace), "remove P", "run PROG", "start PROG".
+  // "probe P" (tryReplace), "remove P", "run PROG", "start PROG", "lock NAME
+  // WAIT", "unlock NAME".
   std::vector<std::string> ops;
   std::vector<Run> runs;
 
@@ -56,8 +65,48 @@ class System : public os::System {
   std::map<std::string, Midway> failWriteMidway;
   // Exit code that runWait reports per program (0 when absent).
   std::map<std::string, int> exitCodes;
+  // Files that a program writes while it runs (runWait), by program: for
+  // "powershell" the eight shortcuts that this build's script makes in the
+  // folders above, as Windows PowerShell does.
+  std::map<std::string, std::vector<std::string>> makes = {{"powershell", shortcuts()}};
+
+  std::vector<std::string> shortcuts() const {
+    const std::string title = "Вельтор татами — дзюдо";
+    std::vector<std::string> out;
+    for (const std::string& folder : {desktop, programs + "\\" + title}) {
+      for (const char* name : {".lnk", " — табло.url", " — папка программы.lnk", " — инструкция.lnk"}) {
+        out.push_back(folder + "\\" + title + name);
+      }
+    }
+    return out;
+  }
+
+  // A file put in place by the test or a program, as written now.
+  void put(const std::string& path, const std::string& bytes) {
+    files[path] = bytes;
+    times[path] = ++clock;
+  }
   // Called while a program "runs", e.g. to look at a script file it was given.
   std::function<void(const Run&)> onRun;
+
+  // By name, how many lock() calls still find the lock held by another
+  // installer (a negative count: every one); and whether the system has no
+  // locks at all.
+  std::map<std::string, int> lockBusy;
+  bool lockFails = false;
+
+  os::Lock lock(const std::string& name, unsigned waitMs) override {
+    ops.push_back("lock " + name + " " + std::to_string(waitMs));
+    if (lockFails) return os::Lock::failed;
+    int& busy = lockBusy[name];
+    if (busy != 0) {
+      if (busy > 0) busy--;
+      return os::Lock::busy;
+    }
+    return os::Lock::taken;
+  }
+
+  void unlock(const std::string& name) override { ops.push_back("unlock " + name); }
 
   std::string env(const std::string& name) override {
     const auto it = envs.find(name);
@@ -65,6 +114,16 @@ class System : public os::System {
   }
 
   std::string tempDir() override { return temp; }
+
+  std::string shellFolder(os::Shell which) override {
+    return which == os::Shell::desktop ? desktop : programs;
+  }
+
+  bool fileTime(const std::string& path, std::uint64_t* written) override {
+    if (files.count(path) == 0) return false;
+    *written = times[path];
+    return true;
+  }
 
   os::Error checkPath(const std::string& path, bool folder) override {
     ops.push_back("check " + path);
@@ -85,10 +144,10 @@ class System : public os::System {
     if (!err.empty()) return err;
     const auto midway = failWriteMidway.find(path);
     if (midway != failWriteMidway.end() && midway->second.after-- <= 0) {
-      files[path] = bytes.substr(0, midway->second.kept);
+      put(path, bytes.substr(0, midway->second.kept));
       return midway->second.err;
     }
-    files[path] = bytes;
+    put(path, bytes);
     written.push_back(path);
     return os::Error();
   }
@@ -101,7 +160,9 @@ class System : public os::System {
     const auto f = files.find(from);
     if (f == files.end()) return "rename " + from + " " + to + ": The system cannot find the file specified.";
     files[to] = f->second;
+    times[to] = times[from];  // a move keeps the last write
     files.erase(from);
+    times.erase(from);
     return os::Error();
   }
 
@@ -115,6 +176,7 @@ class System : public os::System {
     const os::Error err = failing("remove", path, false, failRemove);
     if (!err.empty()) return err;
     if (files.erase(path) == 0) return "remove " + path + ": The system cannot find the file specified.";
+    times.erase(path);
     removed.push_back(path);
     return os::Error();
   }
@@ -144,6 +206,10 @@ class System : public os::System {
     r.program = program;
     r.args = args;
     runs.push_back(r);
+    const auto made = makes.find(program);
+    if (made != makes.end()) {
+      for (const std::string& f : made->second) put(f, "made by " + program);
+    }
     if (onRun) onRun(r);
     const auto code = exitCodes.find(program);
     *exitCode = code == exitCodes.end() ? 0 : code->second;

@@ -7,7 +7,8 @@ const fs = require('fs');
 const path = require('path');
 const { execFileSync } = require('child_process');
 const w = require('./wine');
-const { PAYLOAD, ASK, PATH_ASK, header, installed, stopped } = require('./console-texts');
+const t = require('./console-texts');
+const { PAYLOAD, ASK, PATH_ASK, header, installed, stopped } = t;
 
 const S = w.suite('install');
 const caseDir = S.caseDir;
@@ -51,13 +52,20 @@ describe('installer under Wine', { concurrency: true }, () => {
   let wine;
   let opts;
   let holdExe;
+  let psDir;
 
   before(async () => {
     wine = await S.start();
     const cmdDir = w.buildStandin(path.join(S.standins, 'cmd'), 'cmd');
+    psDir = path.join(S.standins, 'powershell');
+    w.buildExe(path.join(__dirname, 'standin-powershell.c'), path.join(psDir, 'powershell.exe'), ['-lshell32']);
     holdExe = path.join(S.standins, 'hold', 'hold.exe');
     w.buildExe(path.join(__dirname, 'standin-hold.c'), holdExe, ['-lshell32']);
-    opts = c => ({ temp: w.winPath(c.temp), pathFirst: [cmdDir], env: { VELTOR_RECORD: w.winPath(c.record) } });
+    // The stand-in powershell makes the shortcuts that the script names.
+    opts = c => ({ temp: w.winPath(c.temp), pathFirst: [psDir, cmdDir], env: { VELTOR_RECORD: w.winPath(c.record),
+      VELTOR_STANDIN_LOG: w.winPath(c.log), VELTOR_PS_MAKE: '1', ...c.shell } });
+    // The calls that the write-through case reads from Wine's relay trace.
+    w.relayInclude(wine, ['CreateFileW', 'FlushFileBuffers', 'CloseHandle', 'MoveFileExW']);
   });
   after(() => S.stop());
 
@@ -137,7 +145,7 @@ describe('installer under Wine', { concurrency: true }, () => {
     assert.ok(msg.startsWith(`  Не удалось создать папку: mkdir ${w.winPath(c.dir)}\\"Z:`), msg);
     assert.deepEqual(out, stopped(folder, ASK + PATH_ASK, msg));
     assert.equal(r.status, 1);
-    assert.deepEqual(fs.readdirSync(c.dir).sort(), ['home', 'log', 'temp']);
+    assert.deepEqual(fs.readdirSync(c.dir).sort(), ['home', 'log', 'shell', 'temp']);
   });
 
   // The files to be replaced are tried before any is written. (The files
@@ -264,6 +272,73 @@ describe('installer under Wine', { concurrency: true }, () => {
     } finally {
       execFileSync('umount', [disk]);
     }
+  });
+
+  // Three installers into one folder (the same user, the same temporary
+  // folder): the second and the third start together while the first runs
+  // its slow script host. One at a time installs; the two say that they wait.
+  // (They used to share the temporaries and fail, leaving files missing or
+  // mixed.)
+  it('three installers at once into one folder install one after another', async () => {
+    const c = caseDir('three');
+    const o = opts(c);
+    const start = ms => w.runInstaller(wine, { home: w.winPath(c.home), input: '1\nн\n', ...o,
+      env: { ...o.env, VELTOR_PS_SLEEP: String(ms) } });
+    const first = start(5000);
+    assert.ok(await w.waitForFile(path.join(c.log, 'powershell-calls.txt')) !== null, 'the first did not get to its script');
+    const runs = await Promise.all([first, start(1000), start(1000)]);
+    const done = installed(c.defaultDir, ASK, c.defaultDir, false);
+    const step = done.indexOf('  1. Файл программы') + 1;
+    const waited = [...done.slice(0, step), '     Идёт другая установка программы — жду, пока она закончится...',
+      ...done.slice(step)];
+    runs.forEach((r, i) => {
+      assert.equal(r.status, 0, r.out);
+      assert.deepEqual(lines(r.out), i === 0 ? done : waited);
+    });
+    assert.deepEqual(fs.readdirSync(c.target).sort(), [...PAYLOAD, 'udalit.bat'].sort());
+    assertPayload(c.target);
+    assert.equal(fs.readFileSync(path.join(c.target, 'udalit.bat'), 'utf8'),
+      fs.readFileSync(path.join(__dirname, 'fixtures', 'udalit-build.bat'), 'utf8'));
+    assert.equal(t.psCalls(c.log).length, 3);
+    assert.deepEqual(fs.readdirSync(c.temp), []);
+  });
+
+  // A power cut must find each file old or new: every file the installer
+  // writes reaches the disk before it is closed, and each payload file is
+  // moved over its name with write-through.
+  it('every written file is flushed before it is closed and moved with write-through', async () => {
+    const c = caseDir('flush');
+    const o = opts(c);
+    const r = await w.runInstaller(wine, { home: w.winPath(c.home), input: '1\nн\n', ...o,
+      env: { ...o.env, WINEDEBUG: '-all,+relay' } });
+    assert.equal(r.status, 0);
+    const calls = w.relayCalls(r.err);
+    const first = calls.find(k => k.fn === 'CreateFileW' && /~veltor1\.tmp$/.test(k.strings[0]));
+    assert.ok(first, 'no trace of the first temporary');
+    const GENERIC_WRITE = 0x40000000;
+    const MOVEFILE_WRITE_THROUGH = 8;
+    const writing = new Map();  // handle: [path, flushed]
+    const flushed = new Set();
+    const moved = [];
+    for (const k of calls.filter(k => k.tid === first.tid)) {
+      if (k.fn === 'CreateFileW' && (k.args[0] & GENERIC_WRITE) && k.ret !== 0xffffffff) {
+        writing.set(k.ret, [k.strings[0], false]);
+      } else if (k.fn === 'FlushFileBuffers' && writing.has(k.args[0]) && k.ret === 1) {
+        writing.get(k.args[0])[1] = true;
+      } else if (k.fn === 'CloseHandle' && writing.has(k.args[0])) {
+        const [file, done] = writing.get(k.args[0]);
+        assert.ok(done, file + ' closed before it was flushed');
+        flushed.add(file);
+        writing.delete(k.args[0]);
+      } else if (k.fn === 'MoveFileExW') {
+        assert.ok(flushed.has(k.strings[0]), k.strings[0] + ' moved before it was flushed');
+        assert.ok(k.args[0] & MOVEFILE_WRITE_THROUGH, 'moved without write-through: ' + k.strings[1]);
+        moved.push(path.win32.basename(k.strings[1]));
+      }
+    }
+    assert.deepEqual(moved, PAYLOAD);
+    assert.ok(flushed.has(c.defaultDir + '\\udalit.bat'), [...flushed].join('\n'));
+    assertPayload(c.target);
   });
 
   it('without USERPROFILE the folder is C:\\Veltor-dzyudo', async () => {

@@ -28,6 +28,9 @@ TEST(Paths, Join) {
       {{"D:Veltor-dzyudo\\README.txt", ".."}, "D:Veltor-dzyudo"},
       {{"", "x"}, "x"},
       {{}, ""},
+      // A relative folder whose first element reads as a drive stays relative
+      // (found by fuzzing: it gave "C:\Veltor-dzyudo").
+      {{".\\C:\\", "Veltor-dzyudo"}, ".\\C:\\Veltor-dzyudo"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.want);
@@ -35,12 +38,57 @@ TEST(Paths, Join) {
   }
 }
 
-TEST(Paths, CleanEdges) {
-  EXPECT_EQ(paths::clean(""), ".");
-  EXPECT_EQ(paths::clean("D:"), "D:.");
-  EXPECT_EQ(paths::clean("C:\\.."), "C:\\");
-  EXPECT_EQ(paths::clean("/"), "\\");
-  EXPECT_EQ(paths::clean("a\\.."), ".");
+TEST(Paths, Clean) {
+  const struct {
+    const char* path;
+    const char* want;
+  } cases[] = {
+      {"", "."},
+      {"D:", "D:."},
+      {"C:\\..", "C:\\"},
+      {"/", "\\"},
+      {"a\\..", "."},
+      // Found by fuzzing: a relative path became the drive C:.
+      {".\\C:\\.", ".\\C:"},
+      {"a\\..\\C:x", ".\\C:x"},
+      {"./c:/x", ".\\c:\\x"},
+      {"..\\C:", "..\\C:"},
+      {"\\C:\\x", "\\C:\\x"},  // rooted on the current drive, no drive
+      {"x\\C:", "x\\C:"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(paths::clean(c.path), c.want);
+  }
+}
+
+// Every path of up to six characters from the letters that make volumes and
+// the marks that make elements: a relative path stays relative (no drive, no
+// root), and a cleaned path is clean.
+TEST(Paths, CleanKeepsARelativePathRelative) {
+  const std::string marks = "C:.\\/a";
+  const auto relative = [](const std::string& p) {
+    const bool drive = p.size() >= 2 && p[1] == ':' && (p[0] == 'C' || p[0] == 'a');
+    return !drive && !(p.size() >= 1 && (p[0] == '\\' || p[0] == '/'));
+  };
+  int failures = 0;
+  for (size_t len = 0; len <= 6; len++) {
+    size_t count = 1;
+    for (size_t i = 0; i < len; i++) count *= marks.size();
+    for (size_t k = 0; k < count && failures < 5; k++) {
+      std::string p;
+      for (size_t i = 0, x = k; i < len; i++, x /= marks.size()) p += marks[x % marks.size()];
+      const std::string c = paths::clean(p);
+      if (relative(p) && !relative(c)) {
+        ADD_FAILURE() << p << " became " << c;
+        failures++;
+      }
+      if (paths::clean(c) != c) {
+        ADD_FAILURE() << p << " gave " << c << ", which cleans to " << paths::clean(c);
+        failures++;
+      }
+    }
+  }
 }
 
 TEST(Paths, Unquote) {
@@ -126,6 +174,29 @@ TEST(Paths, Limit) {
     SCOPED_TRACE(c.path.size());
     EXPECT_EQ(paths::limit(c.path, c.folder), c.want);
   }
+}
+
+// The folder lock's name: one for the spellings Windows takes for one name.
+TEST(Paths, Key) {
+  const struct {
+    const char* a;
+    const char* b;
+    bool same;
+  } cases[] = {
+      {"C:\\Users\\Trener\\Veltor-dzyudo", "c:\\users\\TRENER\\veltor-DZYUDO", true},
+      {"D:\\Соревнования Ёлки\\Veltor-dzyudo", "D:\\соревнования ёлки\\veltor-dzyudo", true},
+      {"C:\\Users\\Trener\\Veltor-dzyudo", "C:\\Users\\Trener\\Veltor-dzyudo2", false},
+      {"D:\\a\\b", "D:\\ab", false},
+      {"D:\\Kubok 1", "D:\\Kubok 2", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+    EXPECT_EQ(paths::key(c.a) == paths::key(c.b), c.same);
+    EXPECT_EQ(paths::key(c.a).find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_EQ(paths::key(c.a).size(), 16u);
+  }
+  EXPECT_EQ(paths::key(""), "cbf29ce484222325");  // FNV-1a's offset basis: nothing hashed
+  EXPECT_EQ(paths::key("a"), "af63dc4c8601ec8c");
 }
 
 // Firefox's own spelling of a path it opens (read from location.href of Debian's

@@ -127,14 +127,11 @@ TEST(Check, NamesEveryPathThenTriesEveryFileItReplaces) {
 // first path past Windows' limits is named, and nothing is touched.
 TEST(Check, ThePathPastTheLimitIsNamedBeforeAnythingIsWritten) {
   const unsigned char x[] = {'x'};
-  const payload::Entry entries[] = {
-      {"assets/app", true, nullptr, 0},
-      {"assets/app/README.txt", false, x, 1},
-      {"assets/app/veltor-dzyudo.html", false, x, 1},
-      {"assets/app/znachok-instrukciya.ico", false, x, 1},
-      {"assets/app/znachok-papka.ico", false, x, 1},
-  };
-  const payload::Tree tree{entries, 5};
+  std::vector<std::string> files;
+  for (const std::string& f : payload::fileNames()) files.push_back("assets/app/" + f);
+  std::vector<payload::Entry> entries = {{"assets/app", true, nullptr, 0}};
+  for (const std::string& f : files) entries.push_back({f.c_str(), false, x, 1});
+  const payload::Tree tree{entries.data(), entries.size()};
   const auto folder = [](size_t length) { return "D:\\" + std::string(length - 3, 'k'); };
   const std::string tooLong = ": The filename or extension is too long.";
   const struct {

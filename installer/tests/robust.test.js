@@ -97,7 +97,7 @@ describe('installer under Wine in bad conditions', { concurrency: true, timeout:
     const r = await w.runInstaller(wine, {
       home: w.winPath(c.home), temp: w.winPath(c.temp), input, cwd, pathFirst,
       env: { WINEDEBUG: '-all,+process', VELTOR_RECORD: w.winPath(c.record),
-        VELTOR_STANDIN_LOG: w.winPath(c.log), VELTOR_PS_EXIT: '0' },
+        VELTOR_STANDIN_LOG: w.winPath(c.log), VELTOR_PS_EXIT: '0', VELTOR_PS_MAKE: '1', ...c.shell },
     });
     return { ...r, lines: r.out.split('\n'), started: started(r.err) };
   }
@@ -181,7 +181,7 @@ describe('installer under Wine in bad conditions', { concurrency: true, timeout:
       const r = await install(c, `2\n${w.winPath(path.join(c.dir, name))}\n`);
       assert.deepEqual(r.lines, installed(c.defaultDir, ASK + PATH_ASK, folder, true));
       const url = await assertInstalled(c, r, { folder, target });
-      assert.deepEqual(fs.readdirSync(c.dir).sort(), [created, 'cmd.txt', 'home', 'log', 'temp'].sort());
+      assert.deepEqual(fs.readdirSync(c.dir).sort(), [created, 'cmd.txt', 'home', 'log', 'shell', 'temp'].sort());
       await assertOpensScoreboard(url, target);
     });
   }
@@ -217,7 +217,7 @@ describe('installer under Wine in bad conditions', { concurrency: true, timeout:
     const chosen = w.winPath(c.dir) + '\\Zal\0Kubok';
     const r = await install(c, `2\n${chosen}\n`);
     assertStopped(c, r, ASK + PATH_ASK, MKDIR + 'mkdir ' + chosen + '\\Veltor-dzyudo: ');
-    assert.deepEqual(fs.readdirSync(c.dir).sort(), ['home', 'log', 'temp']);
+    assert.deepEqual(fs.readdirSync(c.dir).sort(), ['home', 'log', 'shell', 'temp']);
   });
 
   // Windows' own limits for a program that is not long-path aware: under 248
@@ -229,7 +229,7 @@ describe('installer under Wine in bad conditions', { concurrency: true, timeout:
     assert.ok(folder.length > 260);
     const r = await install(c, `2\n${w.winPath(chosen)}\n`);
     assertStopped(c, r, ASK + PATH_ASK, MKDIR + 'mkdir ' + folder + ': ');
-    assert.deepEqual(fs.readdirSync(c.dir).sort(), ['home', 'log', 'temp']);
+    assert.deepEqual(fs.readdirSync(c.dir).sort(), ['home', 'log', 'shell', 'temp']);
   });
 
   // Every path is checked before the first write, the uninstaller's too, and
@@ -251,7 +251,7 @@ describe('installer under Wine in bad conditions', { concurrency: true, timeout:
       assert.equal(folder.length, length);
       const r = await install(c, `2\n${w.winPath(chosen)}\n`);
       assertStopped(c, r, ASK + PATH_ASK, WRITE + 'open ' + folder + named + ': ');
-      assert.deepEqual(fs.readdirSync(c.dir).sort(), ['home', 'log', 'temp']);
+      assert.deepEqual(fs.readdirSync(c.dir).sort(), ['home', 'log', 'shell', 'temp']);
     });
   }
 

@@ -6,6 +6,7 @@
 
 #include "fake_console.h"
 #include "fake_os.h"
+#include "paths.h"
 #include "run.h"
 #include "shortcuts.h"
 
@@ -89,6 +90,8 @@ TEST(Run, FolderDialogue) {
       {"2\nC:Zal 3\n", kAsk + kPath, "C:\\Installer\\Zal 3\\Veltor-dzyudo"},
       {"2\nSorevnovaniya/2026\n", kAsk + kPath, "C:\\Installer\\Sorevnovaniya\\2026\\Veltor-dzyudo"},
       {"2\n\\Turnir\n", kAsk + kPath, "C:\\Turnir\\Veltor-dzyudo"},
+      // A relative folder that reads like a drive: not the drive.
+      {"2\n.\\C:\\\n", kAsk + kPath, "C:\\Installer\\C:\\Veltor-dzyudo"},
       // Explorer's "Copy as path": one pair of quotes goes, nothing else.
       {"2\n\"D:\\Sorevnovaniya\"\n", kAsk + kPath, "D:\\Sorevnovaniya\\Veltor-dzyudo"},
       {"2\n \"D:\\Мои соревнования\" \r\n", kAsk + kPath, "D:\\Мои соревнования\\Veltor-dzyudo"},
@@ -171,14 +174,72 @@ TEST(Run, OrderOfTheInstallation) {
   const auto uninstaller = at("write " + kDefault + "\\udalit.bat");
   const auto script = at("run powershell");
   const auto open = at("start cmd");
-  EXPECT_EQ(sys.ops.front(), "check " + kDefault);
+  // The folder's lock is taken before the first look at the folder and let go
+  // once the shortcuts are made, before the final question; the shortcuts'
+  // own lock is held around the script.
+  const std::string folderLock = "veltor-papka-" + paths::key(kDefault);
+  EXPECT_EQ(sys.ops[0], "lock " + folderLock + " 0");
+  EXPECT_EQ(sys.ops[1], "check " + kDefault);
+  EXPECT_LT(uninstaller, at("lock veltor-yarlyki 120000"));
+  EXPECT_LT(at("lock veltor-yarlyki 120000"), script);
+  EXPECT_LT(script, at("unlock veltor-yarlyki"));
+  EXPECT_LT(at("unlock veltor-yarlyki"), at("unlock " + folderLock));
   EXPECT_LT(at("check " + kDefault + "\\udalit.bat"), lastCheck);
   EXPECT_EQ(mkdir, lastCheck + 1);
   EXPECT_LT(mkdir, page);
   EXPECT_LT(page, uninstaller);
   EXPECT_LT(uninstaller, script);
-  EXPECT_LT(script, open);
+  EXPECT_LT(at("unlock " + folderLock), open);
   EXPECT_EQ(open, static_cast<long>(sys.ops.size()) - 1);
+}
+
+// Another installer into the same folder holds its lock: the run says that
+// it waits and installs once the lock is free; one that keeps it past the
+// wait stops the run before anything is looked at or made. A system that
+// gives no lock installs.
+TEST(Run, AnotherInstallerUnderWay) {
+  const std::string step = "\n  1. Файл программы\n";
+  const std::string waits = "     Идёт другая установка программы — жду, пока она закончится...\n";
+  const std::string lock = "veltor-papka-" + paths::key(kDefault);
+  const std::string first = "lock " + lock + " 0", then = "lock " + lock + " 120000";
+  const struct {
+    const char* name;
+    int busy;
+    bool fails;
+    std::string said;  // after the step's heading, up to its result line
+    std::vector<std::string> locks;
+  } cases[] = {
+      {"free", 0, false, "", {first}},
+      {"held a while", 1, false, waits, {first, then}},
+      {"held past the wait", -1, false, waits, {first, then}},
+      {"no lock on this system", 0, true, "", {first}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake::System sys = withHome();
+    sys.lockBusy[lock] = c.busy;
+    sys.lockFails = c.fails;
+    const Outcome o = run(sys, "1\nн\n");
+    std::vector<std::string> locks;
+    for (const std::string& op : sys.ops) {
+      if (op.rfind("lock veltor-papka-", 0) == 0) locks.push_back(op);
+    }
+    EXPECT_EQ(locks, c.locks);
+    const std::string rest = o.out.substr(header(kDefault).size() + kAsk.size());
+    if (c.busy < 0) {
+      EXPECT_EQ(rest, step + waits +
+                          "\n  Не удалось установить: другая установка программы идёт уже 2 минуты.\n"
+                          "  Дождитесь её конца или закройте её окно и запустите установку снова.\n" +
+                          kPause);
+      EXPECT_EQ(o.status, 1);
+      EXPECT_EQ(sys.ops, c.locks);
+      continue;
+    }
+    const std::string said = step + c.said + "     Записан: ";
+    EXPECT_EQ(rest.substr(0, said.size()), said);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(sys.files.count(kDefault + "\\veltor-dzyudo.html"), 1u);
+  }
 }
 
 TEST(Run, FinalAnswers) {
@@ -199,12 +260,19 @@ TEST(Run, FinalAnswers) {
   }
 }
 
-TEST(Run, PageThatCannotBeOpenedIsNoFailure) {
+// A page that cannot be opened is no failure of the installation, but the
+// window stays open with the reason and the way to open it by hand.
+TEST(Run, PageThatCannotBeOpened) {
   fake::System sys = withHome();
-  sys.failRun["cmd"] = "exec: \"cmd\": executable file not found in %PATH%";
+  const std::string err = "exec: \"cmd\": executable file not found in %PATH%";
+  sys.failRun["cmd"] = err;
   const Outcome o = run(sys, "");
   EXPECT_EQ(o.status, 0);
-  EXPECT_EQ(o.out.substr(o.out.size() - kFinal.size()), kFinal);
+  const std::string tail = kFinal + "\n     Открыть не удалось: " + err + "\n" +
+                           "  Пульт открывается двойным щелчком по файлу программы:\n    " + kDefault +
+                           "\\veltor-dzyudo.html\n  Табло — кнопкой «Табло в новом окне» на пульте.\n" + kPause;
+  ASSERT_GE(o.out.size(), tail.size());
+  EXPECT_EQ(o.out.substr(o.out.size() - tail.size()), tail);
 }
 
 TEST(Run, TypedFolderNeverStandsOnCmdsCommandLine) {
@@ -250,7 +318,8 @@ TEST(Run, FolderRefusedByItsName) {
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.out, header(kDefault) + kAsk + kPath + "\n  1. Файл программы\n" +
                          "\n  Не удалось создать папку: mkdir " + c.folder + ": " + c.why + "\n" + kPause);
-    EXPECT_EQ(sys.ops, std::vector<std::string>{"check " + c.folder});
+    EXPECT_EQ(sys.ops, (std::vector<std::string>{"lock veltor-papka-" + paths::key(c.folder) + " 0",
+                                                 "check " + c.folder}));
   }
 }
 
@@ -315,21 +384,48 @@ TEST(Run, PageTakenHoldOfDuringTheRun) {
   EXPECT_TRUE(sys.runs.empty());
 }
 
-TEST(Run, FailedShortcutsAndUninstallerDoNotStopTheRun) {
-  fake::System sys = withHome();
+// Shortcuts that were not made, whether the script host is missing, fails
+// or ends well having made nothing (as Wine's does): the step says why, and
+// no line claims a shortcut; the closing lines say how to open the page by
+// hand. A failed uninstaller is not mentioned at all.
+TEST(Run, ShortcutsThatWereNotMade) {
   const std::string page = kDefault + "\\veltor-dzyudo.html";
-  sys.failWrite[kDefault + "\\udalit.bat"] = "open udalit.bat: Access is denied.";
-  sys.failRun["powershell"] = "exec: \"powershell\": executable file not found in %PATH%";
-  const Outcome o = run(sys, "н\n");
-  EXPECT_EQ(o.status, 0);
-  const std::string want =
-      "\n  2. Ярлыки\n"
-      "     Создать не удалось: exec: \"powershell\": executable file not found in %PATH%\n"
-      "     Программа открывается двойным щелчком по файлу " + page + "\n\n  " +
-      std::string(62, '=') + "\n  Установка завершена.\n";
-  EXPECT_NE(o.out.find(want), std::string::npos) << o.out;
-  EXPECT_EQ(o.out.find("udalit"), std::string::npos);
-  EXPECT_NE(o.out.find("  и рядом «— табло»"), std::string::npos);
+  const std::string desk = "C:\\Users\\Trener\\Desktop\\Вельтор татами — дзюдо.lnk";
+  const std::string notFound = "exec: \"powershell\": executable file not found in %PATH%";
+  const struct {
+    const char* name;
+    std::function<void(fake::System&)> fail;
+    std::string err;
+  } cases[] = {
+      {"no powershell", [&](fake::System& s) { s.failRun["powershell"] = notFound; }, notFound},
+      {"the script stops", [](fake::System& s) { s.exitCodes["powershell"] = 1; }, "exit status 1"},
+      {"a script host that makes nothing", [](fake::System& s) { s.makes.clear(); }, "нет ярлыка " + desk},
+      {"another installation's script that does not end",
+       [](fake::System& s) { s.lockBusy["veltor-yarlyki"] = -1; },
+       "другая установка программы делает ярлыки уже 2 минуты"},
+      {"and the uninstaller fails too",
+       [&](fake::System& s) {
+         s.failRun["powershell"] = notFound;
+         s.failWrite[kDefault + "\\udalit.bat"] = "open udalit.bat: Access is denied.";
+       },
+       notFound},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake::System sys = withHome();
+    c.fail(sys);
+    const Outcome o = run(sys, "1\nн\n");
+    EXPECT_EQ(o.status, 0);
+    const std::string want = "\n  2. Ярлыки\n     Создать не удалось: " + c.err + "\n\n  " + std::string(62, '=') +
+                             "\n  Установка завершена.\n\n"
+                             "  Пульт открывается двойным щелчком по файлу программы:\n    " + page +
+                             "\n  Табло — кнопкой «Табло в новом окне» на пульте.\n\n" + kFinal + kPause;
+    const size_t at = o.out.find("\n  2. Ярлыки\n");
+    ASSERT_NE(at, std::string::npos) << o.out;
+    EXPECT_EQ(o.out.substr(at), want);
+    EXPECT_EQ(o.out.find("ярлык «"), std::string::npos);
+    EXPECT_EQ(o.out.find("udalit"), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -158,6 +159,55 @@ TEST(RunPS, TemporaryFolderWithTrailingSeparator) {
   EXPECT_EQ(runPS(sys, "x\n"), "");
   ASSERT_EQ(sys.runs.size(), 1u);
   EXPECT_EQ(sys.runs[0].args.back(), "C:\\Users\\Trener\\AppData\\Local\\Temp\\veltor-ps1.ps1");
+}
+
+// A script host that ends well counts only for the shortcuts it wrote: each
+// of the eight files must be there afterwards and written during the run.
+TEST(Shortcuts, EveryShortcutMustBeWrittenDuringTheRun) {
+  const std::string desk = "C:\\Users\\Trener\\Desktop\\";
+  const std::string menu =
+      "C:\\Users\\Trener\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Вельтор татами — дзюдо\\";
+  const std::vector<std::string> eight = {
+      desk + "Вельтор татами — дзюдо.lnk", desk + "Вельтор татами — дзюдо — табло.url",
+      desk + "Вельтор татами — дзюдо — папка программы.lnk", desk + "Вельтор татами — дзюдо — инструкция.lnk",
+      menu + "Вельтор татами — дзюдо.lnk", menu + "Вельтор татами — дзюдо — табло.url",
+      menu + "Вельтор татами — дзюдо — папка программы.lnk", menu + "Вельтор татами — дзюдо — инструкция.lnk"};
+  const auto but = [&](size_t skip) {
+    std::vector<std::string> v = eight;
+    v.erase(v.begin() + skip);
+    return v;
+  };
+  const struct {
+    const char* name;
+    bool before;                        // all eight there from an earlier run
+    std::vector<std::string> made;      // by the script host
+    std::function<void(fake::System&)> also;
+    os::Error want;
+  } cases[] = {
+      {"all made", false, eight, nullptr, ""},
+      {"all made again over older ones", true, eight, nullptr, ""},
+      {"none made", false, {}, nullptr, "нет ярлыка " + eight[0]},
+      {"the last one missing", false, but(7), nullptr, "нет ярлыка " + eight[7]},
+      {"older ones left as they were", true, {}, nullptr, "ярлык не обновился: " + eight[0]},
+      {"one older one left", true, but(5), nullptr, "ярлык не обновился: " + eight[5]},
+      {"no desktop folder", false, eight, [](fake::System& s) { s.desktop.clear(); },
+       "не найдена папка рабочего стола"},
+      {"no Start menu folder", false, eight, [](fake::System& s) { s.programs.clear(); },
+       "не найдена папка меню «Пуск»"},
+      {"the script's own error first", false, {}, [](fake::System& s) { s.exitCodes["powershell"] = 2; },
+       "exit status 2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake::System sys;
+    EXPECT_EQ(sys.shortcuts(), eight);  // the fake's script host makes the same ones
+    if (c.before) {
+      for (const std::string& f : eight) sys.put(f, "older");
+    }
+    sys.makes["powershell"] = c.made;
+    if (c.also) c.also(sys);
+    EXPECT_EQ(shortcuts(sys, "C:\\Users\\Trener\\Veltor-dzyudo"), c.want);
+  }
 }
 
 TEST(Shortcuts, RunsThisBuildsScriptAndPassesItsError) {

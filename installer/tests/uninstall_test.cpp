@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "fake_os.h"
 #include "fixture.h"
 #include "params.h"
+#include "payload.h"
 
 namespace {
 
@@ -26,16 +28,18 @@ void expectCrLfLines(const std::string& text, size_t lines) {
 }
 
 TEST(UninstallText, MatchesTheLinesForThisBuild) {
-  const std::string t = uninstallText(params::programTitle(), params::fileName);
+  const std::string t = uninstallText(params::programTitle(), payload::fileNames());
   EXPECT_EQ(t, fixture("udalit-build.bat"));
-  expectCrLfLines(t, 18);
+  expectCrLfLines(t, 30);
   EXPECT_NE(t.substr(0, 3), "\xEF\xBB\xBF");
 }
 
 TEST(UninstallText, QuotesInTheTitleAreDoubledOnlyInsidePowerShell) {
-  const std::string t = uninstallText("Вельтор зал ‘Олимп’ — Кубок'26", "kubok.html");
+  std::vector<std::string> files = payload::fileNames();
+  std::replace(files.begin(), files.end(), params::fileName, std::string("kubok.html"));
+  const std::string t = uninstallText("Вельтор зал ‘Олимп’ — Кубок'26", files);
   EXPECT_EQ(t, fixture("udalit-quotes.bat"));
-  expectCrLfLines(t, 18);
+  expectCrLfLines(t, 30);
 }
 
 TEST(WriteUninstall, WritesUdalitBatBesideThePayload) {

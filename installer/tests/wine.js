@@ -21,6 +21,15 @@ function sleep(ms) {
   return new Promise(r => setTimeout(r, ms));
 }
 
+// The desktop and the Start menu's programs folder that the shell reports in
+// a test prefix follow these two variables (setupPrefix points the user's
+// shell folders at them), so that each case has shortcut folders of its own
+// and none of them is the Unix home that Wine links the desktop to. A
+// program started without a case's folders gets the prefix's own.
+function shellEnv(desktop, programs) {
+  return { VELTOR_DESKTOP: winPath(desktop), VELTOR_PROGRAMS: winPath(programs) };
+}
+
 function baseEnv(prefix) {
   return {
     ...process.env,
@@ -28,8 +37,11 @@ function baseEnv(prefix) {
     WINEDEBUG: '-all',
     WINEDLLOVERRIDES: 'mscoree,mshtml=', // no Mono or Gecko installer dialogues
     DISPLAY: '',
+    ...shellEnv(prefix + '-shell/Desktop', prefix + '-shell/Programs'),
   };
 }
+
+const SHELL_FOLDERS = 'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders';
 
 // Makes (once) and starts the prefix build/wine-<name>; its wineserver stays
 // up until shutdown(). Files of other suites use other names, so that one
@@ -50,6 +62,13 @@ async function setupPrefix(name) {
   // The first program of a server session starts Wine's background services,
   // which would inherit (and hold open) a test's output pipes.
   execFileSync('wine', [CMD, '/c', 'exit'], { env, stdio: 'ignore' });
+  for (const dir of ['Desktop', 'Programs']) fs.mkdirSync(prefix + '-shell/' + dir, { recursive: true });
+  if (!fs.readFileSync(path.join(prefix, 'user.reg'), 'utf8').includes('%VELTOR_DESKTOP%')) {
+    for (const [name, variable] of [['Desktop', 'VELTOR_DESKTOP'], ['Programs', 'VELTOR_PROGRAMS']]) {
+      execFileSync('wine', ['reg', 'add', SHELL_FOLDERS, '/v', name, '/t', 'REG_EXPAND_SZ', '/d', `%${variable}%`,
+        '/f'], { env, stdio: 'ignore' });
+    }
+  }
   return { prefix, env, driveC: path.join(prefix, 'drive_c') };
 }
 
@@ -82,7 +101,10 @@ function runWine(wine, args, { input = '', pathFirst = [], env = {}, cwd } = {})
   return new Promise((resolve, reject) => {
     const child = spawn('wine', args, {
       cwd,
-      env: { ...wine.env, WINEPATH: pathFirst.map(winPath).join(';'), ...env },
+      // No WINEPATH at all without folders: an empty one puts an empty
+      // element in front of the PATH, and Wine's cmd then runs no program
+      // found through it (it gives level 1, and no message).
+      env: { ...wine.env, WINEPATH: pathFirst.length ? pathFirst.map(winPath).join(';') : undefined, ...env },
       stdio: ['pipe', 'pipe', 'pipe'],
     });
     const out = [];
@@ -141,6 +163,35 @@ async function waitForFile(file, ms = 15000) {
   return null;
 }
 
+// The kernel32 functions whose calls a run with WINEDEBUG=-all,+relay lists
+// (on its standard error) in the prefix `wine`.
+function relayInclude(wine, functions) {
+  execFileSync('wine', ['reg', 'add', 'HKCU\\Software\\Wine\\Debug', '/v', 'RelayInclude', '/t', 'REG_SZ', '/d',
+    functions.map(f => 'kernel32.' + f).join(';'), '/f'], { env: wine.env, stdio: 'ignore' });
+}
+
+// The calls to the kernel32 functions that Wine's relay trace (`err`, with
+// RelayInclude set) lists, each with its thread, string arguments, other
+// arguments and returned value.
+function relayCalls(err) {
+  const calls = [];
+  const open = {};
+  for (const line of err.split('\n')) {
+    let m = /^([0-9a-f]+):Call KERNEL32\.(\w+)\((.*)\) ret=[0-9a-f]+$/.exec(line);
+    if (m) {
+      const strings = [...m[3].matchAll(/L"((?:[^"\\]|\\.)*)"/g)].map(s => s[1].replace(/\\(.)/g, '$1'));
+      const rest = m[3].replace(/[0-9a-f]+ L"(?:[^"\\]|\\.)*"/g, '').split(',').filter(Boolean);
+      const call = { tid: m[1], fn: m[2], strings, args: rest.map(a => parseInt(a, 16)) };
+      (open[m[1]] = open[m[1]] || []).push(call);
+      calls.push(call);
+      continue;
+    }
+    m = /^([0-9a-f]+):Ret  KERNEL32\.(\w+)\(\) retval=([0-9a-f]+)/.exec(line);
+    if (m && open[m[1]] && open[m[1]].length) open[m[1]].pop().ret = parseInt(m[3], 16);
+  }
+  return calls;
+}
+
 // One Wine suite's frame: its prefix build/wine-NAME, its cases' folders under
 // build/wine-NAME-cases and its stand-ins under build/wine-NAME-standins.
 // start() (in the suite's `before`) needs the built installer and gives the
@@ -154,17 +205,22 @@ function suite(name) {
     standins: path.join(ROOT, 'build', `wine-${name}-standins`),
     // A fresh folder for one case: a home folder, a temporary folder of its
     // own (the shortcut script has one fixed name, and cases run side by side
-    // would write the same file at once) and a folder for the stand-ins' log;
-    // where the stand-in cmd's record goes, and the default install folder
-    // (Windows form) with its Unix path.
+    // would write the same file at once), a folder for the stand-ins' log and
+    // the shell's desktop and Start-menu folders (`shell`: the variables
+    // that point a program there); where the stand-in cmd's record goes, and
+    // the default install folder (Windows form) with its Unix path.
     caseDir(caseName) {
       const dir = path.join(cases, caseName);
       fs.rmSync(dir, { recursive: true, force: true });
-      for (const sub of ['home', 'temp', 'log']) fs.mkdirSync(path.join(dir, sub), { recursive: true });
+      for (const sub of ['home', 'temp', 'log', 'shell/Desktop', 'shell/Programs']) {
+        fs.mkdirSync(path.join(dir, sub), { recursive: true });
+      }
       const home = path.join(dir, 'home');
-      return { dir, home, temp: path.join(dir, 'temp'), log: path.join(dir, 'log'),
-        record: path.join(dir, 'cmd.txt'), defaultDir: winPath(home) + '\\Veltor-dzyudo',
-        target: path.join(home, 'Veltor-dzyudo') };
+      const desktop = path.join(dir, 'shell', 'Desktop');
+      const programs = path.join(dir, 'shell', 'Programs');
+      return { dir, home, temp: path.join(dir, 'temp'), log: path.join(dir, 'log'), desktop, programs,
+        shell: shellEnv(desktop, programs), record: path.join(dir, 'cmd.txt'),
+        defaultDir: winPath(home) + '\\Veltor-dzyudo', target: path.join(home, 'Veltor-dzyudo') };
     },
     async start() {
       assert.ok(fs.existsSync(EXE), 'build the installer first (bash tools/build.sh)');
@@ -179,5 +235,5 @@ function suite(name) {
 
 module.exports = {
   ROOT, EXE, APP, CMD, winPath, setupPrefix, shutdown, buildExe, buildStandin, runWine,
-  runInstaller, holdOpen, waitForFile, sleep, suite,
+  runInstaller, holdOpen, waitForFile, sleep, suite, relayInclude, relayCalls,
 };
