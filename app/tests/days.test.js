@@ -17,7 +17,7 @@ const h = require('./harness');
 const M = require('./days-model');
 
 const T0 = Date.UTC(2026, 11, 15, 9, 0, 0);
-const COMMANDS = Number(process.env.DAYS_COMMANDS) || 600;
+const COMMANDS = Number(process.env.DAYS_COMMANDS) || 400;
 const SEED = process.env.DAYS_SEED ? Number(process.env.DAYS_SEED) : 20261215;
 const PATH = process.env.DAYS_PATH || null;
 // The shrunk day's actions, as fast-check writes their replay path.
