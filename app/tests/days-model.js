@@ -8,7 +8,6 @@
 'use strict';
 
 const SIDE_WORD = { a: 'Белый', b: 'Синий' };
-const SIDE_LOW = { a: 'белый', b: 'синий' };
 const SCORE_NAME = { ip: 'Ippon', wa: 'Waza-ari', yu: 'Yuko' };
 const DRAW = 'draw';
 const DRAW_WHY = 'Ничья (Hikiwake)';
@@ -904,8 +903,7 @@ function csvLines(m) {
 }
 
 module.exports = {
-  SIDE_WORD, SIDE_LOW, KINDS, FILES, newDay, roster, times, groupsShown, cats, inCat, optLabel, choose, setPick, listShown,
-  pickOf, startBout, queueAdd, queueUp, queueDel, score, clean, submit, undo, judges, toggle, shift, enterGs, hold, advance, toEvent,
-  settle, change, next, merge, fileText, panelView, boardView, storedView, protView, tabRows, csvLines, reading, left, gsOut,
-  catGs, catDraw, begun, mmss, clockText,
+  KINDS, FILES, newDay, roster, times, cats, optLabel, choose, setPick, startBout, queueAdd, queueUp, queueDel, score,
+  clean, submit, undo, judges, toggle, shift, enterGs, hold, advance, toEvent, settle, change, next, merge, fileText,
+  panelView, boardView, storedView, protView, tabRows, csvLines, reading, begun,
 };

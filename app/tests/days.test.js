@@ -89,9 +89,8 @@ async function click(page, sel) {
 const sleep = ms => new Promise(res => setTimeout(res, ms));
 
 // A key as a person presses it: a list or a field in focus is left first (Escape), since
-// there the key would be the field's.
-// A button left with the focus (an action that drew nothing) is clicked away from first:
-// a key on it would press it as well.
+// there the key would be the field's; a button left with the focus (an action that drew
+// nothing) is clicked away from, since the key would press it as well.
 async function key(page, name) {
   const inField = await page.evaluate(() => {
     const el = document.activeElement;
@@ -320,36 +319,34 @@ const CHECKS = {
   gs: (m, a) => a.late || tie(m),
 };
 
-// The model's part of an action, then the page's; then what the clock owes at that moment
-// (an end of the time on a running clock) happens in both before anything is compared.
-class Act {
-  constructor(kind, a) {
-    this.kind = kind;
-    this.a = a;
-  }
-
-  // Most of a day's actions go to a bout of a pair that can take them; now and then one that
-  // it must refuse (a score on a decided bout, a start after the decision), or one on the
-  // clock alone, with nobody on the mat.
-  check(m) {
-    const b = m.bout;
-    if (CHECKS[this.kind] && !CHECKS[this.kind](m, this.a)) return false;
-    return this.a.late || !(LIVE.has(this.kind) && (b.win || !b.a));
-  }
-
-  async run(m, r) {
-    r.trail.push(this.toString());
-    await ACTS[this.kind](m, r, this.a);
-    const dialogs = [];
-    M.settle(m, this.a.ans === undefined ? null : this.a.ans, dialogs);
-    r.pending.push(...dialogs);
-    await r.panel.clock.runFor(0);
-    await agree(m, r);
-  }
-
-  toString() {
-    return this.kind + (Object.keys(this.a).length ? ' ' + JSON.stringify(this.a) : '');
-  }
+// An action as fast-check's model-based commands take it: whether it applies to the model's
+// day, and its run, the model's part first, then the page's; then what the clock owes at
+// that moment (an end of the time on a running clock) happens in both before anything is
+// compared.
+function act(kind, a) {
+  return {
+    kind, a,
+    // Most of a day's actions go to a bout of a pair that can take them; now and then one
+    // that it must refuse (a score on a decided bout, a start after the decision), or one on
+    // the clock alone, with nobody on the mat.
+    check(m) {
+      const b = m.bout;
+      if (CHECKS[kind] && !CHECKS[kind](m, a)) return false;
+      return a.late || !(LIVE.has(kind) && (b.win || !b.a));
+    },
+    async run(m, r) {
+      r.trail.push(this.toString());
+      await ACTS[kind](m, r, a);
+      const dialogs = [];
+      M.settle(m, a.ans === undefined ? null : a.ans, dialogs);
+      r.pending.push(...dialogs);
+      await r.panel.clock.runFor(0);
+      await agree(m, r);
+    },
+    toString() {
+      return kind + (Object.keys(a).length ? ' ' + JSON.stringify(a) : '');
+    },
+  };
 }
 
 // ---- agreement: the windows, the stored state and the model --------------------------------
@@ -468,29 +465,29 @@ const said = fc.constantFrom('б', 'с', 'н', 'б', 'с', 'x', '', null);
 const person = fc.record({ t: fc.nat(M.KINDS.length - 1), w: fc.nat(1), club: yes });
 const ageRow = fc.record({ dur: fc.constantFrom('', '1,5', '3', '4'), gs: fc.constantFrom('', '1', '1', '2'), draw: yes });
 const times = fc.record({ mm: fc.constantFrom('2', '2', '3'), rows: fc.array(ageRow, { minLength: 4, maxLength: 4 }) });
-const act = (kind, rec) => fc.record(rec).map(a => new Act(kind, a));
+const drawn = (kind, rec) => fc.record(rec).map(a => act(kind, a));
 const ACT = fc.oneof(
-  { weight: 1, arbitrary: act('roster', { picks: fc.array(person, { minLength: 1, maxLength: 4 }), mode: fc.constantFrom('add', 'add', 'load'), ok: yes }) },
-  { weight: 1, arbitrary: times.map(a => new Act('times', a)) },
-  { weight: 6, arbitrary: act('pair', { late, cat: fc.nat(9), a: fc.nat(4), b: fc.nat(4), none: fc.constantFrom(null, null, null, null, 'a', 'b'), then: fc.constantFrom('start', 'start', 'queue', 'queue', 'queue'), ok: sure }) },
-  { weight: 2, arbitrary: act('startQueued', { late, ok: sure }) },
-  { weight: 2, arbitrary: act('queueMove', { i: fc.nat(4), up: yes }) },
-  { weight: 8, arbitrary: act('go', { late, key: yes, ans: said }) },
-  { weight: 5, arbitrary: act('score', { late, side, k: fc.constantFrom('ip', 'wa', 'wa', 'yu', 'yu', 'yu', 'yu', 'pen', 'pen', 'pen'), d: fc.constantFrom(1, 1, 1, -1), key: yes }) },
-  { weight: 2, arbitrary: act('hold', { late, side, key: yes, ans: said }) },
-  { weight: 3, arbitrary: act('osaekomi', { late, side, sec: fc.constantFrom(3000, 6000, 12000, 25000), end: fc.constantFrom('button', 'key', 'clock'), ans: said }) },
-  { weight: 2, arbitrary: act('shift', { late, d: fc.constantFrom(-10, -1, 1, 10), ans: said }) },
-  { weight: 8, arbitrary: act('wait', { ms: fc.constantFrom(250, 1000, 3000, 7000, 12000, 21000, 45000), ans: said }) },
-  { weight: 18, arbitrary: act('toEvent', { late, extra: fc.constantFrom(0, 400, 1500), ans: said }) },
-  { weight: 14, arbitrary: act('gs', { late, key: yes }) },
-  { weight: 1, arbitrary: act('clean', { late, side, key: yes }) },
-  { weight: 1, arbitrary: act('submit', { late, side, key: yes }) },
-  { weight: 1, arbitrary: act('manual', { ans: said }) },
-  { weight: 2, arbitrary: act('undo', { key: yes, ans: said }) },
-  { weight: 6, arbitrary: act('next', { late, ok: sure }) },
-  { weight: 1, arbitrary: act('change', { late, ok: sure }) },
-  { weight: 1, arbitrary: act('reload', {}) },
-  { weight: 1, arbitrary: act('merge', { f: fc.nat(M.FILES.length - 1), name: fc.constantFrom('Татами 5', null, 'Татами') }) },
+  { weight: 1, arbitrary: drawn('roster', { picks: fc.array(person, { minLength: 1, maxLength: 4 }), mode: fc.constantFrom('add', 'add', 'load'), ok: yes }) },
+  { weight: 1, arbitrary: times.map(a => act('times', a)) },
+  { weight: 6, arbitrary: drawn('pair', { late, cat: fc.nat(9), a: fc.nat(4), b: fc.nat(4), none: fc.constantFrom(null, null, null, null, 'a', 'b'), then: fc.constantFrom('start', 'start', 'queue', 'queue', 'queue'), ok: sure }) },
+  { weight: 2, arbitrary: drawn('startQueued', { late, ok: sure }) },
+  { weight: 2, arbitrary: drawn('queueMove', { i: fc.nat(4), up: yes }) },
+  { weight: 8, arbitrary: drawn('go', { late, key: yes, ans: said }) },
+  { weight: 5, arbitrary: drawn('score', { late, side, k: fc.constantFrom('ip', 'wa', 'wa', 'yu', 'yu', 'yu', 'yu', 'pen', 'pen', 'pen'), d: fc.constantFrom(1, 1, 1, -1), key: yes }) },
+  { weight: 2, arbitrary: drawn('hold', { late, side, key: yes, ans: said }) },
+  { weight: 3, arbitrary: drawn('osaekomi', { late, side, sec: fc.constantFrom(3000, 6000, 12000, 25000), end: fc.constantFrom('button', 'key', 'clock'), ans: said }) },
+  { weight: 2, arbitrary: drawn('shift', { late, d: fc.constantFrom(-10, -1, 1, 10), ans: said }) },
+  { weight: 8, arbitrary: drawn('wait', { ms: fc.constantFrom(250, 1000, 3000, 7000, 12000, 21000, 45000), ans: said }) },
+  { weight: 18, arbitrary: drawn('toEvent', { late, extra: fc.constantFrom(0, 400, 1500), ans: said }) },
+  { weight: 14, arbitrary: drawn('gs', { late, key: yes }) },
+  { weight: 1, arbitrary: drawn('clean', { late, side, key: yes }) },
+  { weight: 1, arbitrary: drawn('submit', { late, side, key: yes }) },
+  { weight: 1, arbitrary: drawn('manual', { ans: said }) },
+  { weight: 2, arbitrary: drawn('undo', { key: yes, ans: said }) },
+  { weight: 6, arbitrary: drawn('next', { late, ok: sure }) },
+  { weight: 1, arbitrary: drawn('change', { late, ok: sure }) },
+  { weight: 1, arbitrary: drawn('reload', {}) },
+  { weight: 1, arbitrary: drawn('merge', { f: fc.nat(M.FILES.length - 1), name: fc.constantFrom('Татами 5', null, 'Татами') }) },
 );
 // A day begins with its list (of mixed age groups) loaded and the age groups' times set.
 // Drawn without fast-check's bias to the ends of each range (the weights above stand as set).
@@ -503,8 +500,8 @@ async function day(start, acts) {
   const r = await openDay();
   const m = M.newDay(T0);
   try {
-    await new Act('roster', { picks: start.picks, mode: 'load', ok: true }).run(m, r);
-    await new Act('times', start.times).run(m, r);
+    await act('roster', { picks: start.picks, mode: 'load', ok: true }).run(m, r);
+    await act('times', start.times).run(m, r);
     await fc.asyncModelRun(() => ({ model: m, real: r }), acts);
     await endOfDay(m, r);
   } finally {
