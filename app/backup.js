@@ -6,7 +6,7 @@ import { stateDefaults, isRec, wholeBout, num, freshCounts, durOk, fillTime } fr
 import { parseRec } from './stored.js';
 import { S, setS, saveStored } from './state.js';
 import { setCard, setBtn } from './render.js';
-import { rebuildCats } from './roster.js';
+import { rebuildCats, catDur } from './roster.js';
 import { newBout } from './rules.js';
 import { clockReading } from './clock.js';
 import { applyHold } from './hold.js';
@@ -168,7 +168,7 @@ function restore(text) {
   newBout(b);
   b.time.run = false;
   b.hold = null;
-  fillTime(S);
+  fillTime(S, catDur(b.cat));
   rebuildCats();
   queuePrune(S.ath);
   applyHold();

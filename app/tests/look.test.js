@@ -529,9 +529,9 @@ test('a laptop (1366×650): the bout needs no scrolling; the time-out message co
 test('the page is one file under its size bound, draws in its own fonts and asks the network for nothing', async () => {
   // Raised from 190362 as the day's features came in: the protocol's mats, the queue, the
   // wake lock, the far-side board, the youth rules, the durable copy; and from 230000 for
-  // the action table's bout flags and the one dispatcher. The shipped page: the test build
-  // carries its hook besides.
-  assert.ok(require('fs').statSync(h.SHIPPED_FILE).size < 231000, 'page size ' + require('fs').statSync(h.SHIPPED_FILE).size);
+  // the action table's bout flags and the one dispatcher, the pair card's own category and
+  // the pair kept for its row. The shipped page: the test build carries its hook besides.
+  assert.ok(require('fs').statSync(h.SHIPPED_FILE).size < 232000, 'page size ' + require('fs').statSync(h.SHIPPED_FILE).size);
   const asked = [];
   for (const [hash, st] of [['', state(DECIDED)], ['tablo', state(MID)], ['nastroyki', state({})]]) {
     const { ctx, page, give } = await open(hash, st, 1366, 768);
