@@ -530,8 +530,10 @@ test('the page is one file under its size bound, draws in its own fonts and asks
   // Raised from 190362 as the day's features came in: the protocol's mats, the queue, the
   // wake lock, the far-side board, the youth rules, the durable copy; and from 230000 for
   // the action table's bout flags and the one dispatcher, the pair card's own category and
-  // the pair kept for its row. The shipped page: the test build carries its hook besides.
-  assert.ok(require('fs').statSync(h.SHIPPED_FILE).size < 232000, 'page size ' + require('fs').statSync(h.SHIPPED_FILE).size);
+  // the pair kept for its row; from 232000 for a merged file checked and stored as a
+  // restored one is, and the order's refusal of crafted counters. The shipped page: the
+  // test build carries its hook besides.
+  assert.ok(require('fs').statSync(h.SHIPPED_FILE).size < 233000, 'page size ' + require('fs').statSync(h.SHIPPED_FILE).size);
   const asked = [];
   for (const [hash, st] of [['', state(DECIDED)], ['tablo', state(MID)], ['nastroyki', state({})]]) {
     const { ctx, page, give } = await open(hash, st, 1366, 768);
