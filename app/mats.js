@@ -70,7 +70,12 @@ function protMerge(text) {
   const rows = rec.prot || [];
   if (!rows.length) { toast('В файле нет схваток протокола — ничего не добавлено'); return; }
   const have = new Set(protRows().map(rowKey));
-  const fresh = rows.filter(r => !have.has(rowKey(r)));
+  // Each row's key made once: a file can hold many thousands of rows.
+  const fresh = [], keys = [];
+  for (const r of rows) {
+    const k = rowKey(r);
+    if (!have.has(k)) { fresh.push(r); keys.push(k); }
+  }
   if (!fresh.length) { toast('Все схватки из файла уже есть в протоколе — ничего не добавлено'); return; }
   const fileMat = matCut(rec.mat) || MATN;
   const own = matName();
@@ -90,8 +95,8 @@ function protMerge(text) {
   }
   const add = [];
   const mats = [];
-  for (const r of fresh) {
-    const k = rowKey(r);
+  for (let i = 0; i < fresh.length; i++) {
+    const r = fresh[i], k = keys[i];
     if (have.has(k)) continue;
     have.add(k);
     let mat = matCut(r.mat) || fileMat;
