@@ -7,8 +7,8 @@
 // that a failure counts only when the tree itself passes them. Not part of tools/test.sh.
 //   node tools/mutate.js              every mutant
 //   node tools/mutate.js NAME...      those named
-// Prints one line per mutant ("killed", "SURVIVED", "does not apply") and exits 1 when one
-// survived or did not apply.
+// Prints one line per mutant ("killed by" the test files and the tests in them that failed,
+// "SURVIVED", "does not apply") and exits 1 when one survived or did not apply.
 'use strict';
 const fs = require('fs');
 const os = require('os');
@@ -36,6 +36,22 @@ const MUTANTS = [
   { name: 'dur-repaired-on-load', file: 'app/record.js',
     from: '  if (!durOk(s.dur)) s.dur = stateDefaults().dur;\n', to: '',
     tests: ['^app/tests/record\\.', '^app/tests/robust\\.', '^app/tests/settings\\.'] },
+  { name: 'seq-safe-whole', file: 'app/order.js',
+    from: 'return Number.isSafeInteger(v) && v >= 0 ? v : -1;', to: "return typeof v === 'number' ? v : -1;",
+    tests: ['^app/tests/order\\.', '^app/tests/sync\\.', '^app/tests/durable\\.'] },
+  { name: 'seq-leap', file: 'app/order.js',
+    from: '  if (x[0] - y[0] > SEQ_LEAP) return false;\n', to: '',
+    tests: ['^app/tests/order\\.', '^app/tests/sync\\.', '^app/tests/durable\\.'] },
+  { name: 'file-depth-checked', file: 'app/backup.js',
+    from: 'if (tooDeep(rec, BACKUP_DEPTH))', to: 'if (false)',
+    tests: ['^app/tests/mats\\.', '^app/tests/backup\\.'] },
+  { name: 'merge-stored-first', file: 'app/mats.js',
+    from: '  const err = saveStored();\n', to: '  const err = null;\n',
+    tests: ['^app/tests/mats\\.', '^app/tests/days\\.'] },
+  { name: 'write-text-in-try', file: 'app/state.js',
+    from: '  let text = null;\n  try {\n    text = small ? liveText(S, base.key) : storedText(S);\n',
+    to: '  let text = small ? liveText(S, base.key) : storedText(S);\n  try {\n',
+    tests: ['^app/tests/robust\\.'] },
 ];
 
 // The mutant's text: `from` replaced, or null unless it stands exactly once.
@@ -49,6 +65,22 @@ function applyMutant(text, m) {
 function testsFor(files, patterns) {
   const res = patterns.map(p => new RegExp(p));
   return files.filter(f => res.some(r => r.test(f)));
+}
+
+// The tests a TAP report names as failed on their own, not the groups failed for them.
+function failedTests(tap) {
+  const out = [];
+  const lines = tap.split('\n');
+  for (let i = 0; i < lines.length; i++) {
+    const m = /^\s*not ok \d+ - (.*)$/.exec(lines[i]);
+    if (!m) continue;
+    let group = false;
+    for (let j = i + 1; j < lines.length && !/^\s*\.\.\.\s*$/.test(lines[j]); j++) {
+      if (/failureType: 'subtestsFailed'/.test(lines[j])) group = true;
+    }
+    if (!group) out.push(m[1]);
+  }
+  return out;
 }
 
 // One line of the report.
@@ -106,8 +138,8 @@ async function runAll(jobs) {
   const todo = jobs.filter(j => !j.failed.length).flatMap(j => j.files.map(f => ({ j, f })));
   const worker = async () => {
     for (let t = todo.shift(); t; t = todo.shift()) {
-      const r = await run(process.execPath, ['--test', t.f], t.j.dir);
-      if (r.code !== 0) t.j.failed.push(path.basename(t.f));
+      const r = await run(process.execPath, ['--test', '--test-reporter=tap', t.f], t.j.dir);
+      if (r.code !== 0) t.j.failed.push(path.basename(t.f) + ' (' + (failedTests(r.out).join('; ') || 'no test named') + ')');
     }
   };
   const n = Math.max(2, Math.floor(os.cpus().length / 3));
@@ -158,4 +190,4 @@ async function main() {
 
 if (require.main === module) main().catch(e => { console.error(e.message); process.exitCode = 1; });
 
-module.exports = { MUTANTS, applyMutant, testsFor, verdict };
+module.exports = { MUTANTS, applyMutant, testsFor, failedTests, verdict };

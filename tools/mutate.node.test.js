@@ -6,7 +6,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('fs');
 const path = require('path');
-const { MUTANTS, applyMutant, testsFor, verdict } = require('./mutate');
+const { MUTANTS, applyMutant, testsFor, failedTests, verdict } = require('./mutate');
 
 const ROOT = path.join(__dirname, '..');
 
@@ -22,10 +22,14 @@ test('a mutant applies where its text stands exactly once', () => {
   assert.equal(applyMutant('x\n  y;\nz', { from: '  y;\n', to: '' }), 'x\nz', 'a line removed');
 });
 
-test('test files are chosen by their paths, and the verdict names what killed a mutant', () => {
+test('test files are chosen by their paths, and the verdict names the tests that killed a mutant', () => {
   const files = ['app/tests/robust.test.js', 'installer/tests/robust.test.js', 'app/tests/rules.node.test.js'];
   assert.deepEqual(testsFor(files, ['^app/tests/robust\\.']), ['app/tests/robust.test.js']);
   assert.deepEqual(testsFor(files, ['^app/tests/r']), ['app/tests/robust.test.js', 'app/tests/rules.node.test.js']);
+  const tap = ['TAP version 13', '# Subtest: rules', '    not ok 2 - undo keeps the hold ended', '      ---',
+    "      failureType: 'testCodeFailure'", '      ...', 'not ok 1 - rules', '  ---', "  failureType: 'subtestsFailed'",
+    '  ...', 'ok 2 - another'].join('\n');
+  assert.deepEqual(failedTests(tap), ['undo keeps the hold ended'], 'the test, not its group');
   const m = { name: 'x' };
   assert.equal(verdict(m, { files: ['a.test.js'], failed: ['a.test.js'] }), 'x: killed by a.test.js');
   assert.equal(verdict(m, { files: ['a.test.js'], failed: [] }), 'x: SURVIVED a.test.js');
