@@ -1,7 +1,7 @@
 // The bout clock. It keeps no counter of its own: every reading is worked out
 // from the time record and the time of day, so all windows agree without messages.
 import { SCORE_NAMES, DRAW, DRAW_WHY } from './sport.js';
-import { toast, $, isTablo } from './screen.js';
+import { toast, $, isTablo, toastFail } from './screen.js';
 import { S, save, num } from './state.js';
 import { render, patched, put } from './render.js';
 import { athOf, catGs, catDraw } from './roster.js';
@@ -149,7 +149,7 @@ function toggleClock() {
   } else {
     // At the Golden Score limit the judges decide; a correction gives time back first.
     if (gsOut()) {
-      toast(GS_OUT_JUDGES);
+      toastFail(GS_OUT_JUDGES);
       return;
     }
     clockTouch();

@@ -122,8 +122,10 @@ function bindInput() {
   window.addEventListener('hashchange', onHash);
 }
 
-// Fields, lists and dialogs keep their keys.
+// Fields, lists and dialogs keep their keys; a focused button or link takes Space and Enter
+// as a press, the browser's own.
 const KEY_OWN = 'input,textarea,select,dialog';
+const KEY_PRESS = 'button,a[href],summary,[tabindex]';
 
 // The key with its modifiers, as the table writes it, → the button's selector. A key that
 // acts only with Shift does nothing without it, and is kept from the browser all the same:
@@ -154,6 +156,13 @@ function keyDown(e) {
     // an open list or dialog closes on it by itself.
     const f = e.code === 'Escape' && !t.closest('dialog') && t.closest('input,textarea,select');
     if (f) f.blur();
+    return;
+  }
+  const press = t && t.closest && t !== document.body ? t.closest(KEY_PRESS) : null;
+  if (press && (e.code === 'Space' || e.code === 'Enter' || e.code === 'NumpadEnter')) return;
+  // Escape gives the keys back from a focused button too; the next Tab goes on from it.
+  if (press && e.code === 'Escape') {
+    press.blur();
     return;
   }
   // A held key repeats: one press, one action. The repeats are still kept from the

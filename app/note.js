@@ -1,7 +1,7 @@
 // Referee note: every score of the bout as a mark on the bout's time scale, shown
 // under the control panel and printed on one A4 landscape page.
 import { SPORT, DRAW, DRAW_WHY, MATN, MATR } from './sport.js';
-import { toast } from './screen.js';
+import { toastFail } from './screen.js';
 import { S, save, txt } from './state.js';
 import { sec, secList, secOf, markup, u } from './render.js';
 import { athOf, numText, tbCat } from './roster.js';
@@ -123,7 +123,7 @@ function noteTable() {
 function noteTableParts() {
   const len = noteLimit();
   const grid = (noteStep(len) / len * 100).toFixed(3) + '% 100%';
-  const out = ['<table class="tbl secn"><thead><tr><th></th><th>Фамилия, имя</th><th class="hodh">Ход схватки',
+  const out = ['<table class="tbl secn"><thead><tr><th aria-label="Цвет"></th><th>Фамилия, имя</th><th class="hodh">Ход схватки',
     sec('ruler', ruler(len)), '</th><th>Сумма (I–W–Y)</th><th>Результат</th></tr></thead>'];
   ['a', 'b'].forEach(s => {
     const ath = athOf(S.bout[s]);
@@ -220,7 +220,7 @@ function notePrint() {
 function printWindow(page, prep) {
   let w = null;
   try { w = window.open('', PRINT_WIN, 'width=1100,height=800'); } catch (e) { w = null; }
-  if (!w) { toast('Браузер не дал открыть окно печати'); return; }
+  if (!w) { toastFail('Браузер не дал открыть окно печати'); return; }
   try {
     w.document.write(page());
     w.document.close();

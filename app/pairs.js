@@ -2,7 +2,7 @@
 // the next bout, and the participants list's own actions (load, add one, delete, clear).
 // Each new bout first puts the decided one into the protocol.
 import { confirmed } from './act.js';
-import { toast } from './screen.js';
+import { toast, toastFail } from './screen.js';
 import { S, save } from './state.js';
 import { u, render, fieldsReset, coldFirst } from './render.js';
 import { catLabel, athIn, optAth, fieldVal, parseRoster, rebuildCats } from './roster.js';
@@ -18,8 +18,8 @@ let pickShort = false;
 function pickCard() {
   const b = S.bout;
   pickShort = coldFirst;
-  const out = ['<aside class="card queue pickcard"><h3>Схватка</h3>',
-    '<label class="mf">Весовая категория</label><select id="selCat"><option value="">— выберите —</option>'];
+  const out = ['<aside class="card queue pickcard"><h2>Схватка</h2>',
+    '<label class="mf" for="selCat">Весовая категория</label><select id="selCat"><option value="">— выберите —</option>'];
   for (const c of Array.isArray(S.cats) ? S.cats : []) {
     if (!c || coldFirst && c.id !== b.cat) continue;
     out.push('<option value="' + u(c.id) + '"' + (b.cat && c.id === b.cat ? ' selected' : '') + '>' +
@@ -28,8 +28,8 @@ function pickCard() {
   out.push('</select>');
   if (b.cat) {
     const list = athIn(b.cat).filter(a => !coldFirst || a.id === b.a || a.id === b.b);
-    out.push('<label class="mf red">Белый</label><select id="selA">', optAth(list, b.a, b.b), '</select>',
-      '<label class="mf blue">Синий</label><select id="selB">', optAth(list, b.b, b.a), '</select>',
+    out.push('<label class="mf red" for="selA">Белый</label><select id="selA">', optAth(list, b.a, b.b), '</select>',
+      '<label class="mf blue" for="selB">Синий</label><select id="selB">', optAth(list, b.b, b.a), '</select>',
       '<div style="margin-top:10px"><button class="btn pri" data-act="startBout" style="width:100%">Начать схватку</button></div>',
       '<div style="margin-top:6px"><button class="btn" data-act="queueAdd" style="width:100%">В очередь</button></div>');
   } else {
@@ -62,8 +62,8 @@ function startBout() {
     render();
     return;
   }
-  if (!a || !b) { toast('Выберите обоих участников'); return; }
-  if (a === b) { toast('Это один и тот же участник'); return; }
+  if (!a || !b) { toastFail('Выберите обоих участников'); return; }
+  if (a === b) { toastFail('Это один и тот же участник'); return; }
   if (boutKept('Начать новую')) return;
   protKeep();
   newBout(freshBout(fieldVal('#selCat'), S.no || 1, a, b));
@@ -73,7 +73,7 @@ function startBout() {
 
 function loadList(append) {
   const r = parseRoster(fieldVal('#roster'));
-  if (!r.ok.length) { toast('Ничего не разобрал — проверьте строки'); return; }
+  if (!r.ok.length) { toastFail('Ничего не разобрал — проверьте строки'); return; }
   const had = Array.isArray(S.ath) ? S.ath : [];
   if (!append && had.length && !confirmed('Заменить загруженных участников (' + had.length + ') новым списком?')) return;
   S.ath = (append ? had : []).concat(r.ok);
@@ -91,11 +91,11 @@ function loadAdd() { loadList(true); }
 
 function addOne() {
   const name = fieldVal('#one_n').trim();
-  if (!name) { toast('Напишите фамилию'); return; }
+  if (!name) { toastFail('Напишите фамилию'); return; }
   const line = [name, fieldVal('#one_y').trim(), fieldVal('#one_s'), fieldVal('#one_k').trim(),
     fieldVal('#one_c').trim()].filter(Boolean).join(', ');
   const r = parseRoster(line);
-  if (!r.ok.length) { toast('Ничего не разобрал — проверьте строки'); return; }
+  if (!r.ok.length) { toastFail('Ничего не разобрал — проверьте строки'); return; }
   S.ath = (Array.isArray(S.ath) ? S.ath : []).concat(r.ok[0]);
   fieldsReset(['#one_n', '#one_y', '#one_s', '#one_k', '#one_c']);
   rebuildCats();

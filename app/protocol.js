@@ -3,7 +3,7 @@
 // its CSV file. Each row's mat (a day on several mats, mats.js) is read here too.
 import { SPORT, DRAW, SIDE_WORD, MATN } from './sport.js';
 import { confirmed } from './act.js';
-import { $, headHtml, PROT_TAB, toast } from './screen.js';
+import { $, headHtml, mainOpen, PROT_TAB, toast, toastFail } from './screen.js';
 import { S, isRec, save, txt, num } from './state.js';
 import { render, u } from './render.js';
 import { athOf, catSort } from './roster.js';
@@ -150,11 +150,11 @@ let protKept = new Map();
 function renderProtocol() {
   const n = protRows().length;
   const app = $('#app');
-  app.innerHTML = headHtml(PROT_TAB) + '<div class="mwrap"><div class="mcard prot"><div class="row between">' +
+  app.innerHTML = headHtml(PROT_TAB) + mainOpen('mwrap', PROT_TAB) + '<div class="mcard prot"><div class="row between">' +
     '<h2>Протокол <small class="muted">схваток: ' + n + '</small></h2><div class="row">' +
     '<button class="btn" data-act="protPrint">Печать</button><button class="btn" data-act="protCsv">Скачать CSV</button>' +
     '<button class="btn" data-act="protClear">Очистить протокол</button></div></div>' + matBar() +
-    (n ? '' : '<p class="muted">' + u(PROT_NONE) + '</p>') + '</div></div>';
+    (n ? '' : '<p class="muted">' + u(PROT_NONE) + '</p>') + '</div></main>';
   // The new ones parsed at once, apart from the document, and put in among the kept.
   const was = protKept, hs = n ? protGroups().map(protBox) : [], t = document.createElement('template');
   const els = hs.map(h => { const el = was.get(h); was.delete(h); return el || h; });
@@ -180,7 +180,7 @@ function protPrintHtml() {
 }
 
 function protPrint() {
-  if (!protRows().length) { toast(PROT_EMPTY); return; }
+  if (!protRows().length) { toastFail(PROT_EMPTY); return; }
   printWindow(protPrintHtml, protPages);
 }
 
@@ -298,18 +298,18 @@ function fileOut(name, text, type) {
     a.remove();
     setTimeout(() => URL.revokeObjectURL(url), 60000);
   } catch (e) {
-    toast('Браузер не дал сохранить файл');
+    toastFail('Браузер не дал сохранить файл');
   }
 }
 
 function protCsv() {
-  if (!protRows().length) { toast(PROT_EMPTY); return; }
+  if (!protRows().length) { toastFail(PROT_EMPTY); return; }
   fileOut('protokol-' + isoDay() + '.csv', protCsvText(), 'text/csv;charset=utf-8');
 }
 
 function protClear() {
   const n = protList().length;
-  if (!n) { toast(PROT_EMPTY); return; }
+  if (!n) { toastFail(PROT_EMPTY); return; }
   if (!confirmed('Очистить протокол (схваток: ' + n + ')? Их не вернуть.')) return;
   S.prot = [];
   save();

@@ -4,7 +4,7 @@
 // and Osaekomi text. Its actions are dispatched by input.js. The judges are asked from
 // here when a limited Golden Score runs out undecided.
 import { RULES, SIDE_WORD, MATN, DRAW, DRAW_WHY } from './sport.js';
-import { tabName, PROT_TAB, $, headHtml, isTablo } from './screen.js';
+import { tabName, PROT_TAB, $, headHtml, mainOpen, isTablo } from './screen.js';
 import { S } from './state.js';
 import { sec, secOf, drawScreen, u } from './render.js';
 import { keysHtml } from './keys.js';
@@ -49,7 +49,7 @@ function valsParts(s) {
 function scoreCell(s, k, label) {
   const at = ' data-act="sc" data-s="' + s + '" data-k="' + k + '"';
   return '<div class="sbtn"><button class="plus"' + at + ' data-d="1">' + label + '</button>' +
-    '<button class="minus"' + at + ' data-d="-1">−</button></div>';
+    '<button class="minus"' + at + ' data-d="-1" aria-label="Снять ' + label + '">−</button></div>';
 }
 
 function oneCell(button) {
@@ -92,13 +92,13 @@ function deskParts(away) {
   let line = '';
   if (!b.win && t.dur > 0 && left() <= 0) {
     const top = catGs(b.cat);
-    line += '<div class="winline" style="background:#1f6f43;color:#fff">Счёт равный — Golden Score' +
+    line += '<div class="winline tie" style="background:#1f6f43;color:#fff">Счёт равный — Golden Score' +
       '<button class="btn" data-act="gs" style="margin-left:10px">Продолжить</button>' +
       '<span class="muted sm" style="color:#cfe6d8;margin-left:10px">' + (top ? 'не дольше ' + mmss(top * 1000) +
       ', до первой оценки' : 'время идёт без ограничения, до первой оценки') + '</span></div>';
   }
   if (!b.win && !t.run && gsOut()) {
-    line += '<div class="winline" style="background:#1f6f43;color:#fff">' + GS_OUT_JUDGES +
+    line += '<div class="winline tie" style="background:#1f6f43;color:#fff">' + GS_OUT_JUDGES +
       '<button class="btn" data-act="manual" style="margin-left:10px">Решение судей</button></div>';
   }
   if (b.win === DRAW) {
@@ -134,8 +134,8 @@ function renderPult() {
   // With the pair card's column, the remarks stand in it, under the card.
   const away = !one && noteShown();
   const col = one ? [] : ['<div class="pickcol">', sec('pick', pickCard()), away ? sec('remarks', remarksCard()) : '', '</div>'];
-  drawScreen($('#app'), [sec('head', headHtml(tab)), '<div class="mwrap"><div class="op' + (one ? ' one' : '') + '">']
-    .concat(col, '<div class="desk">', deskParts(away), '</div></div></div>'));
+  drawScreen($('#app'), [sec('head', headHtml(tab)), mainOpen('mwrap', 'pult') + '<div class="op' + (one ? ' one' : '') + '">']
+    .concat(col, '<div class="desk">', deskParts(away), '</div></div></main>'));
 }
 
 function toggleFull() {

@@ -2,7 +2,7 @@
 // under it and in the scoreboard's foot, taken from by "next" and by "start" with nothing
 // chosen. A state without the list has an empty queue. The list is always replaced by a
 // new one, never changed in place: the bout-only message tells a changed field so.
-import { toast } from './screen.js';
+import { toast, toastFail } from './screen.js';
 import { S, isRec, txt, save } from './state.js';
 import { u, fieldsReset, render } from './render.js';
 import { athOf, fieldVal } from './roster.js';
@@ -32,8 +32,8 @@ function queueHtml() {
     const cat = (Array.isArray(S.cats) ? S.cats : []).find(c => c && c.id === q.cat);
     return '<li><span class="qn">' + u(queueNames(q)) + (cat ? '<small>' + u(cat.title) + '</small>' : '') + '</span>' +
       '<span class="qb">' + (i ? '<button class="btn sm" data-act="queueUp" data-id="' + u(q.id) +
-      '" title="Выше">↑</button>' : '') + '<button class="btn sm" data-act="queueDel" data-id="' + u(q.id) +
-      '" title="Убрать из очереди">✕</button></span></li>';
+      '" title="Выше" aria-label="Выше">↑</button>' : '') + '<button class="btn sm" data-act="queueDel" data-id="' + u(q.id) +
+      '" title="Убрать из очереди" aria-label="Убрать из очереди">✕</button></span></li>';
   });
   return '<div class="qbox"><h3>Очередь' + (list.length ? ' <small class="muted">' + list.length + '</small>' : '') + '</h3>' +
     (items.length ? '<ol class="qlist">' + items.join('') + '</ol>'
@@ -45,10 +45,10 @@ function queueAdd() {
   const a = fieldVal('#selA');
   const b = fieldVal('#selB');
   const cat = fieldVal('#selCat');
-  if (!a || !b) { toast('Выберите обоих участников'); return; }
-  if (a === b) { toast('Это один и тот же участник'); return; }
+  if (!a || !b) { toastFail('Выберите обоих участников'); return; }
+  if (a === b) { toastFail('Это один и тот же участник'); return; }
   const list = queueList();
-  if (list.some(q => (q.a === a && q.b === b) || (q.a === b && q.b === a))) { toast('Эта пара уже в очереди'); return; }
+  if (list.some(q => (q.a === a && q.b === b) || (q.a === b && q.b === a))) { toastFail('Эта пара уже в очереди'); return; }
   const q = { id: 'q' + Math.random().toString(36).slice(2, 9), cat: cat, a: a, b: b };
   S.queue = list.concat(q);
   fieldsReset(['#selA', '#selB']);

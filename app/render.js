@@ -2,7 +2,7 @@
 // with the fields the operator is typing into kept; the damaged-state screen; markup
 // escaping and the settings' cards.
 import { curAct } from './act.js';
-import { $, toast, frameHash, isTablo, tabName, headHtml } from './screen.js';
+import { $, frameHash, isTablo, tabName, headHtml, mainOpen, toastFail } from './screen.js';
 import { STORE_FAIL_MS, txt, damaged, setDamaged, afterPaint } from './state.js';
 
 const U_MARKS = /[&<>"]/;
@@ -53,14 +53,20 @@ function fieldsReset(sels) {
 // keyboard back with its caret, selection and scroll (else the next space typed would reach
 // the clock), and text typed into any field and not yet saved stays, while what the field
 // was drawn from has not changed. A button keeps no focus across a redraw, drawn again or
-// not, as when every element was replaced: Enter on it would repeat the action unasked.
+// not, as when every element was replaced: Enter on it would repeat the action unasked, and
+// Space would not reach the clock. One the keyboard had reached keeps its place in the Tab
+// order: the next Tab goes on from the same button as drawn now.
 function render() {
   if (drawHeld || !screens) return;
   // The board has no fields to keep.
   const tb = isTablo(), back = tb ? () => {} : fieldsKept();
   // Before the drawing: a blur after it forced the style of all that was drawn at once.
   const was = document.activeElement;
-  if (was && !was.id && was !== document.body && was.closest && was.closest('#app')) was.blur();
+  let tabAt = null;
+  if (was && !was.id && was !== document.body && was.closest && was.closest('#app')) {
+    if (!tb && was.matches(':focus-visible')) tabAt = selOf(was);
+    was.blur();
+  }
   try {
     if (tb) screens.tablo();
     else screens.pult();
@@ -71,6 +77,7 @@ function render() {
   }
   drawnHash = frameHash();
   back();
+  if (tabAt && document.activeElement === document.body) tabFrom(tabAt);
   // What was drawn may run otherwise than before: the tick is set for its next moment.
   if (screens.drawn) screens.drawn();
   if (coldFirst) coldFirst = false;
@@ -254,11 +261,27 @@ function drawDamaged() {
   const app = $('#app');
   drawn = null;
   if (app) {
-    app.innerHTML = (isTablo() ? '' : headHtml(tabName())) + '<div class="mwrap"><div class="mcard"><p>' +
-      u(DAMAGED) + '.</p></div></div>';
+    app.innerHTML = (isTablo() ? '' : headHtml(tabName())) + mainOpen('mwrap', tabName()) + '<div class="mcard"><p>' +
+      u(DAMAGED) + '.</p></div></main>';
   }
-  if (!damaged) toast(DAMAGED, STORE_FAIL_MS);
+  if (!damaged) toastFail(DAMAGED, STORE_FAIL_MS);
   setDamaged(true);
+}
+
+// The attributes that tell a button of a screen from the others.
+const SEL_ATTRS = ['data-act', 'data-go', 'data-s', 'data-k', 'data-d', 'data-id'];
+
+function selOf(el) {
+  return el.tagName.toLowerCase() + SEL_ATTRS.filter(a => el.hasAttribute(a))
+    .map(a => '[' + a + '="' + CSS.escape(el.getAttribute(a)) + '"]').join('');
+}
+
+// The browser goes on from the element that had the focus last: given and taken at once.
+function tabFrom(sel) {
+  const el = $('#app ' + sel);
+  if (!el) return;
+  el.focus({ preventScroll: true });
+  el.blur();
 }
 
 function fieldsKept() {
@@ -323,9 +346,11 @@ function onHash() {
 }
 
 // A settings card, a labelled field and a button in a card's row, as every card draws them.
-function setField(label, control, width) {
-  return '<div' + (width ? ' style="max-width:' + width + '"' : '') + '><label class="mf">' + label +
-    '</label>' + control + '</div>';
+// The label names its control by the control's id.
+function setField(label, control, width, cls) {
+  const id = /\bid="([^"]+)"/.exec(control);
+  return '<div' + (cls ? ' class="' + cls + '"' : '') + (width ? ' style="max-width:' + width + '"' : '') + '><label class="mf"' +
+    (id ? ' for="' + id[1] + '"' : '') + '>' + label + '</label>' + control + '</div>';
 }
 
 function setBtn(cls, act, text) {

@@ -2,7 +2,7 @@
 // cause, the bout log, undo snapshots, and a new bout (pairs.js moves on to it).
 import { RULES, DRAW, DRAW_WHY } from './sport.js';
 import { asked, confirmed } from './act.js';
-import { toast } from './screen.js';
+import { toastFail } from './screen.js';
 import { S, blank, isRec, save, num } from './state.js';
 import { render } from './render.js';
 import { catDur, athOf, catDraw } from './roster.js';
@@ -149,7 +149,7 @@ function submitWin(side) {
 function undo() {
   const b = S.bout;
   if (!b.undo.length) {
-    toast('Отменять нечего');
+    toastFail('Отменять нечего');
     return;
   }
   const snap = JSON.parse(b.undo.pop());
@@ -185,7 +185,7 @@ function manualWin() {
   if (ans === '') return;
   const side = ANS_A.test(ans) ? 'a' : ANS_B.test(ans) ? 'b' : draw && ANS_DRAW.test(ans) ? DRAW : null;
   if (!side) {
-    toast('Ответ «' + ans + '» не понят: «б» — белый, «с» — синий' + (draw ? ', «н» — ничья' : '') + '. Решение не записано');
+    toastFail('Ответ «' + ans + '» не понят: «б» — белый, «с» — синий' + (draw ? ', «н» — ничья' : '') + '. Решение не записано');
     return;
   }
   remember();

@@ -11,7 +11,7 @@
 // page, which reads KEY alone, finds the bout of at most that long ago even after a crash.
 import { KEY } from './sport.js';
 import { curAct, keptOver } from './act.js';
-import { toast } from './screen.js';
+import { toastFail } from './screen.js';
 
 const STORE_FAIL = 'Не удалось сохранить данные в браузере — при закрытии окна они пропадут';
 const STORE_FAIL_MS = 10000;
@@ -414,7 +414,7 @@ function writeStored(whole) {
     else wroteWhole();
     storeFailed = false;
   } catch (e) {
-    if (!storeFailed) queueMicrotask(() => toast(STORE_FAIL, STORE_FAIL_MS));
+    if (!storeFailed) queueMicrotask(() => toastFail(STORE_FAIL, STORE_FAIL_MS));
     storeFailed = true;
   } finally {
     writeEnd = performance.now();

@@ -208,7 +208,7 @@ test('the legend on the panel, in the settings help and in README.txt shows the 
   }
   await page.evaluate(() => { location.hash = 'nastroyki'; });
   await page.waitForSelector('#mm');
-  assert.deepEqual(await legend('.mcard:first-child .keyleg'), want);
+  assert.deepEqual(await legend('.mcard:first-of-type .keyleg'), want);
   await ctx.close();
 
   const readme = fs.readFileSync(path.join(__dirname, '../../installer/assets/app/README.txt'), 'utf8').split('\n');

@@ -330,13 +330,14 @@ test('operator screens: panel fresh, mid-bout and decided; settings with a list;
   await h.screenshot(page, 'pult-fresh');
   await give();
 
-  // Mid-bout: running Osaekomi button, Shido numbers dark yellow on white and yellow on blue,
+  // Mid-bout: running Osaekomi button, Shido numbers dark gold on white and yellow on blue,
   // and a crowded note whose marks need more than four rows.
   const crowd = [0, 1, 2, 3, 4].map(i => ({ e: 'score', side: 'a', kind: 'yu', at: 30000 + i * 1000 }));
   ({ ctx, page, give } = await open('', state(Object.assign({}, MID, { hold: 'b', holdFrom: T0 - 7000, log: [{ e: 'hajime', at: 0 }].concat(crowd, [
     { e: 'score', side: 'b', kind: 'pen', n: 1, at: 20000 }, { e: 'score', side: 'b', kind: 'hold', p: 'yu', at: 40000 }]) })), 1280, 1300));
   assert.equal(await css(page, '.pside.b .os.on', 'backgroundColor'), 'rgb(243, 180, 180)');
-  assert.equal(await css(page, '.pside.a .v.shido b', 'color'), 'rgb(199, 156, 0)');
+  // a dark gold: the lighter #c79c00 was 2.6:1 on white
+  assert.equal(await css(page, '.pside.a .v.shido b', 'color'), 'rgb(138, 106, 0)');
   assert.equal(await css(page, '.pside.b .v.shido b', 'color'), SHIDO);
   const rows = await page.$$eval('tr.a .hod .tm', ms => ms.map(m => m.className.split(' ')[1] + '@' + m.offsetTop));
   assert.deepEqual(rows, ['r0@3', 'r1@35', 'r2@67', 'r3@99', 'r4@131']);

@@ -81,8 +81,9 @@ test('storage that throws: the page works from memory and the scoreboard follows
     const [panel, tablo] = pages;
     await panel.evaluate(() => {
       window.__toasts = [];
-      const real = toast;
+      const real = toast, fail = toastFail;
       toast = (msg, ms) => { window.__toasts.push(msg); real(msg, ms); };
+      toastFail = (msg, ms) => { window.__toasts.push(msg); fail(msg, ms); };
     });
     await score(panel, 'a', 'wa');
     await score(panel, 'b', 'yu');
