@@ -264,3 +264,47 @@ test('Escape leaves the remarks and every field of the panel; the remarks stand 
   assert.ok(rem > note, 'remarks under the note: ' + rem + ' > ' + note);
   await narrow.close();
 });
+
+// Once Space on a focused button started the clock and pressed nothing: typed roster, Tab
+// to «Загрузить список», Space, nothing loaded and the clock running.
+test('Space and Enter on a focused button press it; it gives the keys back, and Tab goes on from it', async () => {
+  const { ctx, page } = await panel(k.paired());
+  const at = () => page.evaluate(() => {
+    const el = document.activeElement;
+    return el === document.body ? 'body' : el.getAttribute('data-act') + (el.getAttribute('data-d') || '');
+  });
+  const run = () => page.evaluate(() => S.bout.time.run);
+  await page.click('[data-go=nastroyki]');
+  await page.fill('#roster', 'Волков Ян, 2012, М, 42\nЗайцев Лев, 2012, М, 42');
+  await page.keyboard.press('Tab');
+  assert.equal(await at(), 'load');
+  page.once('dialog', d => d.accept());
+  await page.keyboard.press('Space');
+  assert.deepEqual([await page.evaluate(() => S.ath.length), await run(), await k.toastText(page)], [2, false, 'Загружено: 2']);
+  assert.equal(await at(), 'body', 'the pressed button gives its focus back');
+  await page.keyboard.press('Tab');
+  assert.equal(await at(), 'loadAdd', 'and the next Tab goes on from it');
+  await page.keyboard.press('Escape');
+  assert.equal(await at(), 'body', 'Escape gives the keys back from a button');
+  await page.keyboard.press('Space');
+  assert.equal(await run(), true, 'Space with no control focused runs the clock');
+  await page.keyboard.press('Space');
+  assert.equal(await run(), false);
+
+  // On the panel: Enter and Space on +10, each one correction, the clock left standing.
+  await page.click('[data-go=pult]');
+  await page.focus('[data-act="t"][data-d="1"]');
+  await page.keyboard.press('Tab');
+  assert.equal(await at(), 't10');
+  await page.keyboard.press('Enter');
+  assert.deepEqual([await k.clockText(page), await run(), await at()], ['2:10', false, 'body']);
+  await page.keyboard.press('Shift+Tab');
+  await page.keyboard.press('Tab');
+  assert.equal(await at(), 't10', 'Tab order kept across the redraw');
+  await page.keyboard.press('Space');
+  assert.deepEqual([await k.clockText(page), await run()], ['2:20', false]);
+  await page.keyboard.press('Space');
+  assert.equal(await run(), true);
+  assert.deepEqual(page.errors || [], []);
+  await ctx.close();
+});
