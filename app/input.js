@@ -5,8 +5,8 @@
 import { isTablo, $ } from './screen.js';
 import { render, onHash } from './render.js';
 import { KEYS } from './keys.js';
-import { add, cleanWin, submitWin, undo, manualWin } from './rules.js';
-import { toggleClock, shiftClock, enterGs } from './clock.js';
+import { add, cleanWin, submitWin, undo, judgesWin } from './rules.js';
+import { toggleClock, shiftClock, typedClock, enterGs } from './clock.js';
 import { startHold, saveHold, holdDef, holdSwitch } from './hold.js';
 import { doAct } from './sync.js';
 import { queueAdd, queueDel, queueUp } from './queue.js';
@@ -21,6 +21,7 @@ import { wakeSet } from './wake.js';
 import { wipeAll } from './wipe.js';
 import { saveTime, saveRules } from './settings.js';
 import { toggleFull } from './pult.js';
+import { judgesOpen, clockOpen } from './dialogs.js';
 
 let inputBound = false;
 
@@ -28,12 +29,17 @@ let inputBound = false;
 const ACTS = {
   go: () => toggleClock(),
   t: (el, s, d) => shiftClock(d),
+  // the clock's digits open its field; the field's button sets the time typed
+  clockEdit: () => clockOpen(),
+  clockSet: () => typedClock(),
   gs: () => enterGs(),
   sc: (el, s, d) => add(s, el.getAttribute('data-k'), d),
   clean: (el, s) => cleanWin(s),
   submit: (el, s) => submitWin(s),
   undo: () => undo(),
-  manual: () => manualWin(),
+  // «Завершить вручную» asks the judges; their dialog's buttons decide
+  manual: () => judgesOpen(false),
+  judges: (el, s) => judgesWin(s),
   change: () => changePair(),
   next: () => nextBout(),
   hold: (el, s) => startHold(s),

@@ -5,14 +5,8 @@ import { asked, confirmed } from './act.js';
 import { toastFail } from './screen.js';
 import { S, blank, isRec, save, num } from './state.js';
 import { render } from './render.js';
-import { catDur, athOf, catDraw } from './roster.js';
+import { catDur, catDraw } from './roster.js';
 const UNDO_MAX = 60;
-// The judges' answer: the Б key types "," in the Latin layout, the С key "c".
-const ANS_A = /^[бБbBкКkK,1]/;
-const ANS_B = /^[сСcCsS2]/;
-// A draw, where the age group allows one: н (the same key types "y" in the Latin layout),
-// ничья, 0 or =.
-const ANS_DRAW = /^[нНyY0=]/;
 const SCORE_KEYS = ['ip', 'wa', 'yu'];
 const LOSE_BOUT = '? Счёт этой схватки пропадёт.';
 
@@ -174,20 +168,11 @@ function undo() {
   render();
 }
 
-function manualWin() {
-  const b = S.bout;
-  const A = athOf(b.a), B = athOf(b.b);
-  const draw = catDraw(b.cat);
-  const q = 'Кто победил? «б» — белый (' + (A ? A.name : 'белый') + '), «с» — синий (' +
-    (B ? B.name : 'синий') + ')' + (draw ? ', «н» — ничья' : '');
-  const got = asked(() => prompt(q, 'б'));
-  const ans = got == null ? '' : String(got).trim();
-  if (ans === '') return;
-  const side = ANS_A.test(ans) ? 'a' : ANS_B.test(ans) ? 'b' : draw && ANS_DRAW.test(ans) ? DRAW : null;
-  if (!side) {
-    toastFail('Ответ «' + ans + '» не понят: «б» — белый, «с» — синий' + (draw ? ', «н» — ничья' : '') + '. Решение не записано');
-    return;
-  }
+// The judges' decision as their dialog gives it (dialogs.js): white, blue, or a draw where
+// the age group has draws. It may replace an earlier decision.
+function judgesWin(s) {
+  const side = asked(() => s);
+  if (side !== 'a' && side !== 'b' && !(side === DRAW && catDraw(S.bout.cat))) return;
   remember();
   finish(side, side === DRAW ? DRAW_WHY : 'Решение судей');
 }
@@ -220,5 +205,5 @@ function freshBout(cat, no, a, b) {
   return nb;
 }
 
-export { rulesWith, freshBout, sumText, remember, add, autoWin, finish, cleanWin, submitWin, undo, manualWin,
+export { rulesWith, freshBout, sumText, remember, add, autoWin, finish, cleanWin, submitWin, undo, judgesWin,
   boutKept, newBout, scoreLead, gsShido };

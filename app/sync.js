@@ -19,7 +19,7 @@ const BOUT_SENT = ['bout', 'acts', 'from', 'auto', 'seq'];
 const BOUT_MUST = ['bout', 'from', 'auto', 'seq'];
 // Actions on the bout on the mat: applied again on another window's state only while that
 // state has the same bout, and the toggles only while what they toggle stands as it did.
-const BOUT_ACTS = new Set(['go', 't', 'gs', 'sc', 'clean', 'submit', 'undo', 'manual', 'change', 'next', 'hold',
+const BOUT_ACTS = new Set(['go', 't', 'clockSet', 'gs', 'sc', 'clean', 'submit', 'undo', 'judges', 'change', 'next', 'hold',
   'startBout', 'selCat', 'note']);
 
 let syncChan = null;

@@ -1,0 +1,165 @@
+// The page's own dialogs over the panel: who won by the judges' decision, and the clock's
+// time typed in. Each is a modal <dialog> outside the drawn screen, so a redraw (the tick's,
+// another window's state) leaves it open; the focus stays inside while it is. Their buttons
+// carry their actions (data-act) as the screen's do, and the page's click listener runs them
+// (input.js); a key in a dialog presses its button.
+import { DRAW } from './sport.js';
+import { isTablo } from './screen.js';
+import { S } from './state.js';
+import { u } from './render.js';
+import { athOf, catDraw } from './roster.js';
+import { gsOut, clockTyped, clockTxt } from './clock.js';
+
+// The judges' keys as the browser's prompt took them, in either layout: б (typed "," in the
+// Latin one) or b, к or k, 1 for white; с or c (one key), s, 2 for blue; н or y (one key), 0,
+// = for a draw.
+const JUDGE_KEYS = [['a', /^[бБbBкКkK,1]$/], ['b', /^[сСcCsS2]$/], [DRAW, /^[нНyY0=]$/]];
+const FOCUSABLE = 'button, input';
+
+// The bout a dialog was opened for, and whether the judges' one was opened because the
+// decision is due; the state on which the operator sent that one away.
+let dlgBid = null;
+let judgesDue = false;
+let judgesAway = '';
+
+function dlgOf(id) {
+  let el = document.getElementById(id);
+  if (el) return el;
+  el = document.createElement('dialog');
+  el.id = id;
+  el.className = 'dlg';
+  el.setAttribute('aria-labelledby', id + 'Q');
+  el.addEventListener('keydown', dlgKey);
+  el.addEventListener('click', dlgClick);
+  el.addEventListener('close', () => {
+    if (id === 'judges' && !el.answered) judgesAway = stateKey();
+    const f = document.activeElement;
+    if (f && el.contains(f)) f.blur();
+  });
+  document.body.appendChild(el);
+  return el;
+}
+
+function stateKey() {
+  return String(S.bid) + '|' + S.seq;
+}
+
+function dlgShow(id, html, first) {
+  if (isTablo()) return null;
+  for (const other of document.querySelectorAll('dialog.dlg[open]')) if (other.id !== id) other.close();
+  const el = dlgOf(id);
+  el.innerHTML = html;
+  el.answered = false;
+  dlgBid = S.bid;
+  if (!el.open) {
+    try { el.showModal(); } catch (e) { el.setAttribute('open', ''); }
+  }
+  const f = el.querySelector(first);
+  if (f) f.focus();
+  return el;
+}
+
+// The keys go back to the panel: nothing inside a closed dialog keeps the focus.
+function dlgShut(el) {
+  if (!el || !el.open) return;
+  el.close();
+  const f = document.activeElement;
+  if (f && el.contains(f)) f.blur();
+}
+
+// White, blue and, where the age group has draws, a draw: big buttons with their keys.
+function judgesHtml() {
+  const b = S.bout;
+  const name = s => { const a = athOf(b[s]); return a ? a.name : ''; };
+  const opt = (s, word, who, keys) => '<button class="jbtn ' + s + '" data-act="judges" data-s="' + s + '"><b>' + word +
+    '</b><span>' + u(who) + '</span><kbd>' + keys + '</kbd></button>';
+  const draw = catDraw(b.cat);
+  return '<h2 id="judgesQ">Кто победил? Решение судей</h2><div class="jbtns' + (draw ? ' three' : '') + '">' +
+    opt('a', 'Белый', name('a'), 'Б / B') + opt('b', 'Синий', name('b'), 'С / C') +
+    (draw ? opt(DRAW, 'Ничья', 'Hikiwake', 'Н / Y') : '') +
+    '</div><div class="dlgfoot"><button class="btn" data-close>Отмена <kbd>Esc</kbd></button></div>';
+}
+
+// `due`: opened because the decision is due (a limited Golden Score stands at its limit).
+function judgesOpen(due) {
+  judgesDue = !!due;
+  dlgShow('judges', judgesHtml(), '.jbtn');
+}
+
+// The field takes the time the clock shows, in regular time the time left, in Golden Score
+// the time counted up; it opens holding the clock's time, selected.
+function clockOpen() {
+  const gs = S.bout.gsInf;
+  const el = dlgShow('clockSet', '<h2 id="clockSetQ"><label for="clockIn">' + (gs ? 'Время Golden Score' : 'Время на часах') +
+    '</label></h2><input id="clockIn" type="text" inputmode="numeric" autocomplete="off" value="' +
+    u(clockTxt().replace('+', '')) + '"><p class="muted sm">Например 0:45, 45 или 1:30. Enter — поставить, Esc — отмена.</p>' +
+    '<p class="dlgerr" id="clockErr" role="alert"></p><div class="dlgfoot"><button class="btn pri" data-act="clockSet">' +
+    'Поставить</button><button class="btn" data-close>Отмена <kbd>Esc</kbd></button></div>', '#clockIn');
+  if (el) el.querySelector('#clockIn').select();
+}
+
+// A button pressed in a dialog closes it, then its action runs (the click goes on to the
+// page's listener); a time the bout cannot take is said in the dialog, which stays.
+function dlgClick(e) {
+  const el = e.currentTarget;
+  const btn = e.target.closest('button');
+  if (!btn) return;
+  if (btn.hasAttribute('data-close')) {
+    dlgShut(el);
+    return;
+  }
+  if (btn.getAttribute('data-act') === 'clockSet') {
+    const got = clockTyped(el.querySelector('#clockIn').value);
+    if (got.err) {
+      e.stopPropagation();
+      el.querySelector('#clockErr').textContent = got.err;
+      el.querySelector('#clockIn').select();
+      return;
+    }
+  }
+  el.answered = true;
+  dlgShut(el);
+}
+
+// Tab and Shift+Tab go round inside; a judges' key presses its button, Enter in the field
+// sets the time. Escape is the dialog's own: it closes it.
+function dlgKey(e) {
+  const el = e.currentTarget;
+  if (e.key === 'Tab') {
+    const all = [...el.querySelectorAll(FOCUSABLE)];
+    const i = all.indexOf(document.activeElement);
+    if (all.length && (e.shiftKey ? i <= 0 : i === all.length - 1)) {
+      e.preventDefault();
+      all[e.shiftKey ? all.length - 1 : 0].focus();
+    }
+    return;
+  }
+  if (e.ctrlKey || e.altKey || e.metaKey) return;
+  let btn = null;
+  if (el.id === 'judges') {
+    const hit = JUDGE_KEYS.find(([, rx]) => rx.test(e.key));
+    btn = hit ? el.querySelector('[data-act="judges"][data-s="' + hit[0] + '"]') : null;
+  } else if (e.key === 'Enter' && e.target.id === 'clockIn') {
+    btn = el.querySelector('[data-act="clockSet"]');
+  }
+  if (!btn) return;
+  e.preventDefault();
+  btn.click();
+}
+
+// At every redraw of an operator screen: a dialog opened for another bout goes; the judges'
+// one opened because the decision was due goes once it no longer is (decided in another
+// window, time given back), and comes again whenever it is due, except on the very state
+// on which the operator sent it away.
+function dlgWatch() {
+  if (isTablo()) return;
+  for (const el of document.querySelectorAll('dialog.dlg[open]')) if (dlgBid !== S.bid) dlgShut(el);
+  const b = S.bout;
+  const due = !b.win && !b.time.run && gsOut();
+  const el = document.getElementById('judges');
+  const open = !!(el && el.open);
+  if (open && judgesDue && !due) dlgShut(el);
+  else if (due && !open && judgesAway !== stateKey()) judgesOpen(true);
+}
+
+export { judgesOpen, clockOpen, dlgWatch };
