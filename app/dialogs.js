@@ -10,10 +10,11 @@ import { u } from './render.js';
 import { athOf, catDraw } from './roster.js';
 import { gsOut, clockTyped, clockTxt } from './clock.js';
 
-// The judges' keys as the browser's prompt took them, in either layout: б (typed "," in the
-// Latin one) or b, к or k, 1 for white; с or c (one key), s, 2 for blue; н or y (one key), 0,
-// = for a draw.
-const JUDGE_KEYS = [['a', /^[бБbBкКkK,1]$/], ['b', /^[сСcCsS2]$/], [DRAW, /^[нНyY0=]$/]];
+// The judges' keys as their buttons show them, in either layout: the letter typed, or the
+// key that types it in the other layout (Б is the Latin layout's ",", B the Russian one's
+// "и"; С and C, Н and Y share a key). Not the prompt's к, k, s and digits: the Russian к is
+// white's Shido key, and a dialog that opens at the limit must not take a score's key.
+const JUDGE_KEYS = [['a', /^[бБbB,]$/, ['KeyB', 'Comma']], ['b', /^[сСcC]$/, ['KeyC']], [DRAW, /^[нНyY]$/, ['KeyY']]];
 const FOCUSABLE = 'button, input';
 
 // The bout a dialog was opened for, and whether the judges' one was opened because the
@@ -81,9 +82,11 @@ function judgesHtml() {
 }
 
 // `due`: opened because the decision is due (a limited Golden Score stands at its limit).
+// The focus starts on «Отмена»: Space, the clock's key, pressed as the dialog opens at the
+// limit only sends it away.
 function judgesOpen(due) {
   judgesDue = !!due;
-  dlgShow('judges', judgesHtml(), '.jbtn');
+  dlgShow('judges', judgesHtml(), '[data-close]');
 }
 
 // The field takes the time the clock shows, in regular time the time left, in Golden Score
@@ -137,7 +140,7 @@ function dlgKey(e) {
   if (e.ctrlKey || e.altKey || e.metaKey) return;
   let btn = null;
   if (el.id === 'judges') {
-    const hit = JUDGE_KEYS.find(([, rx]) => rx.test(e.key));
+    const hit = JUDGE_KEYS.find(([, rx, codes]) => rx.test(e.key) || codes.includes(e.code));
     btn = hit ? el.querySelector('[data-act="judges"][data-s="' + hit[0] + '"]') : null;
   } else if (e.key === 'Enter' && e.target.id === 'clockIn') {
     btn = el.querySelector('[data-act="clockSet"]');

@@ -54,11 +54,15 @@ const SCREENS = [
   ['the board from the other side, decided', 'tablo-zerkalo', () => day({ hold: null, win: 'b', winWhy: 'Ippon', sc: { a: {}, b: { ip: 1 } } })],
   ['the settings', 'nastroyki', () => day()],
   ['the protocol', 'protokol', () => day()],
+  // the page's dialogs over the panel, opened as the operator opens them
+  ['the judges\' dialog', '', () => day({ hold: null, cat: 'u11-М-30' }), page => page.click('[data-act="manual"]')],
+  ['the clock\'s field', '', () => day({ hold: null }), page => page.keyboard.press('KeyT')],
 ];
 
 test('the engine finds nothing critical or serious on any screen; each has one main part and a first heading', { concurrency: 3 }, t =>
-  h.eachRow(t, SCREENS, r => r[0], async ([name, hash, st]) => {
+  h.eachRow(t, SCREENS, r => r[0], async ([name, hash, st, then]) => {
     const { ctx, page } = await open(hash, st());
+    if (then) await then(page);
     if (hash === 'nastroyki') {
       // the list loaded through the screen: the participants' table and the age groups' rows
       await page.fill('#roster', ROSTER.join('\n'));
@@ -178,11 +182,12 @@ async function tabWalk(page, max) {
 }
 
 test('the keyboard\'s ring stands out by 3:1 or more on every control of every screen, white and blue alike', { concurrency: 3 }, t =>
-  h.eachRow(t, SCREENS.concat([['the panel at 1920×1080', '', () => day(), { width: 1920, height: 1080 }]]), r => r[0],
-    async ([name, hash, st, size]) => {
+  h.eachRow(t, SCREENS.concat([['the panel at 1920×1080', '', () => day(), null, { width: 1920, height: 1080 }]]), r => r[0],
+    async ([name, hash, st, then, size]) => {
       const { ctx, page } = await open(hash, st(), size);
+      if (then) await then(page);
       const walk = await tabWalk(page);
-      assert.ok(walk.length >= (hash.startsWith('tablo') ? 2 : 10), name + ': ' + walk.length + ' controls');
+      assert.ok(walk.length >= (hash.startsWith('tablo') || then ? 2 : 10), name + ': ' + walk.length + ' controls');
       const weak = walk.filter(w => w.ring < 3 || w.ratio < 3).map(w => w.name + ' ' + w.ring + 'px ' + w.ratio);
       assert.deepEqual(weak, [], name);
       await ctx.close();
@@ -195,7 +200,7 @@ test('the Tab order reads the panel as it stands: tabs, pair card, clock, white,
     'sc ' + s + ' wa -1', 'sc ' + s + ' yu 1', 'sc ' + s + ' yu -1', 'hold ' + s, 'clean ' + s, 'submit ' + s];
   assert.deepEqual(names, ['pult', 'nastroyki', 'protokol', 'openTablo', 'openTabloFar', 'full',
     'selCat', 'selA', 'selB', 'startBout', 'queueAdd', 'queueDel', 'queueUp', 'queueDel', 'secnote',
-    't -10', 't -1', 't 1', 't 10', 'go'].concat(side('a'), side('b'), ['undo', 'manual', 'change', 'next', 'notePrint']));
+    't -10', 't -1', 'clockEdit', 't 1', 't 10', 'go'].concat(side('a'), side('b'), ['undo', 'manual', 'change', 'next', 'notePrint']));
   assert.deepEqual(await page.$$eval('[tabindex]', els => els.filter(el => el.tabIndex > 0).length), 0, 'no tabindex of its own order');
   await ctx.close();
 });

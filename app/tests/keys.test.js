@@ -187,7 +187,7 @@ function mapRow(cap) {
   const code = c === '/' ? 'Slash' : c === '.' ? 'Period' : 'Key' + c;
   return MAP.find(m => m[0] === code && m[1] === (c === cap ? 0 : 1));
 }
-const LINES = ['Shift + клавиша оценки — снять её (−)', 'G — Golden Score', 'Backspace — отменить действие'];
+const LINES = ['Shift + клавиша оценки — снять её (−)', 'G — Golden Score', 'T — ввести время', 'Backspace — отменить действие'];
 
 test('the legend on the panel, in the settings help and in README.txt shows the key map', async () => {
   const { ctx, page } = await panel();
@@ -218,7 +218,8 @@ test('the legend on the panel, in the settings help and in README.txt shows the 
   const rows = readme.slice(at + 1, at + LEGEND[0].length).map(l => l.trim().split(/ {2,}/));
   assert.deepEqual(rows, LEGEND[0].slice(1).map((t, i) => [t, ru(LEGEND[1][i + 1]), ru(LEGEND[2][i + 1])]));
   assert.match(readme[at + LEGEND[0].length], /^ {3}Golden Score {2,}G \(П\) — кнопка «Продолжить»/);
-  assert.match(readme[at + LEGEND[0].length + 1], /^ {3}Отменить {2,}Backspace — кнопка «Отменить действие»/);
+  assert.match(readme[at + LEGEND[0].length + 1], /^ {3}Время {2,}T \(Е\) — поле для времени, как щелчок по часам/);
+  assert.match(readme[at + LEGEND[0].length + 2], /^ {3}Отменить {2,}Backspace — кнопка «Отменить действие»/);
 });
 
 // Once the keys stayed with a field until it was clicked away, and the remarks lay under

@@ -500,8 +500,9 @@ test('a laptop (1366×650): the bout needs no scrolling; the time-out message co
     return names.length;
   };
   const long = { ath: [athlete('a1', 'Константинопольский Александр', 'Самбо-70', 32), athlete('a2', 'Ахмедов-Задунайский Рустам', 'Динамо', 34)] };
-  // 4 clock buttons + clock, main button, 2 × 11 side buttons, 4 foot buttons
-  const BASE = 5 + 1 + 22 + 4;
+  // 4 correction buttons, the clock and the button it stands in, main button, 2 × 11 side
+  // buttons, 4 foot buttons
+  const BASE = 6 + 1 + 22 + 4;
 
   let { ctx, page, give } = await open('', state(Object.assign({}, MID, { hold: 'b', holdFrom: T0 - 7000 }), long), 1366, 650);
   await inView(page, 'mid-bout', BASE);
@@ -529,9 +530,11 @@ test('a laptop (1366×650): the bout needs no scrolling; the time-out message co
 
 test('the page is one file under its size bound, draws in its own fonts and asks the network for nothing', async () => {
   // Raised from 190362 as the day's features came in: the protocol's mats, the queue, the
-  // wake lock, the far-side board, the youth rules, the durable copy. The shipped page: the
-  // test build carries its hook besides.
-  assert.ok(require('fs').statSync(h.SHIPPED_FILE).size < 230000, 'page size ' + require('fs').statSync(h.SHIPPED_FILE).size);
+  // wake lock, the far-side board, the youth rules, the durable copy; from 230000 for the
+  // judges' dialog and the clock's field, the protocol's numbered sheets, the high-contrast
+  // rules, names, landmarks and live regions. The shipped page: the test build carries its
+  // hook besides.
+  assert.ok(require('fs').statSync(h.SHIPPED_FILE).size < 245000, 'page size ' + require('fs').statSync(h.SHIPPED_FILE).size);
   const asked = [];
   for (const [hash, st] of [['', state(DECIDED)], ['tablo', state(MID)], ['nastroyki', state({})]]) {
     const { ctx, page, give } = await open(hash, st, 1366, 768);

@@ -97,6 +97,7 @@ test('a row survives a reload, reaches the other window, and is cleared only aft
   const { ctx, page } = await fresh(k.paired());
   const other = await k.open(ctx, 'protokol', undefined, true);
   await k.press(page, 'manual');
+  await k.judges(page, 'a');
   await k.press(page, 'next');
   await other.waitForFunction(() => Array.isArray(S.prot) && S.prot.length === 1);
   assert.equal(await other.textContent('.ptbl tbody td:nth-child(2) b'), 'Иванов Иван');
