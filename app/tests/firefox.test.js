@@ -270,3 +270,28 @@ test('Firefox: Space on a focused button presses it; the protocol lays out its n
   assert.ok(laid.more > 10, 'the categories run on under their titles: ' + laid.more + ' titles');
   assert.deepEqual(page.errors, []);
 }));
+
+test('Firefox: the judges\' dialog takes its key and keeps the focus inside; T types the clock\'s time', () => fresh(async ctx => {
+  const page = await tab(ctx, h.PAGE_URL);
+  const win = () => page.evaluate(() => [S.bout.win, !!document.querySelector('#judges[open]')]);
+  await page.click('[data-act="manual"]');
+  const round = [];
+  for (let i = 0; i < 4; i++) {
+    await page.keyboard.press('Tab');
+    round.push(await page.evaluate(() => !!document.activeElement.closest('#judges')));
+  }
+  assert.deepEqual(round, [true, true, true, true], 'the focus stays in the dialog');
+  await page.keyboard.press('KeyC');
+  assert.deepEqual(await win(), ['b', false]);
+  await page.keyboard.press('Backspace');
+  await page.click('[data-act="manual"]');
+  await page.keyboard.press('Escape');
+  assert.deepEqual(await win(), [null, false], 'Escape decides nothing');
+  await page.keyboard.press('KeyT');
+  await page.waitForSelector('#clockSet[open] #clockIn');
+  await page.keyboard.type('45');
+  await page.keyboard.press('Enter');
+  assert.deepEqual(await page.evaluate(() => [document.querySelector('.clk').textContent, !!document.querySelector('#clockSet[open]')]),
+    ['0:45', false]);
+  assert.deepEqual(page.errors, []);
+}));
