@@ -38,7 +38,7 @@ const TABS = [['pult', 'Пульт ' + MATR], ['nastroyki', 'Участники 
 
 function headHtml(tab) {
   return '<header class="pulthead"><div class="pulthead-l"><div class="row tabs">' +
-    TABS.map(([go, name]) => '<button class="tab' + (tab === go ? ' on" aria-current="page' : '') + '" data-go="' + go + '">' +
+    TABS.map(([go, name]) => '<button class="tab' + (tab === go ? ' on"' + ' aria-current="page"' : '"') + ' data-go="' + go + '">' +
       name + '</button>').join('') +
     '<span class="btn tabspacer"></span>' +
     '<button class="btn" data-act="openTablo">Табло в новом окне</button>' +
