@@ -1,22 +1,29 @@
-// The operator action running now (sync.js's doAct runs every one), and the answers it
-// takes from the screen or the operator, recorded so that the action applies again the same
-// way on another window's state. Below the state record: a save stamps the action it is part of.
+// The operator action running now (dispatch.js runs every one), what an action gives back
+// to say what became of it, and the answers it takes from the screen or the operator,
+// recorded so that the action applies again the same way on another window's state. Below
+// the state record: a save stamps the action it is part of.
 // The action running now, and a save that stands for this window's own actions though none
 // runs (sync.js keeps them over another window's tick).
 let curAct = null;
 let keptOver = false;
 
+// What an action gives back. CHANGED: it changed S, which is saved once and then drawn
+// once. TYPED: it changed S to what the screen already shows (remarks typed): saved, not
+// drawn, as a redraw under the caret is what typing must not get. REDRAW: drawn, nothing
+// saved (only what this window shows changed, or the action saved in a way of its own, as
+// a restored file is saved). A function: as CHANGED, and the function runs
+// after the save and the draw. Anything else (a refusal, a message alone, a question
+// cancelled): nothing is saved or drawn.
+const CHANGED = 'changed';
+const TYPED = 'typed';
+const REDRAW = 'redraw';
+
 function setKeptOver(v) {
   keptOver = v;
 }
 
-function runAct(a, replay) {
-  a.replay = replay;
-  a.pos = 0;
-  a.saved = false;
-  const outer = curAct;
+function setCurAct(a) {
   curAct = a;
-  try { a.fn(); } finally { curAct = outer; }
 }
 
 // An answer the running action takes from the screen or the operator: recorded the first
@@ -38,4 +45,4 @@ function confirmed(q) {
   });
 }
 
-export { curAct, keptOver, setKeptOver, runAct, asked, confirmed };
+export { CHANGED, TYPED, REDRAW, curAct, setCurAct, keptOver, setKeptOver, asked, confirmed };

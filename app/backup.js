@@ -1,14 +1,15 @@
 // Backup of the whole tournament: the state record as a JSON file, and its restore,
 // which replaces the state through one operator action, so every window follows.
-import { confirmed } from './act.js';
+import { REDRAW, confirmed } from './act.js';
 import { toast, toastFail } from './screen.js';
-import { S, setS, stateDefaults, isRec, dropUnsafe, wholeBout, num, freshCounts, durOk, fillTime, saveStored } from './state.js';
-import { render, setCard, setBtn } from './render.js';
+import { stateDefaults, isRec, dropUnsafe, wholeBout, num, freshCounts, durOk, fillTime } from './record.js';
+import { S, setS, saveStored } from './state.js';
+import { setCard, setBtn } from './render.js';
 import { rebuildCats } from './roster.js';
 import { newBout } from './rules.js';
 import { clockReading } from './clock.js';
 import { applyHold } from './hold.js';
-import { doAct } from './sync.js';
+import { doAct } from './dispatch.js';
 import { durLine } from './durable.js';
 import { queuePrune } from './queue.js';
 import { isoDay, fileOut } from './protocol.js';
@@ -162,8 +163,8 @@ function restore(text) {
       ' — ничего не изменилось');
     return;
   }
-  render();
   toast('Загружено из файла: ' + what);
+  return REDRAW;
 }
 
 export { backupCard, backupSave, backupLoad, backupChosen, backupRec, jsonFileAsk, jsonFileRead };

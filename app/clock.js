@@ -1,11 +1,13 @@
 // The bout clock. It keeps no counter of its own: every reading is worked out
 // from the time record and the time of day, so all windows agree without messages.
-import { SCORE_NAMES, DRAW, DRAW_WHY } from './sport.js';
+import { DRAW, DRAW_WHY } from './sport.js';
+import { CHANGED } from './act.js';
 import { toast, $, isTablo, toastFail } from './screen.js';
-import { S, save, num } from './state.js';
+import { num } from './record.js';
+import { S, save } from './state.js';
 import { render, patched, put } from './render.js';
 import { athOf, catGs, catDraw, fieldVal } from './roster.js';
-import { remember, finish, scoreLead } from './rules.js';
+import { remember, finish, endByTime } from './rules.js';
 // The tick is set for the next moment a shown text changes or the time runs out, at most
 // this long ahead: with nothing running it only looks for a jump of the system time.
 const TICK_MS = 1000;
@@ -140,7 +142,7 @@ function toggleClock() {
     if (timeOver()) {
       if (b.hold) clockUp.stopHold();
       if (t.run) timeUp();
-      return;
+      return CHANGED;
     }
     clockTouch();
     t.left = clockReading();
@@ -158,12 +160,11 @@ function toggleClock() {
     t.at = now();
     t.run = true;
   }
-  save();
-  render();
+  return CHANGED;
 }
 
 function shiftClock(d) {
-  clockTo(clockReading() + d * 1000);
+  return clockTo(clockReading() + d * 1000);
 }
 
 // A correction: the clock shows `ms` from now, running on or standing as it was.
@@ -173,8 +174,7 @@ function clockTo(ms) {
   t.left = Math.max(0, ms);
   if (gsMax()) t.left = Math.min(gsMax(), t.left);
   t.at = now();
-  save();
-  render();
+  return CHANGED;
 }
 
 // A time as the operator types it: «0:45», «45» (seconds, up to 99) or «1:30»; three or four
@@ -207,7 +207,7 @@ function typedClock() {
     toastFail(got.err);
     return;
   }
-  clockTo(got.ms);
+  return clockTo(got.ms);
 }
 
 function enterGs() {
@@ -218,18 +218,10 @@ function enterGs() {
   b.gsBase = fullTime(b);
   b.time = { dur: 0, left: 0, run: false, at: now() };
   b.log.push({ e: 'gs', at: elapsed() });
-  save();
-  render();
   const top = gsMax();
   toast(top ? 'Golden Score: до ' + mmss(top) + ', первая оценка решает схватку'
     : 'Golden Score: время идёт без ограничения, первая оценка решает схватку');
-}
-
-function endByTime() {
-  const l = scoreLead(S.bout.sc.a, S.bout.sc.b);
-  if (!l.d) return false;
-  finish(l.d > 0 ? 'a' : 'b', SCORE_NAMES[l.k]);
-  return true;
+  return CHANGED;
 }
 
 // The regular time, or a limited Golden Score, has run out on a running clock that
@@ -240,6 +232,9 @@ function timeOver() {
   return b.gsInf ? gsOut() : b.time.dur > 0 && left() <= 0;
 }
 
+// What the tick finds (the end of a hold, of the time) is saved once and drawn once, as an
+// operator's action is (dispatch.js), but as no action of anyone's: every window's tick
+// finds it again.
 function tick() {
   clockCheck();
   const b = S.bout;
@@ -247,9 +242,14 @@ function tick() {
   clkShow($('.clk'));
   // An osaekomi running at the bell goes on: the clock stays at 0:00 while the hold
   // counts and scores by its steps; its end deals with the end of the time (stopHold).
-  if (b.hold) clockUp.holdTick();
-  if (b.hold || !timeOver()) return;
-  timeUp();
+  let changed = b.hold ? clockUp.holdTick() === CHANGED : false;
+  if (!b.hold && timeOver()) {
+    timeUp();
+    changed = true;
+  }
+  if (!changed) return;
+  save();
+  render();
 }
 
 // Of the clock's digits only those that changed are rewritten, so that the browser has
@@ -280,7 +280,8 @@ function clkShow(clk) {
 }
 
 // The end of the regular time, found by every window on its own tick: the clock stops
-// at 0:00 and the scores decide, or the bout is level.
+// at 0:00 and the scores decide, or the bout is level. Saved by the tick or the action
+// that found it.
 function timeUp() {
   const b = S.bout;
   if (b.gsInf) {
@@ -290,8 +291,6 @@ function timeUp() {
   b.time.run = false;
   b.time.left = 0;
   if (!b.win) endByTime();
-  save();
-  render();
   if (isTablo()) return;
   if (b.win) {
     const ath = athOf(b[b.win]);
@@ -302,7 +301,7 @@ function timeUp() {
 }
 
 // The end of a limited Golden Score: the clock stops at the limit, and the age group's rule
-// makes it a draw, or leaves it to the judges (judgesWatch asks them). Undo takes a draw
+// makes it a draw, or leaves it to the judges (the panel's dialog asks them, dialogs.js). Undo takes a draw
 // back to the clock standing at the limit, undecided.
 function gsTimeUp() {
   const b = S.bout;
@@ -312,9 +311,6 @@ function gsTimeUp() {
   if (draw) {
     remember();
     finish(DRAW, DRAW_WHY);
-  } else {
-    save();
-    render();
   }
   if (isTablo()) return;
   toast(draw ? 'Время Golden Score вышло: ' + DRAW_WHY : GS_OUT_JUDGES);
@@ -372,4 +368,4 @@ function startTick() {
 }
 
 export { clockWith, now, clockCheck, mmss, dgs, left, gsUp, clockTxt, clockReading, fullTime, elapsed, toggleClock,
-  shiftClock, clockParse, clockTyped, typedClock, enterGs, endByTime, timeOver, timeUp, startTick, tickPlan, gsOut, GS_OUT_JUDGES };
+  shiftClock, clockParse, clockTyped, typedClock, enterGs, timeOver, timeUp, startTick, tickPlan, gsOut, GS_OUT_JUDGES };

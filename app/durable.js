@@ -9,7 +9,10 @@
 
 import { KEY } from './sport.js';
 import { tabName } from './screen.js';
-import { S, storedPair, stateFrom, fillTime, setWriteDue, pairRec, pairKey, heardWhole, saveKey, keyAfter, tailKey } from './state.js';
+import { fillTime } from './record.js';
+import { saveKey, keyAfter, tailKey } from './order.js';
+import { stateFrom, pairRec, pairKey } from './stored.js';
+import { S, storedPair, setWriteDue, heardWhole } from './state.js';
 import { render, u } from './render.js';
 import { rebuildCats } from './roster.js';
 import { adopt } from './sync.js';

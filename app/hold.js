@@ -1,10 +1,10 @@
 // Osaekomi: timing a hold-down while the clock runs, scoring it by the step it
 // reached, and the operator's own step seconds and switches.
 import { RULES, SCORE_NAMES } from './sport.js';
-import { asked } from './act.js';
+import { CHANGED, asked } from './act.js';
 import { toast, $, toastFail } from './screen.js';
-import { S, save } from './state.js';
-import { fieldsReset, render, patched, put } from './render.js';
+import { S } from './state.js';
+import { fieldsReset, patched, put } from './render.js';
 import { fieldVal } from './roster.js';
 import { remember, autoWin } from './rules.js';
 import { now, elapsed, timeOver, timeUp } from './clock.js';
@@ -71,17 +71,17 @@ function startHold(side) {
   const b = S.bout;
   if (side !== 'a' && side !== 'b') return;
   if (b.win) return;
-  if (b.hold === side && b.time.run) { stopHold(); return; }
+  if (b.hold === side && b.time.run) return stopHold();
   // Past the bell a running hold may still end, but no new one begins.
   if (!b.time.run || timeOver()) { toastFail('Удержание считается во время схватки'); return; }
   // A hold of the other side is dropped unscored: the new one counts from 0.
   remember();
   b.hold = side;
   b.holdFrom = now();
-  save();
-  render();
+  return CHANGED;
 }
 
+// Saved by the action or the tick that ended the hold.
 function stopHold() {
   const b = S.bout;
   if (!b.hold) return;
@@ -98,13 +98,13 @@ function stopHold() {
     b.log.push({ e: 'score', side: side, kind: 'hold', hold: true, p: p, sec: sec, at: elapsed() });
     autoWin(side, p);
   }
-  save();
-  render();
   // A hold that ran past the bell was all that kept the regular time from ending.
   if (timeOver()) timeUp();
+  return CHANGED;
 }
 
-// The tick's part while a hold runs: patch the counters in place, end at the top step.
+// The tick's part while a hold runs: patch the counters in place, end at the top step
+// (CHANGED, for the tick to save).
 function holdTick() {
   if (!S.bout.hold) return;
   const top = holdMax();
@@ -122,7 +122,7 @@ function holdTick() {
   // The style reads back in its own form ("25%" for "25.0%"): compared with what was set.
   if (bar && bar.__width !== width) { bar.style.width = width; bar.__width = width; patched(bar); }
   if (btn && btn.textContent !== btnText) { put(btn, btnText); patched(btn); }
-  if (sec >= top) stopHold();
+  if (sec >= top) return stopHold();
 }
 
 function saveHold() {
@@ -138,18 +138,16 @@ function saveHold() {
   fieldsReset(HOLD_ALL.flatMap((st, i) => ['#h' + i, '#h' + i + 'on']));
   S.hs = { sec: sec, off: off };
   applyHold();
-  save();
-  render();
   toast('Удержание: ' + holdStepsText());
+  return CHANGED;
 }
 
 function holdDef() {
   S.hs = null;
   S.hsec = null;
   applyHold();
-  save();
-  render();
   toast('По правилам: ' + holdStepsText());
+  return CHANGED;
 }
 
 // Only the field's state follows the box; nothing is kept until "saveHold".

@@ -1,14 +1,14 @@
-// The page's input: the table of every clickable action of every screen, the click,
+// The page's input: the table of every operator action of every screen, the click,
 // change, input and key listeners that dispatch to it, and the panel's key dispatch
-// made from the key table (keys.js). What must match for an action to apply again on
-// another window's state (actKey) is sync.js's, which applies it.
+// made from the key table (keys.js). Every action runs through the dispatcher (dispatch.js),
+// which takes what it needs to know of each from this table.
 import { isTablo, $ } from './screen.js';
 import { render, onHash } from './render.js';
 import { KEYS } from './keys.js';
 import { add, cleanWin, submitWin, undo, judgesWin } from './rules.js';
 import { toggleClock, shiftClock, typedClock, enterGs } from './clock.js';
 import { startHold, saveHold, holdDef, holdSwitch } from './hold.js';
-import { doAct } from './sync.js';
+import { doAct } from './dispatch.js';
 import { queueAdd, queueDel, queueUp } from './queue.js';
 import { noteInput, notePrint } from './note.js';
 import { protPrint, protCsv, protClear } from './protocol.js';
@@ -25,25 +25,35 @@ import { judgesOpen, clockOpen } from './dialogs.js';
 
 let inputBound = false;
 
-// One table for every clickable action of every screen; names outside it do nothing.
+// A bout action's entry in the table: it works on the bout on the mat, and is applied again
+// on another window's state only while that state has the same bout; `stands`: what a
+// toggle toggles, which must stand as it did too (dispatch.js reads both).
+function onBout(run, stands) {
+  run.bout = true;
+  if (stands) run.stands = stands;
+  return run;
+}
+
+// One table for every operator action of every screen, each run with the element that
+// names it (data-act), its side and its step; names outside it do nothing.
 const ACTS = {
-  go: () => toggleClock(),
-  t: (el, s, d) => shiftClock(d),
+  go: onBout(() => toggleClock(), b => b.time.run),
+  t: onBout((el, s, d) => shiftClock(d)),
   // the clock's digits open its field; the field's button sets the time typed
   clockEdit: () => clockOpen(),
-  clockSet: () => typedClock(),
-  gs: () => enterGs(),
-  sc: (el, s, d) => add(s, el.getAttribute('data-k'), d),
-  clean: (el, s) => cleanWin(s),
-  submit: (el, s) => submitWin(s),
-  undo: () => undo(),
+  clockSet: onBout(() => typedClock()),
+  gs: onBout(() => enterGs(), b => b.gsInf),
+  sc: onBout((el, s, d) => add(s, el.getAttribute('data-k'), d)),
+  clean: onBout((el, s) => cleanWin(s)),
+  submit: onBout((el, s) => submitWin(s)),
+  undo: onBout(() => undo(), b => b.undo.length + '|' + b.undo[b.undo.length - 1]),
   // «Завершить вручную» asks the judges; their dialog's buttons decide
   manual: () => judgesOpen(false),
-  judges: (el, s) => judgesWin(s),
-  change: () => changePair(),
-  next: () => nextBout(),
-  hold: (el, s) => startHold(s),
-  startBout: () => startBout(),
+  judges: onBout((el, s) => judgesWin(s)),
+  change: onBout(() => changePair()),
+  next: onBout(() => nextBout()),
+  hold: onBout((el, s) => startHold(s), b => b.hold),
+  startBout: onBout(() => startBout()),
   queueAdd: () => queueAdd(),
   queueDel: el => queueDel(el.getAttribute('data-id')),
   queueUp: el => queueUp(el.getAttribute('data-id')),
@@ -70,7 +80,14 @@ const ACTS = {
   saveMat: () => saveMat(),
   wipeAll: () => wipeAll(),
   backupSave: () => backupSave(),
-  backupLoad: () => backupLoad()
+  backupLoad: () => backupLoad(),
+  // Started by an event of their own: the category list's choice and the screen switch
+  // (onChange), with the value chosen; the remarks' pause (note.js, noteFlush), which
+  // saves the text typed under this name. A chosen file's restore and merge (backup.js,
+  // mats.js) work on no bout and need no entry.
+  selCat: onBout(v => selCatChange(v)),
+  wakeOn: v => wakeSet(v),
+  note: onBout(() => {})
 };
 
 function onClick(e) {
@@ -106,10 +123,10 @@ function onChange(e) {
   else if (el.id === 'sndVol') sndVolChange(el.value);
   else if (el.id === 'sndLen') sndLenChange(el.value);
   else if (el.matches('input[data-chk="hon"]')) holdSwitch(el);
-  else if (el.id === 'selCat') { const v = el.value; doAct('selCat', () => selCatChange(v)); }
+  else if (el.id === 'selCat') { const v = el.value; doAct('selCat', () => ACTS.selCat(v)); }
   else if (el.id === 'backupFile') backupChosen(el);
   else if (el.id === 'protFile') protFileChosen(el);
-  else if (el.id === 'wakeOn') { const v = el.checked; doAct('wakeOn', () => wakeSet(v)); }
+  else if (el.id === 'wakeOn') { const v = el.checked; doAct('wakeOn', () => ACTS.wakeOn(v)); }
 }
 
 function onInput(e) {
@@ -175,7 +192,7 @@ function keyDown(e) {
   // browser (Space would scroll the page).
   if (e.code === 'Space') {
     e.preventDefault();
-    if (!e.repeat) doAct('go', () => toggleClock());
+    if (!e.repeat) doAct('go', () => ACTS.go());
     return;
   }
   const sel = KEY_SEL.get(keyName(e));
@@ -186,4 +203,4 @@ function keyDown(e) {
   if (el) actOn(el);
 }
 
-export { bindInput };
+export { ACTS, bindInput };

@@ -6,7 +6,8 @@
 // the durable copy is read then too (its read and its check, some 5 ms with a day's lists,
 // came before the first paint) and taken only when it is later (then the screen is drawn
 // again), and the other windows are asked for a later state after it.
-import { S, loadState, fillTime } from './state.js';
+import { fillTime } from './record.js';
+import { S, loadState } from './state.js';
 import { drawScreensWith, render, noteLater } from './render.js';
 import { rebuildCats } from './roster.js';
 import { startTick, tickPlan } from './clock.js';

@@ -4,10 +4,11 @@
 // this station has none). Participants and the bout stay as they are. The rows' mats are
 // read in protocol.js, which draws them.
 import { MATN } from './sport.js';
-import { asked, confirmed } from './act.js';
+import { CHANGED, asked, confirmed } from './act.js';
 import { toast, toastFail } from './screen.js';
-import { txt, S, num, save, isRec } from './state.js';
-import { u, fieldsReset, render, setCard, setField, setBtn } from './render.js';
+import { txt, num, isRec } from './record.js';
+import { S } from './state.js';
+import { u, fieldsReset, setCard, setField, setBtn } from './render.js';
 import { fieldVal } from './roster.js';
 import { protRows, protSide, protList, matName, protMats, rowMat } from './protocol.js';
 import { backupRec, jsonFileAsk, jsonFileRead } from './backup.js';
@@ -39,9 +40,8 @@ function saveMat() {
     return;
   }
   S.mat = name;
-  save();
-  render();
   toast('Татами этой станции: ' + name);
+  return CHANGED;
 }
 
 function protAdd() {
@@ -83,10 +83,9 @@ function protMerge(text) {
     add.push(Object.assign({}, r, { mat: txt(r.mat) || mat }));
   }
   S.prot = protList().concat(add);
-  save();
-  render();
   const skip = rows.length - add.length;
   toast('Добавлено схваток: ' + add.length + ' (' + mat + ')' + (skip ? ', уже были в протоколе: ' + skip : ''));
+  return CHANGED;
 }
 
 function protDelMat(mat) {
@@ -94,9 +93,8 @@ function protDelMat(mat) {
   if (!n) return;
   if (!confirmed('Убрать из протокола схватки татами «' + mat + '» (' + n + ')? Их не вернуть.')) return;
   S.prot = protList().filter(r => !isRec(r) || rowMat(r) !== mat);
-  save();
-  render();
   toast('Убрано схваток: ' + n + ' (' + mat + ')');
+  return CHANGED;
 }
 
 export { protAdd, protDelMat, saveMat, protFileChosen, matCard };

@@ -1,13 +1,15 @@
 // Referee note: every score of the bout as a mark on the bout's time scale, shown
 // under the control panel and printed on one A4 landscape page.
 import { SPORT, DRAW, DRAW_WHY, MATN, MATR } from './sport.js';
+import { TYPED } from './act.js';
 import { toastFail } from './screen.js';
-import { S, save, txt } from './state.js';
+import { txt } from './record.js';
+import { S } from './state.js';
 import { sec, secList, secOf, markup, u } from './render.js';
 import { athOf, numText, tbCat } from './roster.js';
 import { sumText } from './rules.js';
 import { mmss, gsUp, fullTime, elapsed } from './clock.js';
-import { doAct } from './sync.js';
+import { doAct } from './dispatch.js';
 const PRINT_WIN = 'veltor-print-' + SPORT;
 const NOTE_GAP = 9;        // percentage points two marks of one row keep apart
 const NOTE_ROWS = 12;      // rows of marks the style sheets give a place
@@ -184,7 +186,7 @@ function noteFlush() {
   clearTimeout(noteTimer);
   noteTimer = 0;
   const text = S.bout.note;
-  doAct('note', () => { S.bout.note = text; save(); });
+  doAct('note', () => { S.bout.note = text; return TYPED; });
 }
 
 // The page's own font rules, copied at print time: the sheet prints in the page's

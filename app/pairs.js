@@ -1,10 +1,10 @@
 // Moving on: the pair card (a category, a pair, the start of their bout), a changed pair and
 // the next bout, and the participants list's own actions (load, add one, delete, clear).
 // Each new bout first puts the decided one into the protocol.
-import { confirmed } from './act.js';
+import { CHANGED, confirmed } from './act.js';
 import { toast, toastFail } from './screen.js';
-import { S, save } from './state.js';
-import { u, render, fieldsReset, coldFirst } from './render.js';
+import { S } from './state.js';
+import { u, fieldsReset, coldFirst } from './render.js';
 import { catLabel, athIn, optAth, fieldVal, parseRoster, rebuildCats } from './roster.js';
 import { boutKept, newBout, freshBout } from './rules.js';
 import { queueList, queueOk, queueHtml, queueTake, queuePrune } from './queue.js';
@@ -47,8 +47,7 @@ function selCatChange(value) {
   S.bout.cat = value || '';
   S.bout.a = null;
   S.bout.b = null;
-  save();
-  render();
+  return CHANGED;
 }
 
 function startBout() {
@@ -58,17 +57,14 @@ function startBout() {
     if (boutKept('Начать новую')) return;
     protKeep();
     newBout(queueTake(S.no || 1));
-    save();
-    render();
-    return;
+    return CHANGED;
   }
   if (!a || !b) { toastFail('Выберите обоих участников'); return; }
   if (a === b) { toastFail('Это один и тот же участник'); return; }
   if (boutKept('Начать новую')) return;
   protKeep();
   newBout(freshBout(fieldVal('#selCat'), S.no || 1, a, b));
-  save();
-  render();
+  return CHANGED;
 }
 
 function loadList(append) {
@@ -80,14 +76,13 @@ function loadList(append) {
   fieldsReset(['#roster']);
   rebuildCats();
   const gone = queuePrune(had);
-  save();
-  render();
   toast('Загружено: ' + r.ok.length + (r.bad.length ? ', пропущено: ' + r.bad.length : '') + (gone ? '. ' + gone : ''));
+  return CHANGED;
 }
 
-function load() { loadList(false); }
+function load() { return loadList(false); }
 
-function loadAdd() { loadList(true); }
+function loadAdd() { return loadList(true); }
 
 function addOne() {
   const name = fieldVal('#one_n').trim();
@@ -99,9 +94,8 @@ function addOne() {
   S.ath = (Array.isArray(S.ath) ? S.ath : []).concat(r.ok[0]);
   fieldsReset(['#one_n', '#one_y', '#one_s', '#one_k', '#one_c']);
   rebuildCats();
-  save();
-  render();
   toast('Добавлен: ' + name);
+  return CHANGED;
 }
 
 function del(id) {
@@ -109,9 +103,8 @@ function del(id) {
   S.ath = had.filter(a => !a || a.id !== id);
   rebuildCats();
   const gone = queuePrune(had);
-  save();
-  render();
   if (gone) toast(gone);
+  return CHANGED;
 }
 
 function clearAll() {
@@ -122,9 +115,8 @@ function clearAll() {
   S.cats = [];
   const gone = queuePrune(had);
   newBout(freshBout('', 1));
-  save();
-  render();
   if (gone) toast(gone);
+  return CHANGED;
 }
 
 function nextBoutRecord(no) {
@@ -135,8 +127,7 @@ function changePair() {
   if (boutKept('Сменить пару')) return;
   protKeep();
   newBout(nextBoutRecord(S.no || 1));
-  save();
-  render();
+  return CHANGED;
 }
 
 function nextBout() {
@@ -144,8 +135,7 @@ function nextBout() {
   protKeep();
   S.no = (S.no || 1) + 1;
   newBout(queueTake(S.no) || nextBoutRecord(S.no));
-  save();
-  render();
+  return CHANGED;
 }
 
 export { pickShort, changePair, nextBout, startBout, load, loadAdd, clearAll, addOne, del, selCatChange, pickCard };

@@ -2,10 +2,11 @@
 // in the top-level list S.prot until the operator clears it; its tab, its A4 print and
 // its CSV file. Each row's mat (a day on several mats, mats.js) is read here too.
 import { SPORT, DRAW, SIDE_WORD, MATN } from './sport.js';
-import { confirmed } from './act.js';
+import { CHANGED, confirmed } from './act.js';
 import { $, headHtml, mainOpen, PROT_TAB, toast, toastFail } from './screen.js';
-import { S, isRec, save, txt, num } from './state.js';
-import { render, u } from './render.js';
+import { isRec, txt, num } from './record.js';
+import { S } from './state.js';
+import { u } from './render.js';
 import { athOf, catSort } from './roster.js';
 import { sumText } from './rules.js';
 import { mmss, fullTime, elapsed } from './clock.js';
@@ -312,9 +313,8 @@ function protClear() {
   if (!n) { toastFail(PROT_EMPTY); return; }
   if (!confirmed('Очистить протокол (схваток: ' + n + ')? Их не вернуть.')) return;
   S.prot = [];
-  save();
-  render();
   toast('Протокол очищен');
+  return CHANGED;
 }
 
 // This station's mat: its own name for it, else the build's word.

@@ -2,9 +2,11 @@
 // under it and in the scoreboard's foot, taken from by "next" and by "start" with nothing
 // chosen. A state without the list has an empty queue. The list is always replaced by a
 // new one, never changed in place: the bout-only message tells a changed field so.
+import { CHANGED } from './act.js';
 import { toast, toastFail } from './screen.js';
-import { S, isRec, txt, save } from './state.js';
-import { u, fieldsReset, render } from './render.js';
+import { isRec, txt } from './record.js';
+import { S } from './state.js';
+import { u, fieldsReset } from './render.js';
 import { athOf, fieldVal } from './roster.js';
 import { freshBout } from './rules.js';
 
@@ -52,17 +54,15 @@ function queueAdd() {
   const q = { id: 'q' + Math.random().toString(36).slice(2, 9), cat: cat, a: a, b: b };
   S.queue = list.concat(q);
   fieldsReset(['#selA', '#selB']);
-  save();
-  render();
   toast('В очереди: ' + queueNames(q));
+  return CHANGED;
 }
 
 function queueDel(id) {
   const list = queueList();
   if (!list.some(q => q.id === id)) return;
   S.queue = list.filter(q => q.id !== id);
-  save();
-  render();
+  return CHANGED;
 }
 
 function queueUp(id) {
@@ -72,8 +72,7 @@ function queueUp(id) {
   const out = list.slice();
   out.splice(i - 1, 2, list[i], list[i - 1]);
   S.queue = out;
-  save();
-  render();
+  return CHANGED;
 }
 
 // The first pair that can still fight, as a new bout with the given number; it and any

@@ -3,7 +3,8 @@
 // escaping and the settings' cards.
 import { curAct } from './act.js';
 import { $, frameHash, isTablo, tabName, headHtml, mainOpen, toastFail } from './screen.js';
-import { STORE_FAIL_MS, txt, damaged, setDamaged, afterPaint } from './state.js';
+import { txt } from './record.js';
+import { STORE_FAIL_MS, damaged, setDamaged, afterPaint } from './state.js';
 
 const U_MARKS = /[&<>"]/;
 const U_ENT = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' };

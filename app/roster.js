@@ -2,7 +2,8 @@
 // athlete up. The pair card and the list's actions are pairs.js's.
 import { asked } from './act.js';
 import { $ } from './screen.js';
-import { S, txt, isRec } from './state.js';
+import { txt, isRec } from './record.js';
+import { S } from './state.js';
 import { u } from './render.js';
 
 const AGES = (() => {

@@ -1,17 +1,17 @@
 // The rules at work (their tables are in sport.js): scores and Shido, the decisions they
 // cause, the bout log, undo snapshots, and a new bout (pairs.js moves on to it).
-import { RULES, DRAW, DRAW_WHY } from './sport.js';
-import { asked, confirmed } from './act.js';
+import { RULES, DRAW, DRAW_WHY, SCORE_NAMES } from './sport.js';
+import { CHANGED, asked, confirmed } from './act.js';
 import { toastFail } from './screen.js';
-import { S, blank, isRec, save, num } from './state.js';
-import { render } from './render.js';
+import { blank, isRec, num } from './record.js';
+import { S } from './state.js';
 import { catDur, catDraw } from './roster.js';
 const UNDO_MAX = 60;
 const SCORE_KEYS = ['ip', 'wa', 'yu'];
 const LOSE_BOUT = '? Счёт этой схватки пропадёт.';
 
-// The clock's readings that a score and a decision record, and its decision at the bell:
-// clock.js reads these rules, so they are handed in at start-up (wiring.js).
+// The clock's readings that a score and a decision record: clock.js reads these rules, so
+// they are handed in at start-up (wiring.js).
 let rulesUp = null;
 
 function rulesWith(h) {
@@ -92,8 +92,7 @@ function add(side, key, step) {
     autoWin(side, key);
   }
   bellScores();
-  save();
-  render();
+  return CHANGED;
 }
 
 function autoWin(side, key) {
@@ -112,7 +111,16 @@ function autoWin(side, key) {
 // bell, so a score given a moment late, or one taken back, is not left beside a level line.
 function bellScores() {
   const b = S.bout, t = b.time;
-  if (!b.win && !b.gsInf && t.dur > 0 && !t.run && t.left <= 0) rulesUp.endByTime();
+  if (!b.win && !b.gsInf && t.dur > 0 && !t.run && t.left <= 0) endByTime();
+}
+
+// The bell's decision: the one ahead on score wins by the counter that put them ahead;
+// false for a level bout.
+function endByTime() {
+  const l = scoreLead(S.bout.sc.a, S.bout.sc.b);
+  if (!l.d) return false;
+  finish(l.d > 0 ? 'a' : 'b', SCORE_NAMES[l.k]);
+  return true;
 }
 
 function finish(side, why) {
@@ -124,20 +132,20 @@ function finish(side, why) {
   b.hold = null;
   // With the time of day, for the protocol: an undo of the decision takes both back.
   b.log.push({ e: 'end', side: side, why: b.winWhy, at: rulesUp.elapsed(), tod: Date.now() });
-  save();
-  render();
 }
 
 function cleanWin(side) {
   if (S.bout.win) return;
   remember();
   finish(side, RULES.clean);
+  return CHANGED;
 }
 
 function submitWin(side) {
   if (S.bout.win) return;
   remember();
   finish(rivalOf(side), RULES.submit);
+  return CHANGED;
 }
 
 function undo() {
@@ -164,8 +172,7 @@ function undo() {
   // A clock kept standing at the end of the regular time: the scores brought back decide
   // as at the bell (the bell found others), rather than stand beside a level line.
   if (!still) bellScores();
-  save();
-  render();
+  return CHANGED;
 }
 
 // The judges' decision as their dialog gives it (dialogs.js): white, blue, or a draw where
@@ -175,6 +182,7 @@ function judgesWin(s) {
   if (side !== 'a' && side !== 'b' && !(side === DRAW && catDraw(S.bout.cat))) return;
   remember();
   finish(side, side === DRAW ? DRAW_WHY : 'Решение судей');
+  return CHANGED;
 }
 
 // A bout that has begun (its time has run or its log is not empty) and is not decided:
@@ -205,5 +213,5 @@ function freshBout(cat, no, a, b) {
   return nb;
 }
 
-export { rulesWith, freshBout, sumText, remember, add, autoWin, finish, cleanWin, submitWin, undo, judgesWin,
+export { rulesWith, freshBout, sumText, remember, add, autoWin, finish, endByTime, cleanWin, submitWin, undo, judgesWin,
   boutKept, newBout, scoreLead, gsShido };

@@ -1,10 +1,11 @@
 // Settings screen: bout time, end signal, hold-down steps, participants list; the cards of
 // the modules that own them (backup, mats, wake lock, wipe) drawn in their place.
 import { DRAW_WHY } from './sport.js';
-import { asked } from './act.js';
+import { CHANGED, asked } from './act.js';
 import { $, headHtml, mainOpen, toast } from './screen.js';
-import { S, save, txt } from './state.js';
-import { fieldsReset, render, sec, drawScreen, u, setCard, setField, setBtn } from './render.js';
+import { txt } from './record.js';
+import { S } from './state.js';
+import { fieldsReset, sec, drawScreen, u, setCard, setField, setBtn } from './render.js';
 import { keysHtml } from './keys.js';
 import { AGES, catAge, ageOwn, catDur, fieldVal, ageDraw, ageGs, kgText } from './roster.js';
 import { gsShido } from './rules.js';
@@ -229,13 +230,12 @@ function saveTime() {
     b.time.dur = catDur(b.cat) * 1000;
     b.time.left = b.time.dur;
   }
-  save();
-  render();
   const limited = AGES.filter(g => gsOwn[g.id]);
   toast('Время схватки: ' + mmss(S.dur * 1000) +
     AGES.filter(g => own[g.id]).map(g => ', ' + g.name + ' — ' + mmss(own[g.id] * 1000)).join('') +
     (limited.length ? '. Golden Score: ' + limited.map(g => g.name + ' — до ' + mmss(gsOwn[g.id] * 1000) +
       (draws[g.id] ? ', затем ничья' : ', затем решение судей')).join('; ') : ''));
+  return CHANGED;
 }
 
 function saveRules() {
@@ -243,9 +243,8 @@ function saveRules() {
   fieldsReset(['#gsShido']);
   if (on === null) return;
   S.gsShido = !!on;
-  save();
-  render();
   toast(on ? 'Shido в Golden Score решает схватку' : 'Shido в Golden Score считается, решает третье (Hansoku-make)');
+  return CHANGED;
 }
 
 function setMinutes(m) {

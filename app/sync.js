@@ -1,26 +1,23 @@
-// Sync between windows: the state message each save posts on the
-// channel, adoption of a later state from the channel or a storage event, and the action
-// path that applies this window's own actions again on an adopted state (the running
-// action and its answers: act.js).
+// Sync between windows: the state message each save posts on the channel, and adoption
+// of a later state from the channel or a storage event, with this window's own actions
+// that it lacks applied again on it (dispatch.js).
 import { KEY } from './sport.js';
-import { setKeptOver, runAct } from './act.js';
+import { setKeptOver } from './act.js';
 import { isTablo } from './screen.js';
-import { S, writeDue, setS, setWriteDue, isRec, dropUnsafe, wholeBout, save, writeStored, writeLater, txt, num,
-  WIN_ID, setDamaged, saveKey, keyAfter, tailKey, TAIL_SEQ, LIVE_KEY, liveRec, storedKey, heardWhole, heardLive,
+import { isRec, dropUnsafe, wholeBout, txt, num } from './record.js';
+import { WIN_ID, saveKey, keyAfter, tailKey, TAIL_SEQ } from './order.js';
+import { LIVE_KEY } from './stored.js';
+import { S, writeDue, setS, setWriteDue, save, writeStored, writeLater, liveRec, storedKey, heardWhole, heardLive,
   keepLists, storeLeave } from './state.js';
 import { render, setDrawHeld } from './render.js';
 import { clockCheck } from './clock.js';
 import { applyHold } from './hold.js';
+import { ownLost, actsAgain } from './dispatch.js';
 
-const MINE_MAX = 50;
 // The fields a bout's message carries; every other field a window takes from its own state.
 const BOUT_SENT = ['bout', 'acts', 'from', 'auto', 'seq'];
 // Those every save gives the state (acts only an operator's), so its field list names them.
 const BOUT_MUST = ['bout', 'from', 'auto', 'seq'];
-// Actions on the bout on the mat: applied again on another window's state only while that
-// state has the same bout, and the toggles only while what they toggle stands as it did.
-const BOUT_ACTS = new Set(['go', 't', 'clockSet', 'gs', 'sc', 'clean', 'submit', 'undo', 'judges', 'change', 'next', 'hold',
-  'startBout', 'selCat', 'note']);
 
 let syncChan = null;
 // Who hears whom. A window says on the channel that it is there and whether it shows the
@@ -39,10 +36,6 @@ let pultAt = 0;
 let askFrom = 0;
 let askAt = 0;
 let linkWait = null;
-// This window's operator actions: their count, and those that no other window's state has
-// shown to include yet (applied again when one comes without).
-let actN = 0;
-let mine = [];
 // The state this window last posted: its place in the order and what stood beside its bout.
 let lastPost = null;
 // The own place in the order from which the whole state was last asked for.
@@ -139,7 +132,7 @@ function onOwn(m) {
 // state. This window's own actions that the new state does not include (two saves made
 // from one counter, or saves the storage event skipped) are applied to it again through
 // the same action path, when they still apply; refusals stay refusals. A tick's save
-// that lacks them (the other window's time-out, say, made in two saves) does not win:
+// that lacks them (the other window's time-out, say) does not win:
 // an action applied after it could be refused (a decided bout takes no score), while the
 // tick's event is found again by every window's tick on this state, saved past it.
 function syncOffer(rec, checked) {
@@ -161,11 +154,6 @@ function syncOffer(rec, checked) {
   adopt(rec, checked);
 }
 
-function ownLost(rec) {
-  const have = isRec(rec.acts) ? num(rec.acts[WIN_ID]) : 0;
-  return mine.filter(a => a.n > have);
-}
-
 // Drawn once, when the own actions are in again: the fields are then drawn from what this
 // window had typed, not from the other window's state.
 function adopt(rec, checked) {
@@ -176,43 +164,9 @@ function adopt(rec, checked) {
   needFrom = null;
   S.bout = wholeBout(S.bout);
   applyHold();
-  mine = [];
   setDrawHeld(true);
-  try {
-    for (const a of lost) {
-      if (a.key !== actKey(a.name)) continue;
-      runAct(a, true);
-      if (a.saved) mine.push(a);
-    }
-  } finally { setDrawHeld(false); }
+  try { actsAgain(lost); } finally { setDrawHeld(false); }
   render();
-}
-
-// What must be the same for an action to apply again (doAct, adopt); settings and the
-// participants list apply to any state.
-function actKey(name) {
-  if (!BOUT_ACTS.has(name)) return '';
-  const b = S.bout;
-  const at = String(S.bid) + '|';
-  if (name === 'go') return at + b.time.run;
-  if (name === 'hold') return at + b.hold;
-  if (name === 'gs') return at + b.gsInf;
-  if (name === 'undo') return at + b.undo.length + '|' + b.undo[b.undo.length - 1];
-  return at;
-}
-
-// Every operator action (a click, Space, a changed list, remarks) runs here: what it reads
-// from the screen or asks is kept with it (asked), and an action that saved is kept until
-// another window's state shows it included.
-function doAct(name, fn) {
-  // The operator acts: from here on the state is saved again, damaged or not.
-  setDamaged(false);
-  clockCheck();
-  const a = { n: ++actN, name: name, fn: fn, key: actKey(name), tape: [], pos: 0, replay: false, saved: false };
-  runAct(a, false);
-  if (!a.saved) return;
-  mine.push(a);
-  if (mine.length > MINE_MAX) mine.shift();
 }
 
 function bindSync() {
@@ -348,5 +302,5 @@ function storeMend() {
   else if (!queued) writeLater();
 }
 
-export { syncWith, postState, boutOffer, onOwn, syncOffer, doAct, bindSync, linkAwait, linkTick,
+export { syncWith, postState, boutOffer, onOwn, syncOffer, bindSync, linkAwait, linkTick,
   adopt, askOthers };

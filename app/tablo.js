@@ -1,9 +1,11 @@
 // Audience scoreboard: the same page in a second window with "#tablo".
 // Drawn from S by sections; the tick patches the clock and the hold tag in place.
 import { SPORT, RULES, DRAW } from './sport.js';
+import { REDRAW } from './act.js';
 import { $, isFarTablo, isTablo, TABLO_FAR, toast, toastFail } from './screen.js';
-import { S, txt } from './state.js';
-import { render, sec, drawScreen, patched, u } from './render.js';
+import { txt } from './record.js';
+import { S } from './state.js';
+import { sec, drawScreen, patched, u } from './render.js';
 import { athOf, numText, catAge, tbCat } from './roster.js';
 import { scoreLead } from './rules.js';
 import { dgs, clockTxt } from './clock.js';
@@ -365,7 +367,7 @@ function sndToggle() {
   setSndOn(!sndOn);
   try { localStorage.setItem(SND_KEY, sndOn ? '1' : '0'); } catch (e) { /* applies to this window only */ }
   if (sndOn) { audioCtx(); playSnd(); }
-  render();
+  return REDRAW;
 }
 
 export { tbSndShow, renderTablo, bindTablo, openTablo, sndToggle, linkShow };

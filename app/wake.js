@@ -4,7 +4,7 @@
 // no change of the state). S.wake false switches it off; where the browser has no wake
 // lock nothing changes. The settings screen tells what this window holds.
 import { isTablo, tabName, $, toast } from './screen.js';
-import { S, save } from './state.js';
+import { S } from './state.js';
 import { u, render, fieldsReset, setCard } from './render.js';
 import { now } from './clock.js';
 const WAKE_IDLE_MS = 30 * 60 * 1000;
@@ -106,13 +106,14 @@ function wakeShow() {
   if (!isTablo() && tabName() === 'nastroyki' && $('#wakeState')) render();
 }
 
+// The lock follows the saved switch at once (wakeCheck reads the new save as a change).
 function wakeSet(on) {
   S.wake = !!on;
   fieldsReset(['#wakeOn']);
-  save();
-  render();
-  wakeCheck();
-  toast(on ? 'Экран не будет гаснуть во время схваток' : 'Экран гаснет, как задано в Windows');
+  return () => {
+    wakeCheck();
+    toast(on ? 'Экран не будет гаснуть во время схваток' : 'Экран гаснет, как задано в Windows');
+  };
 }
 
 // After a redraw, once the drawing is over: a check may draw the settings screen again.

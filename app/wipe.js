@@ -7,7 +7,9 @@
 import { KEY } from './sport.js';
 import { confirmed } from './act.js';
 import { toast, isTablo } from './screen.js';
-import { num, S, setS, isRec, stateDefaults, save, fillTime, writeStored, LIVE_KEY } from './state.js';
+import { num, isRec, stateDefaults, fillTime } from './record.js';
+import { LIVE_KEY } from './stored.js';
+import { S, setS, writeStored } from './state.js';
 import { render, setCard, setBtn } from './render.js';
 import { rebuildCats } from './roster.js';
 import { newBout } from './rules.js';
@@ -37,13 +39,14 @@ function wipeAll() {
   sndRead();
   applyHold();
   rebuildCats();
-  save();
-  // The small record still holds the old bout: it goes once the empty state is in storage.
-  writeStored(true);
-  try { localStorage.removeItem(LIVE_KEY); } catch (e) { /* storage refused */ }
-  try { if (wipeChan) wipeChan.postMessage(1); } catch (e) { /* the storage event still tells */ }
-  render();
-  toast('Все данные удалены');
+  // Once saved and drawn: the small record still holds the old bout, and goes once the
+  // empty state is in storage.
+  return () => {
+    writeStored(true);
+    try { localStorage.removeItem(LIVE_KEY); } catch (e) { /* storage refused */ }
+    try { if (wipeChan) wipeChan.postMessage(1); } catch (e) { /* the storage event still tells */ }
+    toast('Все данные удалены');
+  };
 }
 
 // Told by the channel, the removal may not have reached this window's storage yet (under

@@ -1,7 +1,8 @@
 #!/usr/bin/env node
 // Joins the page's style sheets and its script modules into the one HTML file. The
 // modules (app/*.js, entry main.js) are bundled by esbuild into one inline script;
-// page-check.js refuses undefined names and cycles read while loading first.
+// page-check.js first refuses undefined names, imports against the layers of README.md's
+// list of modules, and import cycles.
 //   node tools/build-page.js [OUT...]      the shipped page (dist/veltor-dzyudo.html)
 //   node tools/build-page.js --test [OUT]  the test build (build/test/veltor-dzyudo.html):
 //     the same page with every top-level binding of every module on `window`
@@ -10,7 +11,7 @@ const fs = require('fs');
 const path = require('path');
 const esbuild = require('esbuild');
 const { fontFaces } = require('./page-fonts');
-const { checkModules } = require('./page-check');
+const { checkModules, layersFrom } = require('./page-check');
 
 const ROOT = path.join(__dirname, '..');
 const APP = path.join(ROOT, 'app');
@@ -116,7 +117,10 @@ async function buildPage(opts) {
   const [tpl] = readAll(APP, ['page.html']);
   const css = compactCss(readAll(APP, STYLES).join('\n'));
   const mods = modules();
-  const { problems, info } = checkModules(mods, ENTRY);
+  const [readme] = readAll(ROOT, ['README.md']);
+  const layers = layersFrom(readme);
+  if (!layers.length) throw new Error('build-page: README.md has no list of the modules, which gives their layers');
+  const { problems, info } = checkModules(mods, ENTRY, layers);
   if (problems.length) throw new Error('build-page: ' + problems.join('\nbuild-page: '));
   let js;
   try {

@@ -16,6 +16,7 @@ function copyTree(without) {
   fs.mkdirSync(path.join(top, 'tools'));
   for (const f of ['build-page.js', 'page-fonts.js', 'page-check.js']) fs.copyFileSync(path.join(__dirname, f), path.join(top, 'tools', f));
   fs.symlinkSync(path.join(ROOT, 'node_modules'), path.join(top, 'node_modules'));
+  fs.copyFileSync(path.join(ROOT, 'README.md'), path.join(top, 'README.md'));
   fs.cpSync(path.join(ROOT, 'app'), path.join(top, 'app'), { recursive: true });
   if (without) fs.rmSync(path.join(top, 'app', without));
   return top;
@@ -70,12 +71,13 @@ test('every style sheet and module ends up in the page, in order, names kept, wi
 });
 
 // What the build refuses, each on a copy of the sources with one change: a name no module
-// defines, a cycle read while loading, any import cycle, another file's binding written, a
-// module that does not parse. The message names the file and line; no page is written.
-test('an undefined name, a cycle read while loading, a foreign write or a syntax error stops the build', async () => {
+// defines, a cycle read while loading, any import cycle, an import against the layers, a
+// module the layers leave out, another file's binding written, a module that does not
+// parse. The message names the file and line, or both files; no page is written.
+test('an undefined name, a cycle, an import against the layers, a foreign write or a syntax error stops the build', async () => {
   const cases = [
-    ['a misspelt name', { 'rules.js': s => s.replace('  save();\n  render();\n}\n\nfunction autoWin', '  save();\n  rendr();\n}\n\nfunction autoWin') },
-      /rules\.js:\d+: rendr is not defined/],
+    ['a misspelt name', { 'rules.js': s => s.replace('  bellScores();\n  return CHANGED;\n}\n\nfunction autoWin', '  bellScore();\n  return CHANGED;\n}\n\nfunction autoWin') },
+      /rules\.js:\d+: bellScore is not defined/],
     ['a misspelt global', { 'clock.js': s => s.replace('setTimeout(tickRun, tickIn())', 'setTimeoutt(tickRun, tickIn())') },
       /clock\.js:\d+: setTimeoutt is not defined/],
     // loop.js loads first (clock.js imports it) and reads a constant of clock.js, not set yet
@@ -94,6 +96,11 @@ test('an undefined name, a cycle read while loading, a foreign write or a syntax
       'loop.js': () => "import { mmss } from './clock.js';\nfunction loop() { return mmss(0); }\nexport { loop };\n",
       'clock.js': s => "import { loop } from './loop.js';\n" + s.replace('function startTick() {', 'function startTick() {\n  if (!loop) return;'),
     }, /import cycle: clock\.js → loop\.js → clock\.js/],
+    // keys.js stands above wake.js in README's list: no cycle, and still refused
+    ['an import from a lower layer', { 'keys.js': s => "import { wakeCard } from './wake.js';\n" + s },
+      /keys\.js imports wake\.js, which stands after it in README\.md's list of modules/],
+    ['a module the list leaves out', { 'loop.js': () => 'function loop() { return 0; }\nexport { loop };\n' },
+      /loop\.js is not in README\.md's list of modules/],
     ['a write of another file\'s binding', { 'tablo.js': s => s.replace('setSndOn(!sndOn);', 'sndOn = !sndOn;') },
       /tablo\.js:\d+: sndOn is written here but belongs to \.\/signals\.js/],
     ['a syntax error', { 'clock.js': s => s + '\nfunction broken( {\n' }, /^build-page: clock\.js: Unexpected token/],
@@ -136,6 +143,35 @@ test('the module check names each import cycle by a path around it', () => {
     assert.deepEqual(got.sort(), want, what);
     assert.equal(problems.length, got.length, what + ': ' + problems.join('; '));
   }
+});
+
+// The layer order is read from README.md's list alone: entries as items or after a ";",
+// wrapped anyhow, and no module named inside an entry's text; an import is checked against it.
+test('the layers come from the README\'s list, and an import from a later module is refused by name', () => {
+  const { checkModules, layersFrom } = require('./page-check');
+  const readme = 'Intro naming `x.js` — before the list.\n- `app/` — the page. The modules stand in\n  layers, thus:\n' +
+    '  - `a.js` — the first; it hands in `c.js`;\n  - `b.js` — the second; `c.js` — the third, wrapped;\n    `d.js`\n' +
+    '    — the fourth.\n- `tools/` — then `e.js` — after the list.\n';
+  assert.deepEqual(layersFrom(readme), ['a.js', 'b.js', 'c.js', 'd.js']);
+  assert.deepEqual(layersFrom('no list here'), []);
+  assert.deepEqual(layersFrom(fs.readFileSync(path.join(ROOT, 'README.md'), 'utf8')).filter(n => n === 'main.js' || n === 'sport.js'),
+    ['sport.js', 'main.js'], 'the README\'s own list: the rules first, the entry last');
+  const mod = deps => deps.map(d => "import { x as " + d + " } from './" + d + ".js';\n").join('') + 'function x() { return 0; }\nexport { x };\n';
+  const fix = files => new Map(Object.entries(files).map(([n, src]) => [n + '.js', src]));
+  const layers = ['a.js', 'b.js', 'c.js'];
+  const cases = [
+    ['each importing those before it', { a: mod([]), b: mod(['a']), c: mod(['a', 'b']) }, []],
+    ['one importing a later one', { a: mod(['c']), b: mod(['a']), c: mod([]) }, ['a.js imports c.js']],
+    ['two against the order', { a: mod([]), b: mod(['c']), c: mod(['a']) }, ['b.js imports c.js']],
+    ['a module the list lacks', { a: mod([]), b: mod(['a']), c: mod([]), z: mod(['a']) }, ['z.js is not in README.md\'s list']],
+    ['a listed module that is gone', { a: mod([]), b: mod(['a']) }, ['README.md lists c.js']],
+  ];
+  for (const [what, files, want] of cases) {
+    const { problems } = checkModules(fix(files), 'a.js', layers);
+    assert.deepEqual(problems.map(p => want.find(w => p.startsWith(w)) || p), want, what);
+  }
+  // no layers given: only cycles and names are checked
+  assert.deepEqual(checkModules(fix({ a: mod(['c']), b: mod([]), c: mod([]) }), 'a.js').problems, []);
 });
 
 // The test build: every top-level binding of every module on window, a setter for each

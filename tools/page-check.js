@@ -1,9 +1,11 @@
 // What the page build refuses before it bundles: a name that no module defines, imports
 // or finds among the browser's own globals (a misspelling would otherwise surface only
-// when a test happens to reach it), and any import cycle: the modules stand in layers, each
-// importing only those below it, and a call upward is handed in (app/wiring.js). A cycle
-// whose modules read each other's bindings while they load is named with the read too (the
-// one that loads first would read a binding not yet set).
+// when a test happens to reach it), a write of another module's binding, an import that
+// goes against the layers, and any import cycle. The modules stand in layers, in the order
+// of README.md's list of them (layersFrom, the one place that order is written): each
+// imports only those before it in the list, and a call the other way is handed in
+// (app/wiring.js). A cycle whose modules read each other's bindings while they load is
+// named with the read too (the one that loads first would read a binding not yet set).
 // Each module is parsed with acorn; scopes are followed as far as the page's code needs.
 'use strict';
 const acorn = require('acorn');
@@ -202,9 +204,43 @@ function cyclePath(graph, part) {
   return part.concat(start);
 }
 
-// `mods`: file name → source; `entry`: the module the page starts from. Returns the
-// problems found, one line each.
-function checkModules(mods, entry) {
+// The layer order as README.md writes it: the modules of its list of them, in its order.
+// The list follows the sentence that begins "The modules stand in layers" and ends with the
+// next item of the layout; each entry names its module first, "`x.js` — what it holds", as
+// an item of its own or after a ";" (several short ones to an item, wrapped as they come). A module named inside
+// an entry's text is no entry. Empty when the README has no such list.
+function layersFrom(readme) {
+  const at = readme.search(/The modules stand in\s+layers/);
+  if (at < 0) return [];
+  const rest = readme.slice(at);
+  const end = rest.search(/\n- /);
+  const list = end < 0 ? rest : rest.slice(0, end);
+  return [...list.matchAll(/(?:^[ \t]+- |;\s+)`([\w.-]+\.js)`\s+—/gm)].map(m => m[1]);
+}
+
+// An import from a module after the importer in the layer order, each named with both files.
+function layerProblems(graph, layers) {
+  const rank = new Map(layers.map((f, i) => [f, i]));
+  const problems = [];
+  for (const f of layers) if (!graph.has(f)) problems.push('README.md lists ' + f + ' among the modules, and app/ has none');
+  for (const [file, deps] of graph) {
+    if (!rank.has(file)) {
+      problems.push(file + ' is not in README.md\'s list of modules, which gives each module its layer');
+      continue;
+    }
+    for (const d of deps) {
+      if (rank.has(d) && rank.get(d) > rank.get(file)) {
+        problems.push(file + ' imports ' + d + ', which stands after it in README.md\'s list of modules: a module ' +
+          'imports only those before it (hand the call in through wiring.js)');
+      }
+    }
+  }
+  return problems;
+}
+
+// `mods`: file name → source; `entry`: the module the page starts from; `layers`: the layer
+// order (layersFrom), or none to check no layers. Returns the problems found, one line each.
+function checkModules(mods, entry, layers) {
   const info = new Map();
   const problems = [];
   for (const [file, src] of mods) info.set(file, moduleInfo(src, file));
@@ -232,9 +268,10 @@ function checkModules(mods, entry) {
       if (!BROWSER_GLOBALS.has(u.name)) problems.push(file + ':' + u.line + ': ' + u.name + ' is not defined');
     }
   }
+  if (layers) problems.push(...layerProblems(graph, layers));
   for (const part of cycles(graph)) {
     problems.push('import cycle: ' + cyclePath(graph, part).join(' → ') +
-      ' (a module imports only those below it: hand the call upward in through wiring.js)');
+      ' (a module imports only those before it in the layers: hand the call in through wiring.js)');
   }
   // The order in which the modules load: each after the ones it imports, in the order of its
   // import lines, as the browser and the bundle run them.
@@ -283,4 +320,4 @@ function checkModules(mods, entry) {
   return { problems, info, graph };
 }
 
-module.exports = { checkModules, moduleInfo, cycles, cyclePath, BROWSER_GLOBALS };
+module.exports = { checkModules, layersFrom, moduleInfo, cycles, cyclePath, BROWSER_GLOBALS };

@@ -33,7 +33,7 @@ test('a bout\'s full regular time: its own, the one it had before Golden Score, 
 });
 
 test('at the bell Ippon, then Waza-ari, then Yuko decide; Shido and level scores do not', async () => {
-  const { clock, state } = await k.load();
+  const { rules, state } = await k.load();
   const cases = [
     [{ a: { ip: 1 }, b: { wa: 2 } }, 'a', 'Ippon'],
     [{ a: { wa: 1 }, b: { wa: 1, yu: 3 } }, 'b', 'Yuko'],
@@ -43,7 +43,7 @@ test('at the bell Ippon, then Waza-ari, then Yuko decide; Shido and level scores
   ];
   for (const [sc, win, why] of cases) {
     k.fresh({}, { sc: { a: k.counts(sc.a), b: k.counts(sc.b) } });
-    assert.equal(clock.endByTime(), !!win, JSON.stringify(sc));
+    assert.equal(rules.endByTime(), !!win, JSON.stringify(sc));
     assert.deepEqual([state.S.bout.win, state.S.bout.winWhy], [win, why], JSON.stringify(sc));
   }
 });
@@ -52,7 +52,7 @@ test('at the bell Ippon, then Waza-ari, then Yuko decide; Shido and level scores
 // wrote the instant in the window's old count, and every other window (already on the new
 // time) read the clock off by the jump until this window's tick found it.
 test('an action right after a jump of the system time writes its instants in the new time', async t => {
-  const { clock, sync, hold, state } = await k.load();
+  const { clock, dispatch, hold, state } = await k.load();
   let perf = 5e6;
   t.mock.method(performance, 'now', () => perf);
   let wall = clock.now();
@@ -67,7 +67,7 @@ test('an action right after a jump of the system time writes its instants in the
       const b = bout(wall);
       k.fresh({}, b);
       wall += jump;
-      sync.doAct(what, act);
+      dispatch.doAct(what, act);
       assert.equal(instant(state.S.bout), wall, what + ', ' + jump);
       // a running clock counted from before the jump is moved with it: still 10 s run
       if (b.time) assert.equal(clock.left(), 110000, what + ': the running clock');

@@ -149,7 +149,8 @@ test('a scoreboard window ends the regular time by itself and shows no toast', a
   const { page, give } = await fresh('tablo', { seq: 1, bout: k.boutRec({ sc: { b: { yu: 1 } }, time: run }) });
   await page.clock.runFor(1250);
   const s = await k.state(page);
-  assert.deepEqual([s.bout.win, s.bout.winWhy, s.bout.time.run, s.seq], ['b', 'Yuko', false, 3]);
+  // the end of the time and the decision it brings: one save
+  assert.deepEqual([s.bout.win, s.bout.winWhy, s.bout.time.run, s.seq], ['b', 'Yuko', false, 2]);
   assert.equal(await k.toastText(page), null);
   await give();
 });

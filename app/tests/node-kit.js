@@ -39,7 +39,8 @@ let mods = null;
 async function load() {
   if (mods) return mods;
   stand();
-  const names = ['state', 'sync', 'render', 'clock', 'rules', 'hold', 'roster', 'protocol', 'sport', 'wiring'];
+  const names = ['record', 'order', 'stored', 'state', 'dispatch', 'sync', 'render', 'clock', 'rules', 'hold', 'roster', 'protocol',
+    'sport', 'note', 'backup', 'input', 'act', 'wiring'];
   const got = await Promise.all(names.map(n => import(pathToFileURL(path.join(APP, n + '.js')).href)));
   mods = Object.fromEntries(names.map((n, i) => [n, got[i]]));
   // The calls upward, handed in as the page's start-up hands them in.
@@ -49,9 +50,9 @@ async function load() {
 
 // A fresh state as start-up leaves it, with `top` laid over it and `bout` over its bout.
 function fresh(top, bout) {
-  const { state, clock } = mods;
-  const S = Object.assign(state.stateDefaults(), top || {});
-  S.bout = Object.assign(state.blank(), bout || {});
+  const { record, state, clock } = mods;
+  const S = Object.assign(record.stateDefaults(), top || {});
+  S.bout = Object.assign(record.blank(), bout || {});
   state.setS(S);
   if (!S.bout.time.dur && !S.bout.gsInf) S.bout.time.dur = S.bout.time.left = clock.fullTime(S.bout);
   toasts.length = 0;

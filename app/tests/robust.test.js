@@ -469,7 +469,7 @@ test('the stored text is the JSON text of S through a long bout, undo and adopti
     const out = [];
     let most = 0;
     const press = sel => document.querySelector(sel).click();
-    const same = i => { if (storedText() !== JSON.stringify(S)) out.push(i); };
+    const same = i => { if (storedText(S) !== JSON.stringify(S)) out.push(i); };
     S.bout.note = '"\u0000undo0.5" [' + JSON.stringify(['x']);
     for (let i = 0; i < 150; i++) {
       const k = ['yu', 'pen', 'yu', 'wa'][i % 4];
@@ -503,7 +503,7 @@ test('the stored text is the JSON text of S as the participants, categories and 
   const [panel] = pages;
   const bad = await panel.evaluate(() => {
     const out = [];
-    const same = what => { if (storedText() !== JSON.stringify(S)) out.push(what); };
+    const same = what => { if (storedText(S) !== JSON.stringify(S)) out.push(what); };
     const click = sel => document.querySelector(sel).click();
     const steps = [
       ['list loaded', () => { location.hash = 'nastroyki'; render(); $('#roster').value = 'Иванов Иван, 2012, М, 40\nПетров Пётр, 2012, М, 40\nСидоров Олег, 2012, М, 44'; click('[data-act="load"]'); }],

@@ -1,33 +1,13 @@
 'use strict';
-// The order of saves and the bout message's reconstruction against the modules in Node:
-// which of two states comes later, and the whole state a window rebuilds from a message
-// that carries the bout alone.
+// The bout message's reconstruction against the modules in Node: the whole state a window
+// rebuilds from a message that carries the bout alone.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const k = require('./node-kit');
 
-test('the order of saves: the counter, then an operator\'s save before a tick\'s, then the window', async () => {
-  const { state } = await k.load();
-  const rec = (seq, auto, from) => ({ seq, auto, from });
-  const cases = [
-    ['a higher counter', rec(6, true, 'wa'), rec(5, false, 'wz'), true],
-    ['a lower counter', rec(4, false, 'wz'), rec(5, true, 'wa'), false],
-    ['one counter: an operator after a tick', rec(5, false, 'wa'), rec(5, true, 'wz'), true],
-    ['one counter: a tick before an operator', rec(5, true, 'wz'), rec(5, false, 'wa'), false],
-    ['one counter and kind: the later window id', rec(5, false, 'wb'), rec(5, false, 'wa'), true],
-    ['the same save', rec(5, false, 'wa'), rec(5, false, 'wa'), false],
-    ['no counter counts as 0', {}, rec(0, true, ''), true],
-    ['a counter as digits', rec('7', false, 'wa'), rec(6, false, 'wa'), true],
-    ['a counter that is no number counts as 0', rec('x', false, 'wa'), rec(1, false, 'wa'), false],
-  ];
-  for (const [what, x, y, after] of cases) {
-    assert.equal(state.keyAfter(state.saveKey(x), state.saveKey(y)), after, what);
-  }
-});
-
 test('a bout\'s message becomes the whole state: its bout, this window\'s other fields, the sender\'s order', async () => {
-  const { sync, state } = await k.load();
-  const bout = state.blank();
+  const { sync, state, record } = await k.load();
+  const bout = record.blank();
   bout.sc.a.wa = 1;
   const msg = over => Object.assign({ seq: 6, prev: [5, 1, 'wa'], keys: ['dur', 'bout', 'ath', 'cats', 'no', 'acts', 'from', 'auto', 'seq'],
     bout: bout, acts: { wb: 3 }, from: 'wb', auto: false }, over);
@@ -54,18 +34,18 @@ test('a bout\'s message becomes the whole state: its bout, this window\'s other 
 // re-based state is saved first, and the message, made on the state before, no longer fits
 // it, so the whole state is asked for instead of the bout being laid over the own save.
 test('a bout\'s message after a jump of the system time is not laid over the window\'s own re-based save', async t => {
-  const { sync, state, clock } = await k.load();
+  const { sync, state, clock, record, order } = await k.load();
   let perf = 9e6;
   t.mock.method(performance, 'now', () => perf);
   let wall = clock.now();
   t.mock.method(Date, 'now', () => wall);
-  const theirs = state.blank();
+  const theirs = record.blank();
   theirs.sc.b.yu = 1;
   theirs.time = { dur: 120000, left: 100000, run: false, at: 0 };
   for (const jump of [0, 3600000]) {
     const at = wall - 20000;
     const S = k.fresh({ seq: 5 }, { time: { dur: 120000, left: 120000, run: true, at: at } });
-    const m = { seq: 6, prev: state.saveKey(S), keys: Object.keys(S).concat(['acts', 'from', 'auto']), bout: JSON.parse(JSON.stringify(theirs)),
+    const m = { seq: 6, prev: order.saveKey(S), keys: Object.keys(S).concat(['acts', 'from', 'auto']), bout: JSON.parse(JSON.stringify(theirs)),
       acts: {}, from: 'wzzzzzzzz', auto: false };
     wall += jump;
     sync.boutOffer(m);
