@@ -3,7 +3,7 @@
 // made from the key table (keys.js). Every action runs through the dispatcher (dispatch.js),
 // which takes what it needs to know of each from this table.
 import { isTablo, $ } from './screen.js';
-import { render, onHash } from './render.js';
+import { render, onHash, setPressed } from './render.js';
 import { KEYS } from './keys.js';
 import { add, cleanWin, submitWin, undo, judgesWin } from './rules.js';
 import { toggleClock, shiftClock, typedClock, enterGs } from './clock.js';
@@ -104,6 +104,11 @@ function onPress(e) {
 
 // A click and a key (keys.js) run an element's action the same way.
 function actOn(el) {
+  setPressed(el);
+  try { actRun(el); } finally { setPressed(null); }
+}
+
+function actRun(el) {
   if (el.hasAttribute('data-go')) {
     location.hash = el.getAttribute('data-go');
     render();

@@ -25,6 +25,8 @@ let drawnHash = null;
 // While adopted state has this window's own actions applied again on it (sync.js), the
 // screen is drawn once, at the end.
 let drawHeld = false;
+// The button whose press runs now (input.js): the one redraw that takes the keyboard from it.
+let pressed = null;
 // The screens' drawers and what a kept check box switches, handed in at start-up (main.js):
 // the screens draw with what this file offers, so it does not import them.
 let screens = null;
@@ -35,6 +37,10 @@ function drawScreensWith(s) {
 
 function setDrawHeld(v) {
   drawHeld = v;
+}
+
+function setPressed(el) {
+  pressed = el;
 }
 
 // The fields whose text an action has taken are drawn again from the state, not kept
@@ -56,16 +62,21 @@ function fieldsReset(sels) {
 // was drawn from has not changed. A button keeps no focus across a redraw, drawn again or
 // not, as when every element was replaced: Enter on it would repeat the action unasked, and
 // Space would not reach the clock. One the keyboard had reached keeps its place in the Tab
-// order: the next Tab goes on from the same button as drawn now.
+// order (the next Tab goes on from the same button as drawn now), and keeps the focus
+// itself through a redraw that its own press did not make (another window's state, the
+// clock's bell).
 function render() {
   if (drawHeld || !screens) return;
   // The board has no fields to keep.
   const tb = isTablo(), back = tb ? () => {} : fieldsKept();
   // Before the drawing: a blur after it forced the style of all that was drawn at once.
   const was = document.activeElement;
-  let tabAt = null;
+  let tabAt = null, keep = false;
   if (was && !was.id && was !== document.body && was.closest && was.closest('#app')) {
-    if (!tb && was.matches(':focus-visible')) tabAt = selOf(was);
+    if (!tb && was.matches(':focus-visible')) {
+      tabAt = selOf(was);
+      keep = was !== pressed;
+    }
     was.blur();
   }
   try {
@@ -78,7 +89,7 @@ function render() {
   }
   drawnHash = frameHash();
   back();
-  if (tabAt && document.activeElement === document.body) tabFrom(tabAt);
+  if (tabAt && document.activeElement === document.body) tabFrom(tabAt, keep);
   // What was drawn may run otherwise than before: the tick is set for its next moment.
   if (screens.drawn) screens.drawn();
   if (coldFirst) coldFirst = false;
@@ -277,12 +288,13 @@ function selOf(el) {
     .map(a => '[' + a + '="' + CSS.escape(el.getAttribute(a)) + '"]').join('');
 }
 
-// The browser goes on from the element that had the focus last: given and taken at once.
-function tabFrom(sel) {
+// The browser goes on from the element that had the focus last: given, and taken at once
+// unless it is to keep it.
+function tabFrom(sel, keep) {
   const el = $('#app ' + sel);
   if (!el) return;
   el.focus({ preventScroll: true });
-  el.blur();
+  if (!keep) el.blur();
 }
 
 function fieldsKept() {
@@ -362,5 +374,5 @@ function setCard(title, body) {
   return '<div class="mcard"><h2>' + title + '</h2>' + body + '</div>';
 }
 
-export { coldFirst, drawScreensWith, setDrawHeld, fieldsReset, render, sec, secList, secOf, markup, drawScreen, patched, put,
+export { coldFirst, drawScreensWith, setDrawHeld, setPressed, fieldsReset, render, sec, secList, secOf, markup, drawScreen, patched, put,
   noteLater, u, onHash, setField, setBtn, setCard };

@@ -306,6 +306,17 @@ test('Space and Enter on a focused button press it; it gives the keys back, and 
   assert.deepEqual([await k.clockText(page), await run()], ['2:20', false]);
   await page.keyboard.press('Space');
   assert.equal(await run(), true);
+  await page.keyboard.press('Space');
+  // A redraw the button's own press did not make (a key's score, another window's state)
+  // leaves the keyboard on it: Space then presses it, not the clock.
+  await page.focus('[data-act="t"][data-d="1"]');
+  await page.keyboard.press('Tab');
+  assert.equal(await at(), 't10');
+  await page.keyboard.press('KeyE');
+  await page.evaluate(() => { S.bout.sc.b.yu = 2; save(); render(); });
+  assert.deepEqual([await at(), (await k.bout(page)).sc.a.yu], ['t10', 1]);
+  await page.keyboard.press('Space');
+  assert.deepEqual([await k.clockText(page), await run(), await at()], ['2:30', false, 'body']);
   assert.deepEqual(page.errors || [], []);
   await ctx.close();
 });
