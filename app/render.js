@@ -77,7 +77,9 @@ function render() {
       tabAt = selOf(was);
       keep = was !== pressed;
     }
-    was.blur();
+    // One kept, where it is not drawn again, is not touched: a Space half pressed on it
+    // (down, not yet up) still presses it.
+    if (!keep) was.blur();
   }
   try {
     if (tb) screens.tablo();

@@ -237,8 +237,10 @@ test('Firefox: Space on a focused button presses it; the protocol lays out its n
   const page = await tab(ctx, h.PAGE_URL + '#nastroyki');
   await page.type('#roster', 'Волков Ян, 2012, М, 42\nЗайцев Лев, 2012, М, 42');
   await page.keyboard.press('Tab');
+  const focused = await page.evaluate(() => document.activeElement.outerHTML.slice(0, 60));
   await page.keyboard.press(' ');
-  assert.deepEqual(await page.evaluate(() => [S.ath.length, S.bout.time.run, document.activeElement === document.body]), [2, false, true]);
+  assert.deepEqual(await page.evaluate(() => [S.ath.length, S.bout.time.run, document.activeElement === document.body]), [2, false, true],
+    'Tab went to ' + focused);
   await page.keyboard.press(' ');
   assert.equal(await page.evaluate(() => S.bout.time.run), true, 'with no control focused Space runs the clock');
   // The print window's sheets laid out in Firefox's own letters and metrics, in a frame of
