@@ -187,6 +187,13 @@ function keyDown(e) {
     return;
   }
   const press = t && t.closest && t !== document.body ? t.closest(KEY_PRESS) : null;
+  // A button takes Space here, once per press: Firefox under load now and then let the
+  // press go by on its release.
+  if (press && press.matches('button') && e.code === 'Space') {
+    e.preventDefault();
+    if (!e.repeat) press.click();
+    return;
+  }
   if (press && (e.code === 'Space' || e.code === 'Enter' || e.code === 'NumpadEnter')) return;
   // Escape gives the keys back from a focused button too; the next Tab goes on from it.
   if (press && e.code === 'Escape') {
