@@ -18,10 +18,10 @@ const JUDGE_KEYS = [['a', /^[бБbB,]$/, ['KeyB', 'Comma']], ['b', /^[сСcC]$/,
 const FOCUSABLE = 'button, input';
 
 // The bout a dialog was opened for, and whether the judges' one was opened because the
-// decision is due; the state on which the operator sent that one away.
+// decision is due; the bout last drawn, and whether it waited for the judges then.
 let dlgBid = null;
 let judgesDue = false;
-let judgesAway = '';
+let judgesSeen = '';
 
 function dlgOf(id) {
   let el = document.getElementById(id);
@@ -33,7 +33,6 @@ function dlgOf(id) {
   el.addEventListener('keydown', dlgKey);
   el.addEventListener('click', dlgClick);
   el.addEventListener('close', () => {
-    if (id === 'judges' && !el.answered) judgesAway = stateKey();
     const f = document.activeElement;
     if (f && el.contains(f)) f.blur();
   });
@@ -41,16 +40,11 @@ function dlgOf(id) {
   return el;
 }
 
-function stateKey() {
-  return String(S.bid) + '|' + S.seq;
-}
-
 function dlgShow(id, html, first) {
   if (isTablo()) return null;
   for (const other of document.querySelectorAll('dialog.dlg[open]')) if (other.id !== id) other.close();
   const el = dlgOf(id);
   el.innerHTML = html;
-  el.answered = false;
   dlgBid = S.bid;
   if (!el.open) {
     try { el.showModal(); } catch (e) { el.setAttribute('open', ''); }
@@ -120,7 +114,6 @@ function dlgClick(e) {
       return;
     }
   }
-  el.answered = true;
   dlgShut(el);
 }
 
@@ -150,19 +143,28 @@ function dlgKey(e) {
   btn.click();
 }
 
+// A limited Golden Score stands at its limit undecided: the judges are to decide.
+function judgesWait() {
+  const b = S.bout;
+  return !b.win && !b.time.run && gsOut();
+}
+
 // At every redraw of an operator screen: a dialog opened for another bout goes; the judges'
 // one opened because the decision was due goes once it no longer is (decided in another
-// window, time given back), and comes again whenever it is due, except on the very state
-// on which the operator sent it away.
+// window, time given back). It comes whenever a bout comes to wait for the judges (the
+// limit reached, in this window or another, undo or a correction back to it, the window
+// opened on it), and when the operator would start the clock there (input.js).
 function dlgWatch() {
   if (isTablo()) return;
   for (const el of document.querySelectorAll('dialog.dlg[open]')) if (dlgBid !== S.bid) dlgShut(el);
-  const b = S.bout;
-  const due = !b.win && !b.time.run && gsOut();
+  const due = judgesWait();
+  const seen = String(S.bid) + '|' + due;
+  const came = due && judgesSeen !== seen;
+  judgesSeen = seen;
   const el = document.getElementById('judges');
   const open = !!(el && el.open);
   if (open && judgesDue && !due) dlgShut(el);
-  else if (due && !open && judgesAway !== stateKey()) judgesOpen(true);
+  else if (came && !open) judgesOpen(true);
 }
 
-export { judgesOpen, clockOpen, dlgWatch };
+export { judgesOpen, judgesWait, clockOpen, dlgWatch };

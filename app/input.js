@@ -21,7 +21,7 @@ import { wakeSet } from './wake.js';
 import { wipeAll } from './wipe.js';
 import { saveTime, saveRules } from './settings.js';
 import { toggleFull } from './pult.js';
-import { judgesOpen, clockOpen } from './dialogs.js';
+import { judgesOpen, judgesWait, clockOpen } from './dialogs.js';
 
 let inputBound = false;
 
@@ -37,7 +37,8 @@ function onBout(run, stands) {
 // One table for every operator action of every screen, each run with the element that
 // names it (data-act), its side and its step; names outside it do nothing.
 const ACTS = {
-  go: onBout(() => toggleClock(), b => b.time.run),
+  // at a Golden Score limit that waits for the judges, the clock's key asks them
+  go: onBout(() => (judgesWait() ? judgesOpen(true) : toggleClock()), b => b.time.run),
   t: onBout((el, s, d) => shiftClock(d)),
   // the clock's digits open its field; the field's button sets the time typed
   clockEdit: () => clockOpen(),

@@ -192,10 +192,11 @@ const YOUTH = [
   ['the limit with a draw: НИЧЬЯ on both', DRAWS, nearBell({}), TO_LIMIT,
     { win: 'draw', why: DRAW_WHY, run: false, clock: '+1:00', lines: [DRAW_WHY + '. Нажмите «Следующая схватка».'],
       elapsed: 180000, prot: ['draw', DRAW_WHY, 120000, 60000] }, []],
-  // undo brings the bout back to the limit undecided: the judges are asked again
-  ['a draw undone: the clock stands at the limit, Hajime refused, the judges to decide', DRAWS, nearBell({}),
-    TO_LIMIT.concat(['Backspace', { answer: null }, 'Space', 1000]),
-    { win: null, run: false, clock: '+1:00', lines: [GS_OUT + 'Решение судей'] }, [ASK_DRAW]],
+  // undo brings the bout back to the limit undecided: the judges are asked again, and
+  // Hajime there asks them instead of starting the clock
+  ['a draw undone: the clock stands at the limit, Hajime asks the judges', DRAWS, nearBell({}),
+    TO_LIMIT.concat(['Backspace', { answer: null }, 'Space', { answer: null }, 1000]),
+    { win: null, run: false, clock: '+1:00', lines: [GS_OUT + 'Решение судей'] }, [ASK_DRAW, ASK_DRAW]],
   ['a draw undone, then the judges\' draw by its key', DRAWS, nearBell({}), TO_LIMIT.concat(['Backspace', { answer: 'н' }]),
     { win: 'draw', why: DRAW_WHY }, [ASK_DRAW]],
   ['the limit with the judges: asked at once, blue named', LIMIT, nearBell({}), TO_LIMIT.concat([{ answer: 'с' }]),
@@ -204,10 +205,11 @@ const YOUTH = [
     { win: null, run: false, lines: [GS_OUT + 'Решение судей'] }, [ASK]],
   ['the judges\' dialog sent away: the bout waits at the limit', LIMIT, nearBell({}), TO_LIMIT.concat([{ answer: null }, 1000]),
     { win: null, run: false, clock: '+1:00' }, [ASK]],
-  // once it did not come back: asked again by the next change while the decision is due
-  ['the judges\' dialog sent away comes back with the next change, and decides', LIMIT, nearBell({ a: { wa: 1 }, b: { wa: 1 } }),
-    TO_LIMIT.concat([{ answer: null }, 'Shift+KeyW', { answer: 'б' }]),
-    { win: 'a', why: 'Решение судей', sc: '0000 0100' }, [ASK, ASK]],
+  // once it did not come back: asked again when a correction brings the clock back to the
+  // limit, and when Hajime is pressed there
+  ['the judges\' dialog sent away comes back while the decision is due, and decides', LIMIT, nearBell({}),
+    TO_LIMIT.concat([{ answer: null }, '[data-act="t"][data-d="-1"]', '[data-act="t"][data-d="1"]', { answer: null },
+      'Space', { answer: 'б' }]), { win: 'a', why: 'Решение судей', clock: '+1:00' }, [ASK, ASK, ASK]],
   ['a Yuko before the limit decides as ever', DRAWS, nearBell({}), INTO_GS.concat(['ff50000', 'KeyE']),
     { win: 'a', why: 'Yuko — Golden Score', clock: '+0:50' }, []],
   ['no limit for the group: Golden Score runs on', { ageGs: { u15: 60 }, ageDraw: { u15: true } }, nearBell({}),
