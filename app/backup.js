@@ -5,7 +5,7 @@ import { toast, toastFail } from './screen.js';
 import { stateDefaults, isRec, dropUnsafe, wholeBout, num, freshCounts, durOk, fillTime } from './record.js';
 import { S, setS, saveStored } from './state.js';
 import { setCard, setBtn } from './render.js';
-import { rebuildCats } from './roster.js';
+import { rebuildCats, catDur } from './roster.js';
 import { newBout } from './rules.js';
 import { clockReading } from './clock.js';
 import { applyHold } from './hold.js';
@@ -150,7 +150,7 @@ function restore(text) {
   newBout(b);
   b.time.run = false;
   b.hold = null;
-  fillTime(S);
+  fillTime(S, catDur(b.cat));
   rebuildCats();
   queuePrune(S.ath);
   applyHold();

@@ -6,7 +6,7 @@ import { toast, $, isTablo, toastFail } from './screen.js';
 import { num } from './record.js';
 import { S, save } from './state.js';
 import { render, patched, put } from './render.js';
-import { athOf, catGs, catDraw, fieldVal } from './roster.js';
+import { athOf, catGs, catDraw, catDur, fieldVal } from './roster.js';
 import { remember, finish, endByTime } from './rules.js';
 // The tick is set for the next moment a shown text changes or the time runs out, at most
 // this long ahead: with nothing running it only looks for a jump of the system time.
@@ -121,10 +121,10 @@ function clockReading() {
 }
 
 // A bout's full regular time, ms: its own duration, in unlimited Golden Score the regular
-// time it had before; the default bout time for a bout that has none recorded.
+// time it had before; for a bout that has none recorded, its category's bout time.
 function fullTime(b) {
   const v = num(b.gsInf ? b.gsBase : b.time && b.time.dur);
-  return v > 0 ? v : S.dur * 1000;
+  return v > 0 ? v : catDur(b.cat) * 1000;
 }
 
 function elapsed() {
@@ -213,9 +213,11 @@ function typedClock() {
 function enterGs() {
   const b = S.bout;
   remember();
+  // Read before the bout is in Golden Score, where the full time is the base itself.
+  const base = fullTime(b);
   b.gs = true;
   b.gsInf = true;
-  b.gsBase = fullTime(b);
+  b.gsBase = base;
   b.time = { dur: 0, left: 0, run: false, at: now() };
   b.log.push({ e: 'gs', at: elapsed() });
   const top = gsMax();

@@ -14,7 +14,7 @@ import { saveKey, keyAfter, tailKey } from './order.js';
 import { stateFrom, pairRec, pairKey } from './stored.js';
 import { S, storedPair, setWriteDue, heardWhole } from './state.js';
 import { render, u } from './render.js';
-import { rebuildCats } from './roster.js';
+import { rebuildCats, catDur } from './roster.js';
 import { adopt } from './sync.js';
 
 const DUR_STORE = 'state';
@@ -123,7 +123,7 @@ function durTake(p, whole) {
   try { localStorage.setItem(KEY, text); } catch (e) { /* the page goes on from memory */ }
   const rec = stateFrom(text);
   heardWhole(null, rec);
-  fillTime(rec);
+  fillTime(rec, catDur(rec.bout.cat, rec));
   setWriteDue(false);
   adopt(rec, true);
   rebuildCats();

@@ -85,8 +85,9 @@ const ACTS = {
   // Started by an event of their own: the category list's choice and the screen switch
   // (onChange), with the value chosen; the remarks' pause (note.js, noteFlush), which
   // saves the text typed under this name. A chosen file's restore and merge (backup.js,
-  // mats.js) work on no bout and need no entry.
-  selCat: onBout(v => selCatChange(v)),
+  // mats.js) work on no bout and need no entry, nor does the list's category, which picks
+  // the next pair and leaves the bout alone.
+  selCat: v => selCatChange(v),
   wakeOn: v => wakeSet(v),
   note: onBout(() => {})
 };

@@ -9,7 +9,7 @@
 import { fillTime } from './record.js';
 import { S, loadState } from './state.js';
 import { drawScreensWith, render, noteLater } from './render.js';
-import { rebuildCats } from './roster.js';
+import { rebuildCats, catDur } from './roster.js';
 import { startTick, tickPlan } from './clock.js';
 import { applyHold, holdSwitch } from './hold.js';
 import { bindSync, askOthers } from './sync.js';
@@ -36,7 +36,7 @@ sndRead();
 bindTablo();
 bindInput();
 startTick();
-fillTime(S);
+fillTime(S, catDur(S.bout.cat));
 rebuildCats();
 noteLater(() => {
   if (pickShort) render();

@@ -1,35 +1,49 @@
 // Moving on: the pair card (a category, a pair, the start of their bout), a changed pair and
 // the next bout, and the participants list's own actions (load, add one, delete, clear).
-// Each new bout first puts the decided one into the protocol.
+// Each new bout first puts the decided one into the protocol. The pair card's lists pick the
+// next pair: their category is S.pick, and they never change the bout on the mat, which
+// only «Начать схватку» replaces (asking first when it has begun), or a pair lined up while
+// the mat waits for one (queue.js).
 import { CHANGED, confirmed } from './act.js';
 import { toast, toastFail } from './screen.js';
+import { isRec } from './record.js';
 import { S } from './state.js';
 import { u, fieldsReset, coldFirst } from './render.js';
 import { catLabel, athIn, optAth, fieldVal, parseRoster, rebuildCats } from './roster.js';
 import { boutKept, newBout, freshBout } from './rules.js';
-import { queueList, queueOk, queueHtml, queueTake, queuePrune } from './queue.js';
+import { queueList, queueOk, queueHtml, queueTake, queuePrune, pairWaits, queueNames } from './queue.js';
 import { protKeep } from './protocol.js';
 
-// A cold start's first frame has each list with its chosen entry only, as it shows closed:
-// a day's 40 categories and the pair's names laid out before the first paint cost it a tenth
-// at CPU 4×. The next redraw, right after that paint (main.js), draws the lists whole.
+// A cold start's first frame has each list with its chosen entry only, as it shows closed
+// (the athletes' lists, none chosen, with their first line alone): a day's 40 categories and
+// the names laid out before the first paint cost it a tenth at CPU 4×. The next redraw,
+// right after that paint (main.js), draws the lists whole.
 let pickShort = false;
 
+// The lists' category: the one chosen in them, none once it has left the list; a state
+// stored before the lists had one of their own shows the bout's.
+function pickCat() {
+  const p = typeof S.pick === 'string' ? S.pick : S.bout.cat;
+  return p && (Array.isArray(S.cats) ? S.cats : []).some(c => isRec(c) && c.id === p) ? p : '';
+}
+
+// The lists begin with nobody chosen: the bout on the mat is the desk's, and what is chosen
+// here is the next pair.
 function pickCard() {
-  const b = S.bout;
+  const cat = pickCat();
   pickShort = coldFirst;
   const out = ['<aside class="card queue pickcard"><h2>Схватка</h2>',
     '<label class="mf" for="selCat">Весовая категория</label><select id="selCat"><option value="">— выберите —</option>'];
   for (const c of Array.isArray(S.cats) ? S.cats : []) {
-    if (!c || coldFirst && c.id !== b.cat) continue;
-    out.push('<option value="' + u(c.id) + '"' + (b.cat && c.id === b.cat ? ' selected' : '') + '>' +
+    if (!c || coldFirst && c.id !== cat) continue;
+    out.push('<option value="' + u(c.id) + '"' + (cat && c.id === cat ? ' selected' : '') + '>' +
       u(catLabel(c)) + ' (' + u(c.n) + ')</option>');
   }
   out.push('</select>');
-  if (b.cat) {
-    const list = athIn(b.cat).filter(a => !coldFirst || a.id === b.a || a.id === b.b);
-    out.push('<label class="mf red" for="selA">Белый</label><select id="selA">', optAth(list, b.a, b.b), '</select>',
-      '<label class="mf blue" for="selB">Синий</label><select id="selB">', optAth(list, b.b, b.a), '</select>',
+  if (cat) {
+    const list = coldFirst ? [] : athIn(cat);
+    out.push('<label class="mf red" for="selA">Белый</label><select id="selA">', optAth(list, null, null), '</select>',
+      '<label class="mf blue" for="selB">Синий</label><select id="selB">', optAth(list, null, null), '</select>',
       '<div style="margin-top:10px"><button class="btn pri" data-act="startBout" style="width:100%">Начать схватку</button></div>',
       '<div style="margin-top:6px"><button class="btn" data-act="queueAdd" style="width:100%">В очередь</button></div>');
   } else {
@@ -44,9 +58,7 @@ function pickCard() {
 }
 
 function selCatChange(value) {
-  S.bout.cat = value || '';
-  S.bout.a = null;
-  S.bout.b = null;
+  S.pick = value || '';
   return CHANGED;
 }
 
@@ -54,6 +66,8 @@ function startBout() {
   const a = fieldVal('#selA');
   const b = fieldVal('#selB');
   if (!a && !b && queueList().some(queueOk)) {
+    // The pair lined up onto the mat stays there: it is the next bout, not the queue's first.
+    if (pairWaits()) { toast('На татами уже пара: ' + queueNames(S.bout)); return; }
     if (boutKept('Начать новую')) return;
     protKeep();
     newBout(queueTake(S.no || 1));
@@ -64,6 +78,8 @@ function startBout() {
   if (boutKept('Начать новую')) return;
   protKeep();
   newBout(freshBout(fieldVal('#selCat'), S.no || 1, a, b));
+  // Free again for the next pair, as after «В очередь».
+  fieldsReset(['#selA', '#selB']);
   return CHANGED;
 }
 

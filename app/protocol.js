@@ -55,11 +55,15 @@ function protKeep() {
   const used = end ? num(end.at) : elapsed();
   const reg = b.gsInf ? Math.min(used, fullTime(b)) : used;
   const cat = (Array.isArray(S.cats) ? S.cats : []).find(c => c && c.id === b.cat);
+  // Those who fought, in their category, also when the list no longer has them.
+  const who = isRec(b.who) ? b.who : {};
   const side = s => {
     const a = athOf(b[s]);
-    return { name: a ? txt(a.name) : SIDE_WORD[s], club: a ? txt(a.club) : '', sum: sumText(s), pen: num(b.sc[s].pen) };
+    const was = isRec(who[s]) && b[s] ? who[s] : null;
+    return { name: a ? txt(a.name) : was ? txt(was.name) : SIDE_WORD[s], club: a ? txt(a.club) : was ? txt(was.club) : '',
+      sum: sumText(s), pen: num(b.sc[s].pen) };
   };
-  S.prot = protList().concat({ no: num(b.no) || 1, cat: txt(b.cat), title: cat ? txt(cat.title) : '', a: side('a'),
+  S.prot = protList().concat({ no: num(b.no) || 1, cat: txt(b.cat), title: cat ? txt(cat.title) : txt(who.title), a: side('a'),
     b: side('b'), win: b.win, why: txt(b.winWhy), reg: reg, gold: used - reg, gs: !!b.gs, note: txt(b.note),
     ended: end ? num(end.tod) : 0 });
 }

@@ -2,13 +2,15 @@
 // under it and in the scoreboard's foot, taken from by "next" and by "start" with nothing
 // chosen. A state without the list has an empty queue. The list is always replaced by a
 // new one, never changed in place: the bout-only message tells a changed field so.
+// Lining up a pair never touches a bout that has begun or been decided; a mat that waits
+// for its pair, with none lined up before, takes it as the bout that comes next.
 import { CHANGED } from './act.js';
 import { toast, toastFail } from './screen.js';
 import { isRec, txt } from './record.js';
 import { S } from './state.js';
 import { u, fieldsReset } from './render.js';
 import { athOf, fieldVal } from './roster.js';
-import { freshBout } from './rules.js';
+import { freshBout, newBout, boutBegun } from './rules.js';
 
 function queueList() {
   return Array.isArray(S.queue) ? S.queue.filter(isRec) : [];
@@ -52,10 +54,27 @@ function queueAdd() {
   const list = queueList();
   if (list.some(q => (q.a === a && q.b === b) || (q.a === b && q.b === a))) { toastFail('Эта пара уже в очереди'); return; }
   const q = { id: 'q' + Math.random().toString(36).slice(2, 9), cat: cat, a: a, b: b };
-  S.queue = list.concat(q);
   fieldsReset(['#selA', '#selB']);
+  if (matWaits() && !list.some(queueOk)) {
+    newBout(freshBout(cat, S.no || 1, a, b));
+    toast('На татами выходят: ' + queueNames(q));
+    return CHANGED;
+  }
+  S.queue = list.concat(q);
   toast('В очереди: ' + queueNames(q));
   return CHANGED;
+}
+
+// Nobody is on the mat, nothing has begun there and nothing is decided.
+function matWaits() {
+  const b = S.bout;
+  return !b.win && !b.a && !b.b && !boutBegun(b);
+}
+
+// A pair is on the mat and its bout has not begun.
+function pairWaits() {
+  const b = S.bout;
+  return !b.win && !!b.a && !!b.b && !boutBegun(b);
 }
 
 function queueDel(id) {
@@ -109,4 +128,4 @@ function tbPrep() {
   return '<div class="prep' + (idle ? ' big' : held ? ' mid' : '') + '"><span>Готовятся:</span> ' + u(queueNames(q, true)) + '</div>';
 }
 
-export { queuePrune, queueAdd, queueDel, queueUp, queueList, queueOk, queueHtml, queueTake, tbPrep };
+export { queuePrune, queueAdd, queueDel, queueUp, queueList, queueOk, queueHtml, queueTake, tbPrep, pairWaits, queueNames };

@@ -42,10 +42,11 @@ function durOk(v) {
   return typeof v === 'number' && isFinite(v) && v > 0;
 }
 
-// A bout that has never had a duration gets the bout time setting.
-function fillTime(s) {
+// A bout that has never had a duration gets its own bout time, `sec` (its category's,
+// which roster.js knows), or the bout time setting.
+function fillTime(s, sec) {
   const t = s.bout.time;
-  if (!t.dur && !s.bout.gsInf) t.dur = t.left = s.dur * 1000;
+  if (!t.dur && !s.bout.gsInf) t.dur = t.left = (sec > 0 ? sec : s.dur) * 1000;
 }
 
 function isRec(v) {

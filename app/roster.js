@@ -67,17 +67,19 @@ function catAge(cat) {
   return AGES.find(g => id.startsWith(g.id + '-')) || null;
 }
 
-// An age group's own bout time in seconds (S.ageDur: age-group id → seconds), 0 for none.
-function ageOwn(id) {
-  const v = S.ageDur && typeof S.ageDur === 'object' ? Number(S.ageDur[id]) : 0;
+// An age group's own bout time in seconds (ageDur: age-group id → seconds), 0 for none;
+// of S, or of the state record `rec`.
+function ageOwn(id, rec) {
+  const st = rec || S;
+  const v = st.ageDur && typeof st.ageDur === 'object' ? Number(st.ageDur[id]) : 0;
   return v > 0 ? v : 0;
 }
 
-// The bout time, in seconds, of a new bout in this category: its age group's own, else
-// the default.
-function catDur(cat) {
+// The bout time, in seconds, of a bout in this category: its age group's own, else the
+// default; of S, or of the state record `rec`.
+function catDur(cat, rec) {
   const g = catAge(cat);
-  return (g && ageOwn(g.id)) || S.dur;
+  return (g && ageOwn(g.id, rec)) || (rec || S).dur;
 }
 
 // An age group's Golden Score limit in seconds (S.ageGs: age-group id → seconds), 0 for none.

@@ -3,9 +3,9 @@
 import { RULES, DRAW, DRAW_WHY, SCORE_NAMES } from './sport.js';
 import { CHANGED, asked, confirmed } from './act.js';
 import { toastFail } from './screen.js';
-import { blank, isRec, num } from './record.js';
+import { blank, isRec, num, txt } from './record.js';
 import { S } from './state.js';
-import { catDur, catDraw } from './roster.js';
+import { catDur, athOf, catDraw } from './roster.js';
 const UNDO_MAX = 60;
 const SCORE_KEYS = ['ip', 'wa', 'yu'];
 const LOSE_BOUT = '? Счёт этой схватки пропадёт.';
@@ -185,11 +185,17 @@ function judgesWin(s) {
   return CHANGED;
 }
 
-// A bout that has begun (its time has run or its log is not empty) and is not decided:
-// replacing it would throw its score away with no undo, so the operator is asked first.
+// The bout has begun: its time has run, or its log is not empty.
+function boutBegun(b) {
+  const t = b.time;
+  return !!(b.log.length || t.run || t.left < t.dur);
+}
+
+// A bout that has begun and is not decided: replacing it would throw its score away with
+// no undo, so the operator is asked first.
 function boutKept(what) {
-  const b = S.bout, t = b.time;
-  if (b.win || !(b.log.length || t.run || t.left < t.dur)) return false;
+  const b = S.bout;
+  if (b.win || !boutBegun(b)) return false;
   return !confirmed('Схватка ещё не закончена. ' + what + LOSE_BOUT);
 }
 
@@ -210,8 +216,17 @@ function freshBout(cat, no, a, b) {
   nb.no = no;
   nb.time.dur = catDur(cat) * 1000;
   nb.time.left = nb.time.dur;
+  nb.who = boutWho(cat, nb.a, nb.b);
   return nb;
 }
 
+// Who is to fight, and in which category, as the bout begins: its protocol row names them
+// so whatever becomes of the list before the bout is filed.
+function boutWho(cat, a, b) {
+  const c = (Array.isArray(S.cats) ? S.cats : []).find(x => x && x.id === cat);
+  const one = id => { const x = athOf(id); return x ? { name: txt(x.name), club: txt(x.club) } : null; };
+  return { title: c ? txt(c.title) : '', a: one(a), b: one(b) };
+}
+
 export { rulesWith, freshBout, sumText, remember, add, autoWin, finish, endByTime, cleanWin, submitWin, undo, judgesWin,
-  boutKept, newBout, scoreLead, gsShido };
+  boutBegun, boutKept, newBout, scoreLead, gsShido };

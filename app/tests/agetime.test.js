@@ -70,8 +70,8 @@ test('a mixed-age roster: each group its own time, the default for the rest', as
   assert.deepEqual(await start(page, OWN), [120000, 120000, '2:00'], 'an own category: the default');
 
   // A waiting bout (no pair yet) takes its group's new time when the time is saved.
+  await start(page, U9);
   await page.click('[data-act=change]');
-  await page.selectOption('#selCat', U9);
   await saveTimes(page, { mm: '2,5', mm_u9: '1' });
   assert.deepEqual((await k.bout(page)).time, { dur: 60000, left: 60000, run: false, at: 0 });
 
@@ -179,3 +179,48 @@ test('Golden Score per age group and the Shido rule: the fields, saving, shown a
   assert.deepEqual(page.errors || [], []);
   await give();
 });
+
+// A Golden Score bout's regular time is its own, its age group's: on the clock's scale of the
+// referee note and its print, in the protocol's tab, its print and its CSV. The default time
+// is 2:30 here, so that no group's time is the default by chance, nor 2:00.
+const GS_ROWS = [
+  { cat: U9, times: { mm_u9: '1,5' }, reg: '1:30', csv: '0:01:30', mark: '1:35' },
+  { cat: U15, times: { mm_u15: '4' }, reg: '4:00', csv: '0:04:00', mark: '4:05' },
+  { cat: U15, times: { mm_u9: '1,5' }, reg: '2:30', csv: '0:02:30', mark: '2:35', what: 'a group without a time of its own' },
+  { cat: OWN, times: { mm_u9: '1,5', mm_u15: '4' }, reg: '2:30', csv: '0:02:30', mark: '2:35', what: 'an own category' },
+];
+
+test('a Golden Score bout keeps its own regular time in the note, the protocol, the prints and the CSV', async t => {
+  await h.eachRow(t, GS_ROWS, r => r.cat + ' ' + (r.what || JSON.stringify(r.times)), async r => {
+    const { page, give } = await fresh('nastroyki');
+    await page.fill('#roster', ROSTER);
+    await page.click('[data-act=load]');
+    await saveTimes(page, Object.assign({ mm: '2,5' }, r.times));
+    await start(page, r.cat);
+    await page.click('[data-act=go]');
+    await page.clock.runFor(245000);
+    await page.click('[data-act=gs]');
+    await page.click('[data-act=go]');
+    await page.clock.runFor(5000);
+    await k.sc(page, 'a', 'wa');
+    const b = await k.bout(page);
+    assert.deepEqual([b.winWhy, mmssOf(b.gsBase)], ['Waza-ari — Golden Score', r.reg]);
+    // The note: the Waza-ari stands at its bout-time position, the print heads with the times.
+    assert.deepEqual(await page.$$eval('.secnote .tm small', els => els.map(e => e.textContent)), [r.mark]);
+    assert.ok((await page.evaluate(() => notePrintHtml())).includes('время схватки ' + r.reg + ' + Golden Score 0:05'));
+    await page.click('[data-act=next]');
+    await page.evaluate(() => { location.hash = 'protokol'; });
+    await page.waitForSelector('.ptbl');
+    assert.equal(await page.textContent('.ptbl tbody td:nth-child(7)'), r.reg + ' + GS 0:05');
+    assert.ok((await page.evaluate(() => protPrintHtml())).includes('<td>' + r.reg + ' + GS 0:05</td>'));
+    const csv = (await page.evaluate(() => protCsvText())).split('\r\n')[1].split(';');
+    assert.deepEqual(csv.slice(12, 15), [r.csv, 'да', '0:00:05']);
+    assert.deepEqual(page.errors || [], []);
+    await give();
+  });
+});
+
+function mmssOf(ms) {
+  const s = Math.round(ms / 1000);
+  return Math.floor(s / 60) + ':' + String(s % 60).padStart(2, '0');
+}

@@ -168,13 +168,14 @@ test('a cold start draws the note card and the pair card\'s lists whole after it
     getComputedStyle(document.querySelector('.secnote')).contentVisibility, document.querySelectorAll('.secnote .tm').length]);
   // The start-up's work that can wait (the durable copy's read, the pair card's lists whole)
   // waits with the card, so the window is not opened with the kit's wait for that read. The
-  // lists show closed as they will whole: each with its chosen entry.
+  // lists show closed as they will whole: the category with its chosen entry, the athletes'
+  // lists with none chosen (they pick the next pair).
   seed.ath.push(k.athlete('a3', 'Сидоров Олег'), k.athlete('a4', 'Козлов Илья', { cat: 'm46', catTitle: 'Юноши 46 кг' }));
   const lists = p => p.evaluate(() => ['#selCat', '#selA', '#selB'].map(sel => {
     const el = document.querySelector(sel);
     return [el.options.length, el.value, el.selectedOptions[0].textContent];
   }));
-  const whole = [[3, 'm42', 'Юноши 42 кг (3)'], [4, 'a1', 'Иванов Иван · Самбо-70 · 42 кг'], [4, 'a2', 'Петров Пётр · 41,5 кг']];
+  const whole = [[3, 'm42', 'Юноши 42 кг (3)'], [4, '', '— выберите —'], [4, '', '— выберите —']];
   let { ctx, page } = await k.fresh(browser, '', seed);
   assert.equal((await cold(page))[2], 1, 'the marks are in the document');
   assert.deepEqual(await lists(page), whole, 'the lists whole once painted');
@@ -188,7 +189,7 @@ test('a cold start draws the note card and the pair card\'s lists whole after it
     await page.waitForFunction(() => document.querySelector('.secnote'));
     assert.deepEqual(await cold(page), [true, 'hidden', 1], 'not drawn yet');
     assert.equal(await page.evaluate(() => durReady), false, 'the copy waits too');
-    assert.deepEqual(await lists(page), whole.map(([n, v, t], i) => [i ? 3 : 2, v, t]), 'the lists with their chosen entries');
+    assert.deepEqual(await lists(page), whole.map(([n, v, t], i) => [i ? 1 : 2, v, t]), 'the lists with their chosen entries');
     if (redraw) {
       await page.evaluate(() => document.querySelector('[data-act="t"][data-d="1"]').click());
       assert.deepEqual(await cold(page), [false, 'visible', 1], 'drawn by the redraw');

@@ -53,6 +53,9 @@ test('Firefox: a context starts with no storage and hears no other context\'s wi
       q.onsuccess = () => { q.result.close(); r(); };
     }));
     const pb = await tab(b, h.PAGE_URL);
+    // Its own durable copy is opened once the first screen is painted: under load, after
+    // the screen is there.
+    await pb.waitForFunction(() => durReady);
     const seen = page => page.evaluate(async () => [localStorage.getItem('veltor-ff-mark'),
       (await indexedDB.databases()).map(d => d.name).sort().join(' '), S.bout.sc.a.wa]);
     const alone = await seen(pb);

@@ -104,13 +104,13 @@ const go = (page, hash) => page.evaluate(x => { location.hash = x; render(); }, 
 // One action drawn from `rand`, made as the operator makes it.
 async function act(page, rand, n) {
   const pick = list => list[Math.floor(rand() * list.length)];
-  const on = await page.evaluate(() => ({ hash: location.hash, cat: S.bout.cat, a: S.bout.a, win: S.bout.win }));
+  const on = await page.evaluate(() => ({ hash: location.hash, pick: ($('#selCat') || {}).value, a: S.bout.a, win: S.bout.win }));
   if (on.hash !== '') return go(page, '');
   if (!on.a) {
     // A pair: the category, both athletes, «Начать схватку».
     const cat = await page.evaluate(() => S.cats[0].id);
-    if (on.cat !== cat) return page.selectOption('#selCat', cat);
-    const ids = await page.evaluate(() => S.ath.filter(a => a.cat === S.bout.cat).map(a => a.id));
+    if (on.pick !== cat) return page.selectOption('#selCat', cat);
+    const ids = await page.evaluate(c => S.ath.filter(a => a.cat === c).map(a => a.id), cat);
     const i = Math.floor(rand() * (ids.length - 1));
     await page.selectOption('#selA', ids[i]);
     await page.selectOption('#selB', ids[i + 1]);

@@ -531,10 +531,11 @@ test('a laptop (1366×650): the bout needs no scrolling; the time-out message co
 test('the page is one file under its size bound, draws in its own fonts and asks the network for nothing', async () => {
   // Raised from 190362 as the day's features came in: the protocol's mats, the queue, the
   // wake lock, the far-side board, the youth rules, the durable copy; from 230000 for the
-  // action table's bout flags and the one dispatcher; and from 231000 for the judges' dialog
-  // and the clock's field, the protocol's numbered sheets, the high-contrast rules, names,
-  // landmarks and live regions. The shipped page: the test build carries its hook besides.
-  assert.ok(require('fs').statSync(h.SHIPPED_FILE).size < 244000, 'page size ' + require('fs').statSync(h.SHIPPED_FILE).size);
+  // action table's bout flags and the one dispatcher, the pair card's own category and the
+  // pair kept for its row; and from 232000 for the judges' dialog and the clock's field, the
+  // protocol's numbered sheets, the high-contrast rules, names, landmarks and live regions.
+  // The shipped page: the test build carries its hook besides.
+  assert.ok(require('fs').statSync(h.SHIPPED_FILE).size < 245000, 'page size ' + require('fs').statSync(h.SHIPPED_FILE).size);
   const asked = [];
   for (const [hash, st] of [['', state(DECIDED)], ['tablo', state(MID)], ['nastroyki', state({})]]) {
     const { ctx, page, give } = await open(hash, st, 1366, 768);

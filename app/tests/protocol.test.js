@@ -53,7 +53,8 @@ test('a decided bout replaced by "next" leaves one row with every field', async 
     win: 'a', why: 'Ippon — победа', reg: 37000, gold: 0, gs: false, note: 'протест тренера', ended: k.T0 + 37000,
   }]);
   assert.equal((await k.bout(page)).no, 4);
-  // Golden Score, without a pair: the regular time and the Golden Score time apart, the colours for names.
+  // Golden Score, without a pair: the regular time and the Golden Score time apart, the colours for
+  // names; the category it was fought in, though the list has gone since.
   await page.evaluate(() => { S.cats = []; S.ath = []; render(); });
   await k.intoGoldenScore(page);
   await k.press(page, 'go');
@@ -62,7 +63,7 @@ test('a decided bout replaced by "next" leaves one row with every field', async 
   await k.press(page, 'next');
   const gs = (await prot(page))[1];
   assert.deepEqual([gs.a.name, gs.b.name, gs.a.club, gs.win, gs.why, gs.reg, gs.gold, gs.gs, gs.no, gs.title],
-    ['Белый', 'Синий', '', 'b', 'Yuko — Golden Score', 120000, 40000, true, 4, '']);
+    ['Белый', 'Синий', '', 'b', 'Yuko — Golden Score', 120000, 40000, true, 4, 'Юноши 42 кг']);
   assert.deepEqual(page.errors || [], []);
   await ctx.close();
 });
@@ -75,7 +76,12 @@ test('only a bout still decided when it is replaced leaves a row, by every way o
     ['decided, undone, "next"', async page => { await decide(page); await k.press(page, 'undo'); await k.press(page, 'next'); }, 0],
     ['decided, "next" twice', async page => { await decide(page); await k.press(page, 'next'); await k.press(page, 'next'); }, 1],
     ['decided, "change"', async page => { await decide(page); await k.press(page, 'change'); }, 1],
-    ['decided, a pair started over it', async page => { await decide(page); await k.press(page, 'startBout'); }, 1],
+    ['decided, a pair started over it', async page => {
+      await decide(page);
+      await page.selectOption('#selA', 'a2');
+      await page.selectOption('#selB', 'a1');
+      await k.press(page, 'startBout');
+    }, 1],
     ['decided, all participants removed', async page => {
       await decide(page);
       await page.click('[data-go=nastroyki]');

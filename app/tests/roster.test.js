@@ -266,13 +266,14 @@ test('pair card: choose a category and a pair, refusals, and the bout it starts'
   const b = (await state(page)).bout;
   assert.deepEqual([b.cat, b.a, b.b, b.no, b.time.dur, b.time.left, b.time.run, b.log.length],
     ['u13-М-34', ids[2], ids[0], 7, 180000, 180000, false, 0]);
-  assert.equal(await page.inputValue('#selA'), ids[2]);
-  assert.equal(await page.isDisabled(`#selA option[value="${ids[0]}"]`), true);
-  assert.equal(await page.isDisabled(`#selB option[value="${ids[2]}"]`), true);
+  // The lists are free again for the next pair, none of it unavailable.
+  assert.deepEqual([await page.inputValue('#selA'), await page.inputValue('#selB')], ['', '']);
+  assert.equal(await page.locator('.pickcard option[disabled]').count(), 0);
   assert.equal(await page.textContent('.pside.a h2'), 'Сидоров');
 });
 
-test('another category during a bout clears the pair and keeps scores, clock and log', async () => {
+// The lists pick the next pair: the bout on the mat keeps its pair, category and all.
+test('another category in the lists during a bout leaves the bout whole', async () => {
   const page = await open('');
   await loadList(page, 'Иванов, 2014, 32\nПетров, 2014, 33\nКозлов, 2000, 70');
   await page.evaluate(() => { location.hash = 'pult'; });
@@ -285,14 +286,19 @@ test('another category during a bout clears the pair and keeps scores, clock and
   await page.clock.runFor(3000);
   await page.click('.pside.a [data-act=sc][data-k=wa][data-d="1"]');
   const before = (await state(page)).bout;
+  const lists = () => page.evaluate(() => ['#selA', '#selB'].map(q => [...$(q).options].slice(1)
+    .map(o => o.textContent + (o.selected ? ' (chosen)' : '') + (o.disabled ? ' (off)' : ''))));
   await page.selectOption('#selCat', 'sen-М-73');
-  const b = (await state(page)).bout;
-  assert.deepEqual([b.cat, b.a, b.b], ['sen-М-73', null, null]);
-  assert.deepEqual([b.sc, b.time, b.log, b.no], [before.sc, before.time, before.log, before.no]);
-  assert.equal(b.time.run, true);
+  assert.deepEqual((await state(page)).bout, before);
+  assert.deepEqual([await state(page).then(s => s.pick), await lists()], ['sen-М-73', [['Козлов · 70 кг'], ['Козлов · 70 кг']]]);
+  assert.equal(await page.textContent('.ophead b'), 'До 13 лет, М, до 34 кг');
+  // Back in the bout's own category: its athletes to choose from, none chosen.
+  await page.selectOption('#selCat', 'u13-М-34');
+  assert.deepEqual(await lists(), [['Иванов · 32 кг', 'Петров · 33 кг'], ['Иванов · 32 кг', 'Петров · 33 кг']]);
   await page.selectOption('#selCat', '');
-  assert.equal((await state(page)).bout.cat, '');
   assert.equal(await page.locator('#selA').count(), 0);
+  const b = (await state(page)).bout;
+  assert.deepEqual([b.cat, b.a, b.b, b.sc, b.log, b.time.run], [before.cat, before.a, before.b, before.sc, before.log, true]);
 });
 
 test('clearing the list asks first and then resets list and bout', async () => {

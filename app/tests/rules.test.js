@@ -320,7 +320,9 @@ test('"change" keeps the bout number, "next" raises it; both keep the category o
   await k.sc(page, 'a', 'wa');
   await k.press(page, 'change');
   let s = await k.state(page);
-  const blank = k.boutRec({ cat: 'm42', no: 3, time: { dur: 90000, left: 90000, run: false, at: 0 } });
+  // Nobody on the mat yet: the category alone is kept for its row.
+  const blank = k.boutRec({ cat: 'm42', no: 3, time: { dur: 90000, left: 90000, run: false, at: 0 },
+    who: { title: 'Юноши 42 кг', a: null, b: null } });
   assert.deepEqual(s.bout, blank);
   assert.equal(s.no, 3);
   await k.press(page, 'next');
@@ -329,6 +331,13 @@ test('"change" keeps the bout number, "next" raises it; both keep the category o
   assert.equal(s.no, 4);
   await give();
 });
+
+// «Начать схватку» starts the pair chosen in the lists (here the same pair anew).
+async function choose(page, act) {
+  if (act !== 'startBout') return;
+  await page.selectOption('#selA', 'a1');
+  await page.selectOption('#selB', 'a2');
+}
 
 // One click once threw a started bout away for good (undo then said «Отменять нечего»).
 test('a started, undecided bout is replaced only after the operator confirms', async () => {
@@ -344,10 +353,12 @@ test('a started, undecided bout is replaced only after the operator confirms', a
       const asked = [];
       page.once('dialog', d => { asked.push([d.type(), d.message()]); d.dismiss(); });
       const before = await k.state(page);
+      await choose(page, act);
       await k.press(page, act);
       assert.deepEqual(asked, [['confirm', 'Схватка ещё не закончена. ' + what + '? Счёт этой схватки пропадёт.']], act + ' ' + how);
       assert.deepEqual(await k.state(page), before, act + ' ' + how + ': dismissed, nothing changes');
       page.once('dialog', d => d.accept());
+      await choose(page, act);
       await k.press(page, act);
       const b = await k.bout(page);
       assert.deepEqual([b.log, b.sc.a.yu, b.time.run, b.time.left], [[], 0, false, 120000], act + ' ' + how + ': replaced');

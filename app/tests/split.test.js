@@ -59,6 +59,8 @@ const ACTIONS = {
     location.hash = ''; render();
   },
   queue: () => {
+    document.querySelector('#selA').value = 'a2';
+    document.querySelector('#selB').value = 'a1';
     document.querySelector('[data-act="queueAdd"]').click();
   },
   decision: () => {

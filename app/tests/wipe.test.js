@@ -47,8 +47,12 @@ test('«Удалить все данные» empties the state and the sound set
 
   answer = true;
   // Two saves of the bout alone (the first after start is whole): the small record holds the bout.
-  for (const note of ['вызов врача', 'травма']) await page.evaluate(n => doAct('note', () => { S.bout.note = n; save(); }), note);
-  await h.stored(page);
+  // Each written before the next is made: saves made while a write waits share it, and the
+  // shared one, being the first, is whole.
+  for (const note of ['вызов врача', 'травма']) {
+    await page.evaluate(n => doAct('note', () => { S.bout.note = n; save(); }), note);
+    await h.stored(page);
+  }
   assert.notEqual(await page.evaluate(() => localStorage.getItem('veltor-judo-live')), null);
   const seqBefore = (await k.state(page)).seq;
   await k.press(page, 'wipeAll');
