@@ -1,7 +1,7 @@
 // Backup of the whole tournament: the state record as a JSON file, and its restore,
 // which replaces the state through one operator action, so every window follows.
 import { REDRAW, confirmed } from './act.js';
-import { toast } from './screen.js';
+import { toast, toastFail } from './screen.js';
 import { stateDefaults, isRec, dropUnsafe, wholeBout, num, freshCounts, durOk, fillTime } from './record.js';
 import { S, setS, saveStored } from './state.js';
 import { setCard, setBtn } from './render.js';
@@ -55,7 +55,7 @@ function jsonFileRead(el, act, run, bad) {
   const f = el.files && el.files[0];
   el.value = '';
   if (!f) return;
-  f.text().then(text => doAct(act, () => run(text)), () => toast(bad));
+  f.text().then(text => doAct(act, () => run(text)), () => toastFail(bad));
 }
 
 function backupLoad() {
@@ -130,10 +130,10 @@ function backupFault(rec) {
 // in storage: a refusal there leaves the old state in place, in storage and on screen.
 function restore(text) {
   const rec = backupRec(text);
-  if (!rec) { toast(BACKUP_BAD); return; }
-  if (tooDeep(rec, BACKUP_DEPTH)) { toast('Файл не загружен: данные в нём вложены глубже, чем бывает в копии — ничего не изменилось'); return; }
+  if (!rec) { toastFail(BACKUP_BAD); return; }
+  if (tooDeep(rec, BACKUP_DEPTH)) { toastFail('Файл не загружен: данные в нём вложены глубже, чем бывает в копии — ничего не изменилось'); return; }
   const fault = backupFault(rec);
-  if (fault) { toast('Файл не загружен: поле «' + fault + '» неверного вида — ничего не изменилось'); return; }
+  if (fault) { toastFail('Файл не загружен: поле «' + fault + '» неверного вида — ничего не изменилось'); return; }
   const what = 'участников — ' + rec.ath.length + ', схваток в протоколе — ' + (rec.prot ? rec.prot.length : 0);
   if (!confirmed('Заменить все данные копией из файла (' + what + ')?')) return;
   // The file's place in the order of saves and its record of the windows' actions belong
@@ -159,7 +159,7 @@ function restore(text) {
     setS(old);
     applyHold();
     const full = err.name === 'QuotaExceededError' || err.code === 22;
-    toast('Файл не загружен: ' + (full ? 'он не помещается в хранилище браузера' : 'хранилище браузера его не приняло') +
+    toastFail('Файл не загружен: ' + (full ? 'он не помещается в хранилище браузера' : 'хранилище браузера его не приняло') +
       ' — ничего не изменилось');
     return;
   }

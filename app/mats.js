@@ -5,7 +5,7 @@
 // read in protocol.js, which draws them.
 import { MATN } from './sport.js';
 import { CHANGED, asked, confirmed } from './act.js';
-import { toast } from './screen.js';
+import { toast, toastFail } from './screen.js';
 import { txt, num, isRec } from './record.js';
 import { S } from './state.js';
 import { u, fieldsReset, setCard, setField, setBtn } from './render.js';
@@ -36,7 +36,7 @@ function saveMat() {
   fieldsReset(['#matName']);
   const name = v || MATN;
   if (name !== matName() && protRows().some(r => txt(r.mat) === name)) {
-    toast('«' + name + '» — уже название другого татами в протоколе');
+    toastFail('«' + name + '» — уже название другого татами в протоколе');
     return;
   }
   S.mat = name;
@@ -54,12 +54,12 @@ function protFileChosen(el) {
 
 function protMerge(text) {
   const rec = backupRec(text);
-  if (!rec) { toast(MAT_BAD); return; }
+  if (!rec) { toastFail(MAT_BAD); return; }
   const rows = (rec.prot || []).filter(isRec);
-  if (!rows.length) { toast('В файле нет схваток протокола — ничего не добавлено'); return; }
+  if (!rows.length) { toastFail('В файле нет схваток протокола — ничего не добавлено'); return; }
   const have = new Set(protRows().map(rowKey));
   const fresh = rows.filter(r => !have.has(rowKey(r)));
-  if (!fresh.length) { toast('Все схватки из файла уже есть в протоколе — ничего не добавлено'); return; }
+  if (!fresh.length) { toastFail('Все схватки из файла уже есть в протоколе — ничего не добавлено'); return; }
   let mat = (txt(rec.mat).trim() || MATN).slice(0, MAT_MAX);
   // Two stations left with the same name: the rows need a name of their own here.
   if (mat === matName()) {
@@ -73,7 +73,7 @@ function protMerge(text) {
     });
     mat = got == null ? '' : String(got).trim().replace(/\s+/g, ' ').slice(0, MAT_MAX);
     if (!mat) return;
-    if (mat === matName()) { toast('Нужно другое название, не «' + mat + '» — ничего не добавлено'); return; }
+    if (mat === matName()) { toastFail('Нужно другое название, не «' + mat + '» — ничего не добавлено'); return; }
   }
   const add = [];
   for (const r of fresh) {
