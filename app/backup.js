@@ -1,7 +1,7 @@
 // Backup of the whole tournament: the state record as a JSON file, and its restore,
 // which replaces the state through one operator action, so every window follows.
 import { REDRAW, confirmed } from './act.js';
-import { toast } from './screen.js';
+import { toast, toastFail } from './screen.js';
 import { stateDefaults, isRec, wholeBout, num, freshCounts, durOk, fillTime } from './record.js';
 import { parseRec } from './stored.js';
 import { S, setS, saveStored } from './state.js';
@@ -58,7 +58,7 @@ function jsonFileRead(el, act, run, bad) {
   const f = el.files && el.files[0];
   el.value = '';
   if (!f) return;
-  f.text().then(text => doAct(act, () => run(text)), () => toast(bad));
+  f.text().then(text => doAct(act, () => run(text)), () => toastFail(bad));
 }
 
 function backupLoad() {
@@ -133,10 +133,10 @@ function backupFault(rec) {
 // for a text that is no backup at all, and the same words for both otherwise.
 function backupChecked(text, notBackup) {
   const rec = backupRec(text);
-  if (!rec) { toast(notBackup); return null; }
-  if (tooDeep(rec, BACKUP_DEPTH)) { toast(NOT_TAKEN + 'данные в нём вложены глубже, чем бывает в копии' + NOTHING); return null; }
+  if (!rec) { toastFail(notBackup); return null; }
+  if (tooDeep(rec, BACKUP_DEPTH)) { toastFail(NOT_TAKEN + 'данные в нём вложены глубже, чем бывает в копии' + NOTHING); return null; }
   const fault = backupFault(rec);
-  if (fault) { toast(NOT_TAKEN + 'поле «' + fault + '» неверного вида' + NOTHING); return null; }
+  if (fault) { toastFail(NOT_TAKEN + 'поле «' + fault + '» неверного вида' + NOTHING); return null; }
   return rec;
 }
 
@@ -176,7 +176,7 @@ function restore(text) {
   if (err) {
     setS(old);
     applyHold();
-    toast(storeRefusal(err));
+    toastFail(storeRefusal(err));
     return;
   }
   toast('Загружено из файла: ' + what);

@@ -2,11 +2,11 @@
 // from the time record and the time of day, so all windows agree without messages.
 import { DRAW, DRAW_WHY } from './sport.js';
 import { CHANGED } from './act.js';
-import { toast, $, isTablo } from './screen.js';
+import { toast, $, isTablo, toastFail } from './screen.js';
 import { num } from './record.js';
 import { S, save } from './state.js';
 import { render, patched, put } from './render.js';
-import { athOf, catGs, catDraw, catDur } from './roster.js';
+import { athOf, catGs, catDraw, catDur, fieldVal } from './roster.js';
 import { remember, finish, endByTime } from './rules.js';
 // The tick is set for the next moment a shown text changes or the time runs out, at most
 // this long ahead: with nothing running it only looks for a jump of the system time.
@@ -151,7 +151,7 @@ function toggleClock() {
   } else {
     // At the Golden Score limit the judges decide; a correction gives time back first.
     if (gsOut()) {
-      toast(GS_OUT_JUDGES);
+      toastFail(GS_OUT_JUDGES);
       return;
     }
     clockTouch();
@@ -164,12 +164,50 @@ function toggleClock() {
 }
 
 function shiftClock(d) {
+  return clockTo(clockReading() + d * 1000);
+}
+
+// A correction: the clock shows `ms` from now, running on or standing as it was.
+function clockTo(ms) {
   const t = S.bout.time;
   clockTouch();
-  t.left = Math.max(0, clockReading() + d * 1000);
+  t.left = Math.max(0, ms);
   if (gsMax()) t.left = Math.min(gsMax(), t.left);
   t.at = now();
   return CHANGED;
+}
+
+// A time as the operator types it: «0:45», «45» (seconds, up to 99) or «1:30»; three or four
+// digits are minutes and seconds («130» is 1:30); a «+» before a Golden Score time is its
+// sign. ms, or null for anything else.
+function clockParse(text) {
+  const s = String(text == null ? '' : text).trim().replace(/^\+/, '');
+  const p = /^(\d{1,2})[:.,](\d\d)$/.exec(s) || /^(\d{1,2})(\d\d)$/.exec(s);
+  if (p) return Number(p[2]) < 60 ? (Number(p[1]) * 60 + Number(p[2])) * 1000 : null;
+  return /^\d{1,2}$/.test(s) ? Number(s) * 1000 : null;
+}
+
+// A typed time for the clock of the bout as it stands ({ ms }), or why the bout cannot take
+// it ({ err }): the regular time's remaining time up to its full length, the counted-up
+// Golden Score time up to the age group's limit, where there is one.
+function clockTyped(text) {
+  const ms = clockParse(text);
+  if (ms === null) return { err: 'Время «' + String(text == null ? '' : text).trim() + '» не понято: пишите 0:45, 45 или 1:30' };
+  const b = S.bout, top = b.gsInf ? gsMax() : fullTime(b);
+  if (top && ms > top) {
+    return { err: mmss(ms) + ' — больше, чем длится ' + (b.gsInf ? 'Golden Score' : 'схватка') + ' (' + mmss(top) + '): время не изменено' };
+  }
+  return { ms: ms };
+}
+
+// The clock's field (dialogs.js): the typed time is a correction, as ±1 and ±10 are.
+function typedClock() {
+  const got = clockTyped(fieldVal('#clockIn'));
+  if (got.err) {
+    toastFail(got.err);
+    return;
+  }
+  return clockTo(got.ms);
 }
 
 function enterGs() {
@@ -265,7 +303,7 @@ function timeUp() {
 }
 
 // The end of a limited Golden Score: the clock stops at the limit, and the age group's rule
-// makes it a draw, or leaves it to the judges (judgesWatch asks them). Undo takes a draw
+// makes it a draw, or leaves it to the judges (the panel's dialog asks them, dialogs.js). Undo takes a draw
 // back to the clock standing at the limit, undecided.
 function gsTimeUp() {
   const b = S.bout;
@@ -332,4 +370,4 @@ function startTick() {
 }
 
 export { clockWith, now, clockCheck, mmss, dgs, left, gsUp, clockTxt, clockReading, fullTime, elapsed, toggleClock,
-  shiftClock, enterGs, timeOver, timeUp, startTick, tickPlan, gsOut, GS_OUT_JUDGES };
+  shiftClock, clockParse, clockTyped, typedClock, enterGs, timeOver, timeUp, startTick, tickPlan, gsOut, GS_OUT_JUDGES };

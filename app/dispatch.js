@@ -1,5 +1,5 @@
 // The one way every operator action runs (a click, a key, a changed list, remarks, a chosen
-// file, the judges' prompt): doAct runs it as the running action (act.js), then saves once
+// file, the judges' dialog): doAct runs it as the running action (act.js), then saves once
 // and draws once as the action's outcome says, and keeps it until another window's state
 // shows it included: an adopted state that lacks it gets it applied again (sync.js).
 // What an action needs for that stands on its entry in the action table (input.js's ACTS,

@@ -2,7 +2,7 @@
 // reached, and the operator's own step seconds and switches.
 import { RULES, SCORE_NAMES } from './sport.js';
 import { CHANGED, asked } from './act.js';
-import { toast, $ } from './screen.js';
+import { toast, $, toastFail } from './screen.js';
 import { S } from './state.js';
 import { fieldsReset, patched, put } from './render.js';
 import { fieldVal } from './roster.js';
@@ -73,7 +73,7 @@ function startHold(side) {
   if (b.win) return;
   if (b.hold === side && b.time.run) return stopHold();
   // Past the bell a running hold may still end, but no new one begins.
-  if (!b.time.run || timeOver()) { toast('Удержание считается во время схватки'); return; }
+  if (!b.time.run || timeOver()) { toastFail('Удержание считается во время схватки'); return; }
   // A hold of the other side is dropped unscored: the new one counts from 0.
   remember();
   b.hold = side;

@@ -3,10 +3,10 @@
 // made from the key table (keys.js). Every action runs through the dispatcher (dispatch.js),
 // which takes what it needs to know of each from this table.
 import { isTablo, $ } from './screen.js';
-import { render, onHash } from './render.js';
+import { render, onHash, setPressed } from './render.js';
 import { KEYS } from './keys.js';
-import { add, cleanWin, submitWin, undo, manualWin } from './rules.js';
-import { toggleClock, shiftClock, enterGs } from './clock.js';
+import { add, cleanWin, submitWin, undo, judgesWin } from './rules.js';
+import { toggleClock, shiftClock, typedClock, enterGs } from './clock.js';
 import { startHold, saveHold, holdDef, holdSwitch } from './hold.js';
 import { doAct } from './dispatch.js';
 import { queueAdd, queueDel, queueUp } from './queue.js';
@@ -21,6 +21,7 @@ import { wakeSet } from './wake.js';
 import { wipeAll } from './wipe.js';
 import { saveTime, saveRules } from './settings.js';
 import { toggleFull } from './pult.js';
+import { judgesOpen, judgesWait, clockOpen } from './dialogs.js';
 
 let inputBound = false;
 
@@ -36,14 +37,20 @@ function onBout(run, stands) {
 // One table for every operator action of every screen, each run with the element that
 // names it (data-act), its side and its step; names outside it do nothing.
 const ACTS = {
-  go: onBout(() => toggleClock(), b => b.time.run),
+  // at a Golden Score limit that waits for the judges, the clock's key asks them
+  go: onBout(() => (judgesWait() ? judgesOpen(true) : toggleClock()), b => b.time.run),
   t: onBout((el, s, d) => shiftClock(d)),
+  // the clock's digits open its field; the field's button sets the time typed
+  clockEdit: () => clockOpen(),
+  clockSet: onBout(() => typedClock()),
   gs: onBout(() => enterGs(), b => b.gsInf),
   sc: onBout((el, s, d) => add(s, el.getAttribute('data-k'), d)),
   clean: onBout((el, s) => cleanWin(s)),
   submit: onBout((el, s) => submitWin(s)),
   undo: onBout(() => undo(), b => b.undo.length + '|' + b.undo[b.undo.length - 1]),
-  manual: onBout(() => manualWin()),
+  // «Завершить вручную» asks the judges; their dialog's buttons decide
+  manual: () => judgesOpen(false),
+  judges: onBout((el, s) => judgesWin(s)),
   change: onBout(() => changePair()),
   next: onBout(() => nextBout()),
   hold: onBout((el, s) => startHold(s), b => b.hold),
@@ -99,6 +106,11 @@ function onPress(e) {
 
 // A click and a key (keys.js) run an element's action the same way.
 function actOn(el) {
+  setPressed(el);
+  try { actRun(el); } finally { setPressed(null); }
+}
+
+function actRun(el) {
   if (el.hasAttribute('data-go')) {
     location.hash = el.getAttribute('data-go');
     render();
@@ -140,8 +152,10 @@ function bindInput() {
   window.addEventListener('hashchange', onHash);
 }
 
-// Fields, lists and dialogs keep their keys.
+// Fields, lists and dialogs keep their keys; a focused button or link takes Space and Enter
+// as a press, the browser's own.
 const KEY_OWN = 'input,textarea,select,dialog';
+const KEY_PRESS = 'button,a[href],summary,[tabindex]';
 
 // The key with its modifiers, as the table writes it, → the button's selector. A key that
 // acts only with Shift does nothing without it, and is kept from the browser all the same:
@@ -172,6 +186,20 @@ function keyDown(e) {
     // an open list or dialog closes on it by itself.
     const f = e.code === 'Escape' && !t.closest('dialog') && t.closest('input,textarea,select');
     if (f) f.blur();
+    return;
+  }
+  const press = t && t.closest && t !== document.body ? t.closest(KEY_PRESS) : null;
+  // A button takes Space here, once per press: Firefox under load now and then let the
+  // press go by on its release.
+  if (press && press.matches('button') && e.code === 'Space') {
+    e.preventDefault();
+    if (!e.repeat) press.click();
+    return;
+  }
+  if (press && (e.code === 'Space' || e.code === 'Enter' || e.code === 'NumpadEnter')) return;
+  // Escape gives the keys back from a focused button too; the next Tab goes on from it.
+  if (press && e.code === 'Escape') {
+    press.blur();
     return;
   }
   // A held key repeats: one press, one action. The repeats are still kept from the

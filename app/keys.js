@@ -18,6 +18,7 @@ const KEYS = [
   ['[data-act="clean"]', RULES.clean, 'Shift+KeyZ', 'Shift+Slash'],
   ['[data-act="submit"]', RULES.submit, 'Shift+KeyX', 'Shift+Period'],
   ['[data-act="gs"]', 'Golden Score', 'KeyG'],
+  ['[data-act="clockEdit"]', 'ввести время', 'KeyT'],
   ['[data-act="undo"]', 'отменить действие', 'Backspace']
 ];
 const KEY_CAPS = { Slash: '/', Period: '.' };

@@ -5,7 +5,7 @@
 // read in protocol.js, which draws them.
 import { MATN } from './sport.js';
 import { CHANGED, REDRAW, asked, confirmed } from './act.js';
-import { toast } from './screen.js';
+import { toast, toastFail } from './screen.js';
 import { txt, num, isRec } from './record.js';
 import { S, saveStored } from './state.js';
 import { u, fieldsReset, setCard, setField, setBtn } from './render.js';
@@ -36,7 +36,7 @@ function saveMat() {
   fieldsReset(['#matName']);
   const name = v || MATN;
   if (name !== matName() && protRows().some(r => txt(r.mat) === name)) {
-    toast('«' + name + '» — уже название другого татами в протоколе');
+    toastFail('«' + name + '» — уже название другого татами в протоколе');
     return;
   }
   S.mat = name;
@@ -68,7 +68,7 @@ function protMerge(text) {
   const rec = backupChecked(text, MAT_BAD);
   if (!rec) return;
   const rows = rec.prot || [];
-  if (!rows.length) { toast('В файле нет схваток протокола — ничего не добавлено'); return; }
+  if (!rows.length) { toastFail('В файле нет схваток протокола — ничего не добавлено'); return; }
   const have = new Set(protRows().map(rowKey));
   // Each row's key made once: a file can hold many thousands of rows.
   const fresh = [], keys = [];
@@ -76,7 +76,7 @@ function protMerge(text) {
     const k = rowKey(r);
     if (!have.has(k)) { fresh.push(r); keys.push(k); }
   }
-  if (!fresh.length) { toast('Все схватки из файла уже есть в протоколе — ничего не добавлено'); return; }
+  if (!fresh.length) { toastFail('Все схватки из файла уже есть в протоколе — ничего не добавлено'); return; }
   const fileMat = matCut(rec.mat) || MATN;
   const own = matName();
   let renamed = own;
@@ -91,7 +91,7 @@ function protMerge(text) {
     });
     renamed = matCut(got);
     if (!renamed) return;
-    if (renamed === own) { toast('Нужно другое название, не «' + renamed + '» — ничего не добавлено'); return; }
+    if (renamed === own) { toastFail('Нужно другое название, не «' + renamed + '» — ничего не добавлено'); return; }
   }
   const add = [];
   const mats = [];
@@ -109,7 +109,7 @@ function protMerge(text) {
   const err = saveStored();
   if (err) {
     S.prot = was;
-    toast(storeRefusal(err));
+    toastFail(storeRefusal(err));
     return;
   }
   const skip = rows.length - add.length;

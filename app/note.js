@@ -2,7 +2,7 @@
 // under the control panel and printed on one A4 landscape page.
 import { SPORT, DRAW, DRAW_WHY, MATN, MATR } from './sport.js';
 import { TYPED } from './act.js';
-import { toast } from './screen.js';
+import { toastFail } from './screen.js';
 import { txt } from './record.js';
 import { S } from './state.js';
 import { sec, secList, secOf, markup, u } from './render.js';
@@ -49,7 +49,7 @@ const PRINTCSS = '@page{size:A4 landscape;margin:0}'
   + '.sum{font-size:18px;font-weight:bold;text-align:center}'
   + '.cir{display:inline-flex;align-items:center;justify-content:center;min-width:1.45em;min-height:1.45em;'
   + 'padding:0 .15em;border:1.5px solid #000;border-radius:999px;line-height:1;vertical-align:middle}'
-  + '.spen{font-weight:bold}.muted{color:#888}.leg{font-size:11px;color:#444}'
+  + '.spen{font-weight:bold}.muted{color:#666}.leg{font-size:11px;color:#444}'
   + '.sig{margin-top:26px;display:grid;grid-template-columns:1fr 1fr;row-gap:18px;column-gap:40px}';
 
 let noteTimer = 0;
@@ -125,7 +125,7 @@ function noteTable() {
 function noteTableParts() {
   const len = noteLimit();
   const grid = (noteStep(len) / len * 100).toFixed(3) + '% 100%';
-  const out = ['<table class="tbl secn"><thead><tr><th></th><th>Фамилия, имя</th><th class="hodh">Ход схватки',
+  const out = ['<table class="tbl secn"><thead><tr><th aria-label="Цвет"></th><th>Фамилия, имя</th><th class="hodh">Ход схватки',
     sec('ruler', ruler(len)), '</th><th>Сумма (I–W–Y)</th><th>Результат</th></tr></thead>'];
   ['a', 'b'].forEach(s => {
     const ath = athOf(S.bout[s]);
@@ -217,16 +217,32 @@ function notePrint() {
 }
 
 // The print window of the note and the protocol: the document `page()` builds, printed
-// once it has been laid out.
-function printWindow(page) {
+// once it has been laid out; `prep(document)` first, once its letters are loaded (the
+// protocol lays out its pages).
+function printWindow(page, prep) {
   let w = null;
   try { w = window.open('', PRINT_WIN, 'width=1100,height=800'); } catch (e) { w = null; }
-  if (!w) { toast('Браузер не дал открыть окно печати'); return; }
+  if (!w) { toastFail('Браузер не дал открыть окно печати'); return; }
   try {
     w.document.write(page());
     w.document.close();
   } catch (e) { /* nothing sensible to do with a broken window */ }
-  setTimeout(() => { try { w.print(); } catch (e) { /* the document stays for printing by hand */ } }, PRINT_DELAY);
+  const go = () => { try { w.print(); } catch (e) { /* the document stays for printing by hand */ } };
+  setTimeout(() => {
+    if (!prep) return go();
+    printReady(w.document).then(() => {
+      try { prep(w.document); } catch (e) { /* printed as the browser breaks its pages */ }
+      go();
+    });
+  }, PRINT_DELAY);
+}
+
+// The document laid out once, so that it asks for the faces it shows, and those loaded.
+function printReady(doc) {
+  try {
+    void doc.body.offsetHeight;
+    return Promise.resolve(doc.fonts.ready).catch(() => {});
+  } catch (e) { return Promise.resolve(); }
 }
 
 export { PRINTCSS, noteParts, noteInput, noteFlush, printFonts, notePrint, printWindow, noteShown, remarksCard };

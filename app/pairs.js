@@ -5,7 +5,7 @@
 // only «Начать схватку» replaces (asking first when it has begun), or a pair lined up while
 // the mat waits for one (queue.js).
 import { CHANGED, confirmed } from './act.js';
-import { toast } from './screen.js';
+import { toast, toastFail } from './screen.js';
 import { isRec } from './record.js';
 import { S } from './state.js';
 import { u, fieldsReset, coldFirst } from './render.js';
@@ -32,8 +32,8 @@ function pickCat() {
 function pickCard() {
   const cat = pickCat();
   pickShort = coldFirst;
-  const out = ['<aside class="card queue pickcard"><h3>Схватка</h3>',
-    '<label class="mf">Весовая категория</label><select id="selCat"><option value="">— выберите —</option>'];
+  const out = ['<aside class="card queue pickcard"><h2>Схватка</h2>',
+    '<label class="mf" for="selCat">Весовая категория</label><select id="selCat"><option value="">— выберите —</option>'];
   for (const c of Array.isArray(S.cats) ? S.cats : []) {
     if (!c || coldFirst && c.id !== cat) continue;
     out.push('<option value="' + u(c.id) + '"' + (cat && c.id === cat ? ' selected' : '') + '>' +
@@ -42,8 +42,8 @@ function pickCard() {
   out.push('</select>');
   if (cat) {
     const list = coldFirst ? [] : athIn(cat);
-    out.push('<label class="mf red">Белый</label><select id="selA">', optAth(list, null, null), '</select>',
-      '<label class="mf blue">Синий</label><select id="selB">', optAth(list, null, null), '</select>',
+    out.push('<label class="mf red" for="selA">Белый</label><select id="selA">', optAth(list, null, null), '</select>',
+      '<label class="mf blue" for="selB">Синий</label><select id="selB">', optAth(list, null, null), '</select>',
       '<div style="margin-top:10px"><button class="btn pri" data-act="startBout" style="width:100%">Начать схватку</button></div>',
       '<div style="margin-top:6px"><button class="btn" data-act="queueAdd" style="width:100%">В очередь</button></div>');
   } else {
@@ -73,8 +73,8 @@ function startBout() {
     newBout(queueTake(S.no || 1));
     return CHANGED;
   }
-  if (!a || !b) { toast('Выберите обоих участников'); return; }
-  if (a === b) { toast('Это один и тот же участник'); return; }
+  if (!a || !b) { toastFail('Выберите обоих участников'); return; }
+  if (a === b) { toastFail('Это один и тот же участник'); return; }
   if (boutKept('Начать новую')) return;
   protKeep();
   newBout(freshBout(fieldVal('#selCat'), S.no || 1, a, b));
@@ -85,7 +85,7 @@ function startBout() {
 
 function loadList(append) {
   const r = parseRoster(fieldVal('#roster'));
-  if (!r.ok.length) { toast('Ничего не разобрал — проверьте строки'); return; }
+  if (!r.ok.length) { toastFail('Ничего не разобрал — проверьте строки'); return; }
   const had = Array.isArray(S.ath) ? S.ath : [];
   if (!append && had.length && !confirmed('Заменить загруженных участников (' + had.length + ') новым списком?')) return;
   S.ath = (append ? had : []).concat(r.ok);
@@ -102,11 +102,11 @@ function loadAdd() { return loadList(true); }
 
 function addOne() {
   const name = fieldVal('#one_n').trim();
-  if (!name) { toast('Напишите фамилию'); return; }
+  if (!name) { toastFail('Напишите фамилию'); return; }
   const line = [name, fieldVal('#one_y').trim(), fieldVal('#one_s'), fieldVal('#one_k').trim(),
     fieldVal('#one_c').trim()].filter(Boolean).join(', ');
   const r = parseRoster(line);
-  if (!r.ok.length) { toast('Ничего не разобрал — проверьте строки'); return; }
+  if (!r.ok.length) { toastFail('Ничего не разобрал — проверьте строки'); return; }
   S.ath = (Array.isArray(S.ath) ? S.ath : []).concat(r.ok[0]);
   fieldsReset(['#one_n', '#one_y', '#one_s', '#one_k', '#one_c']);
   rebuildCats();

@@ -3,7 +3,7 @@
 // its CSV file. Each row's mat (a day on several mats, mats.js) is read here too.
 import { SPORT, DRAW, SIDE_WORD, MATN } from './sport.js';
 import { CHANGED, confirmed } from './act.js';
-import { $, headHtml, PROT_TAB, toast } from './screen.js';
+import { $, headHtml, mainOpen, PROT_TAB, toast, toastFail } from './screen.js';
 import { isRec, txt, num } from './record.js';
 import { S } from './state.js';
 import { u } from './render.js';
@@ -20,15 +20,23 @@ const CSV_HEAD = ['Категория', '№', 'Белый', 'Клуб бело�
 // A field that a spreadsheet would take for a formula gets a leading apostrophe: text.
 const CSV_FORMULA = /^[=+\-@\t\r]/;
 const CSV_QUOTED = /[;"\r\n]/;
-// The note's sheet on an upright page whose margins every page keeps. A category's heading
-// and table stay on one page, and one longer than a page breaks between its rows: keeping
-// the heading with what follows (break-after: avoid) does nothing in Firefox.
-// The fixed columns' widths count from the end, the same with the mat column second.
-const PROT_CSS = PRINTCSS + '@page{size:A4;margin:12mm}body{margin:0;font-size:12px}'
-  + 'table{margin:0;break-inside:auto;table-layout:fixed}tr{break-inside:avoid}th,td{padding:4px 6px}'
-  + 'th:first-child{width:6%}th:nth-last-child(4),th:nth-last-child(2){width:14%}th:nth-last-child(3),th:last-child{width:8%}'
-  + '.pnote td{border-top:0;padding-top:0;font-size:11px}'
-  + 'h3{font-size:14px;margin:14px 0 4px}.pg{break-inside:avoid}table.mats th:nth-child(2){width:11%}';
+// The note's sheet on an upright page whose margins every page keeps, the rows dense enough
+// for a day on few pages. The print window lays the protocol out in sheets of a page each
+// (protPages); until then, and where it cannot, the browser breaks the pages between rows.
+// The fixed columns' widths count from the end, the same with the mat column second; a
+// long name wraps inside its column.
+const PROT_CSS = PRINTCSS + '@page{size:A4;margin:12mm}body{margin:0;font-size:11px}'
+  + 'table{margin:0;break-inside:auto;table-layout:fixed}tr{break-inside:avoid}'
+  + 'th,td{padding:2px 4px;line-height:1.2;vertical-align:top;overflow-wrap:anywhere}th{font-size:10px;overflow-wrap:normal}'
+  + 'td small{font-size:10px}'
+  + 'th:first-child{width:5%}th:nth-last-child(5){width:20%}th:nth-last-child(4){width:12%}'
+  + 'th:nth-last-child(3){width:6%}th:nth-last-child(2){width:9%}th:last-child{width:6%}'
+  + '.pnote td{border-top:0;padding-top:0;font-size:10px}'
+  + 'h3{font-size:13px;margin:0;padding:10px 0 3px}table.mats th:nth-child(2){width:9%}'
+  + '.sheet{display:flex;flex-direction:column;width:186mm;height:272mm}.sheet+.sheet{break-before:page}'
+  + '.sf{flex:1 1 auto;min-height:0;overflow:hidden}.pno{flex:none;padding-top:4px;text-align:center;font-size:11px}'
+  + '@media screen{body{background:#d5dbe3}.sheet{background:#fff;margin:0 auto 10mm;outline:12mm solid #fff}}';
+const PROT_MORE = ' (продолжение)';
 
 function protList() {
   return Array.isArray(S.prot) ? S.prot : [];
@@ -147,11 +155,11 @@ let protKept = new Map();
 function renderProtocol() {
   const n = protRows().length;
   const app = $('#app');
-  app.innerHTML = headHtml(PROT_TAB) + '<div class="mwrap"><div class="mcard prot"><div class="row between">' +
+  app.innerHTML = headHtml(PROT_TAB) + mainOpen('mwrap', PROT_TAB) + '<div class="mcard prot"><div class="row between">' +
     '<h2>Протокол <small class="muted">схваток: ' + n + '</small></h2><div class="row">' +
     '<button class="btn" data-act="protPrint">Печать</button><button class="btn" data-act="protCsv">Скачать CSV</button>' +
     '<button class="btn" data-act="protClear">Очистить протокол</button></div></div>' + matBar() +
-    (n ? '' : '<p class="muted">' + u(PROT_NONE) + '</p>') + '</div></div>';
+    (n ? '' : '<p class="muted">' + u(PROT_NONE) + '</p>') + '</div></main>';
   // The new ones parsed at once, apart from the document, and put in among the kept.
   const was = protKept, hs = n ? protGroups().map(protBox) : [], t = document.createElement('template');
   const els = hs.map(h => { const el = was.get(h); was.delete(h); return el || h; });
@@ -169,16 +177,87 @@ function protPrintHtml() {
   const d = dayParts(Date.now());
   const mats = protMats();
   return '<!doctype html><html lang="ru" data-sport="' + u(SPORT) + '"><head><meta charset="utf-8">'
-    + '<title>Протокол</title><style>' + printFonts() + PROT_CSS + '</style></head><body>'
+    + '<title>Протокол</title><style>' + printFonts() + PROT_CSS + '</style></head><body><div class="flow">'
     + '<h1>Протокол соревнований</h1><div class="h">' + d.slice(0, 3).join('.') + ' · ' + u(mats.length ? mats.join(', ') : matName()) + ' · схваток: '
     + protRows().length + '</div>' + protGroups().map(protTable).join('')
     + '<div class="sig"><span>Главный судья ________________</span><span>Главный секретарь ________________</span></div>'
-    + '</body></html>';
+    + '</div></body></html>';
 }
 
 function protPrint() {
-  if (!protRows().length) { toast(PROT_EMPTY); return; }
-  printWindow(protPrintHtml);
+  if (!protRows().length) { toastFail(PROT_EMPTY); return; }
+  printWindow(protPrintHtml, protPages);
+}
+
+// The printed protocol in sheets of one A4 page each, laid out in the print window in its
+// own letters: the browser's page breaks neither repeat a category's title on the page it
+// runs on to nor number the pages. The categories follow each other on a page; one runs on
+// by its rows (a bout's row with its remarks line), its title and table head repeated; a
+// title never stands without its head and first row. Returns the number of pages.
+function protPages(doc) {
+  const flow = doc.querySelector('.flow');
+  if (!flow) return 0;
+  const parts = [...flow.children];
+  // Laid out apart from the rows still to place: a sheet is laid out alone at each row.
+  flow.remove();
+  const sheets = [];
+  let box = null;
+  const sheet = () => {
+    const el = doc.createElement('div');
+    el.className = 'sheet';
+    el.innerHTML = '<div class="sf"></div><div class="pno">стр.</div>';
+    doc.body.append(el);
+    sheets.push(el);
+    box = el.firstChild;
+  };
+  const fits = () => box.scrollHeight <= box.clientHeight;
+  // Put in; on a page with something on it already, what does not fit goes to the next.
+  const place = els => {
+    box.append(...els);
+    if (fits() || box.childNodes.length === 1) return true;
+    els.forEach(e => e.remove());
+    return false;
+  };
+  sheet();
+  for (const el of parts) {
+    if (!el.classList.contains('pg')) {
+      if (!place([el])) { sheet(); place([el]); }
+      continue;
+    }
+    const body = el.querySelector('tbody');
+    const bouts = [];
+    for (const tr of [...body.rows]) {
+      if (tr.classList.contains('pnote') && bouts.length) bouts[bouts.length - 1].push(tr);
+      else bouts.push([tr]);
+    }
+    body.textContent = '';
+    let rows = null;
+    const open = more => {
+      const pg = el.cloneNode(true);
+      if (more) {
+        const h3 = pg.querySelector('h3');
+        h3.textContent = h3.firstChild.nodeValue.trim() + PROT_MORE;
+      }
+      rows = pg.querySelector('tbody');
+      return pg;
+    };
+    let pg = open(false);
+    box.append(pg);
+    bouts.forEach((b, i) => {
+      rows.append(...b);
+      // A bout taller than a page alone on one stays there.
+      if (fits() || (rows.rows.length === b.length && box.childNodes.length === 1)) return;
+      b.forEach(tr => tr.remove());
+      // The title with no row under it moves whole.
+      if (!rows.rows.length) pg.remove();
+      sheet();
+      pg = open(i > 0);
+      box.append(pg);
+      rows.append(...b);
+    });
+  }
+  sheets.forEach((el, i) => { el.lastChild.textContent = 'стр. ' + (i + 1) + ' из ' + sheets.length; });
+  return sheets.length;
 }
 
 // RFC 4180 with ";" between fields, as spreadsheets set to Russian read them.
@@ -224,18 +303,18 @@ function fileOut(name, text, type) {
     a.remove();
     setTimeout(() => URL.revokeObjectURL(url), 60000);
   } catch (e) {
-    toast('Браузер не дал сохранить файл');
+    toastFail('Браузер не дал сохранить файл');
   }
 }
 
 function protCsv() {
-  if (!protRows().length) { toast(PROT_EMPTY); return; }
+  if (!protRows().length) { toastFail(PROT_EMPTY); return; }
   fileOut('protokol-' + isoDay() + '.csv', protCsvText(), 'text/csv;charset=utf-8');
 }
 
 function protClear() {
   const n = protList().length;
-  if (!n) { toast(PROT_EMPTY); return; }
+  if (!n) { toastFail(PROT_EMPTY); return; }
   if (!confirmed('Очистить протокол (схваток: ' + n + ')? Их не вернуть.')) return;
   S.prot = [];
   toast('Протокол очищен');
@@ -273,5 +352,5 @@ function matBar() {
       protRows().filter(r => rowMat(r) === m).length + ')</button>').join('') + '</div>';
 }
 
-export { protKeep, protGroups, protTable, renderProtocol, protPrint, csvField, csvTime, protCsvText, isoDay, fileOut,
+export { protKeep, protPages, protGroups, protTable, renderProtocol, protPrint, csvField, csvTime, protCsvText, isoDay, fileOut,
   protCsv, protClear, protRows, protSide, protList, matName, protMats, rowMat };

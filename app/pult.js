@@ -1,22 +1,22 @@
 // The control panel's drawing: the two sides with their buttons, the clock and the foot
 // row, under the header (screen.js); the settings and protocol tabs are drawn from here
 // too. Drawn from S on every render, section by section; only the tick patches the clock
-// and Osaekomi text. Its actions are dispatched by input.js. The judges are asked from
-// here when a limited Golden Score runs out undecided.
+// and Osaekomi text. Its actions are dispatched by input.js. After each drawing the page's
+// dialogs look whether they are due (dialogs.js): the judges, when a limited Golden Score
+// runs out undecided.
 import { RULES, SIDE_WORD, MATN, DRAW, DRAW_WHY } from './sport.js';
-import { tabName, PROT_TAB, $, headHtml, isTablo } from './screen.js';
+import { tabName, PROT_TAB, $, headHtml, mainOpen } from './screen.js';
 import { S } from './state.js';
 import { sec, secOf, drawScreen, u } from './render.js';
 import { keysHtml } from './keys.js';
 import { athOf, kgText, catGs } from './roster.js';
-import { manualWin } from './rules.js';
 import { dgs, left, clockTxt, mmss, gsOut, GS_OUT_JUDGES } from './clock.js';
 import { holdSec } from './hold.js';
-import { doAct } from './dispatch.js';
 import { noteParts, noteShown, remarksCard } from './note.js';
 import { renderProtocol } from './protocol.js';
 import { pickCard } from './pairs.js';
 import { renderSettings } from './settings.js';
+import { dlgWatch } from './dialogs.js';
 
 // A side by its parts: a score draws its counters again, not its name or its buttons.
 function sideParts(s) {
@@ -49,7 +49,7 @@ function valsParts(s) {
 function scoreCell(s, k, label) {
   const at = ' data-act="sc" data-s="' + s + '" data-k="' + k + '"';
   return '<div class="sbtn"><button class="plus"' + at + ' data-d="1">' + label + '</button>' +
-    '<button class="minus"' + at + ' data-d="-1">−</button></div>';
+    '<button class="minus"' + at + ' data-d="-1" aria-label="Снять ' + label + '">−</button></div>';
 }
 
 function oneCell(button) {
@@ -85,20 +85,21 @@ function deskParts(away) {
     ' <span>' + (b.a && b.b ? 'схватка №' + u(b.no || 1) : 'без участников — просто время и счёт') + '</span></div>';
   let h = '<div class="clockrow"><div class="adj"><button data-act="t" data-d="-10">−10</button>' +
     '<button data-act="t" data-d="-1">−1</button></div>' +
-    '<div class="clockwrap"><output class="clk tnum">' + dgs(clockTxt()) + '</output></div>' +
+    '<div class="clockwrap"><button class="clkset" data-act="clockEdit" title="Ввести время (T)"><output class="clk tnum">' +
+    dgs(clockTxt()) + '</output></button></div>' +
     '<div class="adj"><button data-act="t" data-d="1">+1</button><button data-act="t" data-d="10">+10</button></div></div>';
   h += '<div class="actions"><button class="mainbtn ' + (t.run ? 'stop' : 'go') + '" data-act="go">' +
     (t.run ? 'Стоп' : RULES.go) + '</button></div>';
   let line = '';
   if (!b.win && t.dur > 0 && left() <= 0) {
     const top = catGs(b.cat);
-    line += '<div class="winline" style="background:#1f6f43;color:#fff">Счёт равный — Golden Score' +
+    line += '<div class="winline tie" style="background:#1f6f43;color:#fff">Счёт равный — Golden Score' +
       '<button class="btn" data-act="gs" style="margin-left:10px">Продолжить</button>' +
       '<span class="muted sm" style="color:#cfe6d8;margin-left:10px">' + (top ? 'не дольше ' + mmss(top * 1000) +
       ', до первой оценки' : 'время идёт без ограничения, до первой оценки') + '</span></div>';
   }
   if (!b.win && !t.run && gsOut()) {
-    line += '<div class="winline" style="background:#1f6f43;color:#fff">' + GS_OUT_JUDGES +
+    line += '<div class="winline tie" style="background:#1f6f43;color:#fff">' + GS_OUT_JUDGES +
       '<button class="btn" data-act="manual" style="margin-left:10px">Решение судей</button></div>';
   }
   if (b.win === DRAW) {
@@ -119,8 +120,12 @@ function deskParts(away) {
 }
 
 function renderPult() {
+  drawPult();
+  dlgWatch();
+}
+
+function drawPult() {
   document.body.className = 'veltor';
-  judgesWatch();
   const tab = tabName();
   if (tab === 'nastroyki') {
     renderSettings();
@@ -134,8 +139,8 @@ function renderPult() {
   // With the pair card's column, the remarks stand in it, under the card.
   const away = !one && noteShown();
   const col = one ? [] : ['<div class="pickcol">', sec('pick', pickCard()), away ? sec('remarks', remarksCard()) : '', '</div>'];
-  drawScreen($('#app'), [sec('head', headHtml(tab)), '<div class="mwrap"><div class="op' + (one ? ' one' : '') + '">']
-    .concat(col, '<div class="desk">', deskParts(away), '</div></div></div>'));
+  drawScreen($('#app'), [sec('head', headHtml(tab)), mainOpen('mwrap', 'pult') + '<div class="op' + (one ? ' one' : '') + '">']
+    .concat(col, '<div class="desk">', deskParts(away), '</div></div></main>'));
 }
 
 function toggleFull() {
@@ -143,30 +148,6 @@ function toggleFull() {
     const p = document.fullscreenElement ? document.exitFullscreen() : document.documentElement.requestFullscreen();
     if (p && typeof p.catch === 'function') p.catch(() => {});
   } catch (e) { /* full screen refused */ }
-}
-
-// The judges' prompt opens once a control panel sees the running Golden Score clock come
-// to stand at its limit undecided, whichever window's tick stopped it there (the other
-// window's state may come first); a bout brought back to the limit by undo is not asked.
-let gsSeen = '';
-
-function judgesWatch() {
-  const b = S.bout;
-  const was = gsSeen;
-  const at = String(S.bid) + '|';
-  const wait = !b.win && !b.time.run && gsOut();
-  gsSeen = at + (wait ? 'wait' : b.gsInf && b.time.run ? 'run' : '');
-  if (wait && was === at + 'run' && !isTablo()) judgesAsk();
-}
-
-// After the stopped clock is drawn, and only while the bout still waits at the limit.
-function judgesAsk() {
-  const bid = S.bid;
-  setTimeout(() => {
-    const b = S.bout;
-    if (S.bid !== bid || b.win || b.time.run || !gsOut() || isTablo()) return;
-    doAct('manual', () => manualWin());
-  }, 0);
 }
 
 export { renderPult, toggleFull };

@@ -5,7 +5,7 @@
 // Lining up a pair never touches a bout that has begun or been decided; a mat that waits
 // for its pair, with none lined up before, takes it as the bout that comes next.
 import { CHANGED } from './act.js';
-import { toast } from './screen.js';
+import { toast, toastFail } from './screen.js';
 import { isRec, txt } from './record.js';
 import { S } from './state.js';
 import { u, fieldsReset } from './render.js';
@@ -36,8 +36,8 @@ function queueHtml() {
     const cat = (Array.isArray(S.cats) ? S.cats : []).find(c => c && c.id === q.cat);
     return '<li><span class="qn">' + u(queueNames(q)) + (cat ? '<small>' + u(cat.title) + '</small>' : '') + '</span>' +
       '<span class="qb">' + (i ? '<button class="btn sm" data-act="queueUp" data-id="' + u(q.id) +
-      '" title="Выше">↑</button>' : '') + '<button class="btn sm" data-act="queueDel" data-id="' + u(q.id) +
-      '" title="Убрать из очереди">✕</button></span></li>';
+      '" title="Выше" aria-label="Выше">↑</button>' : '') + '<button class="btn sm" data-act="queueDel" data-id="' + u(q.id) +
+      '" title="Убрать из очереди" aria-label="Убрать из очереди">✕</button></span></li>';
   });
   return '<div class="qbox"><h3>Очередь' + (list.length ? ' <small class="muted">' + list.length + '</small>' : '') + '</h3>' +
     (items.length ? '<ol class="qlist">' + items.join('') + '</ol>'
@@ -49,10 +49,10 @@ function queueAdd() {
   const a = fieldVal('#selA');
   const b = fieldVal('#selB');
   const cat = fieldVal('#selCat');
-  if (!a || !b) { toast('Выберите обоих участников'); return; }
-  if (a === b) { toast('Это один и тот же участник'); return; }
+  if (!a || !b) { toastFail('Выберите обоих участников'); return; }
+  if (a === b) { toastFail('Это один и тот же участник'); return; }
   const list = queueList();
-  if (list.some(q => (q.a === a && q.b === b) || (q.a === b && q.b === a))) { toast('Эта пара уже в очереди'); return; }
+  if (list.some(q => (q.a === a && q.b === b) || (q.a === b && q.b === a))) { toastFail('Эта пара уже в очереди'); return; }
   const q = { id: 'q' + Math.random().toString(36).slice(2, 9), cat: cat, a: a, b: b };
   fieldsReset(['#selA', '#selB']);
   if (matWaits() && !list.some(queueOk)) {

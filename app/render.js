@@ -2,7 +2,7 @@
 // with the fields the operator is typing into kept; the damaged-state screen; markup
 // escaping and the settings' cards.
 import { curAct } from './act.js';
-import { $, toast, frameHash, isTablo, tabName, headHtml } from './screen.js';
+import { $, frameHash, isTablo, tabName, headHtml, mainOpen, toastFail } from './screen.js';
 import { txt } from './record.js';
 import { STORE_FAIL_MS, damaged, setDamaged, afterPaint } from './state.js';
 
@@ -25,6 +25,8 @@ let drawnHash = null;
 // While adopted state has this window's own actions applied again on it (sync.js), the
 // screen is drawn once, at the end.
 let drawHeld = false;
+// The button whose press runs now (input.js): the one redraw that takes the keyboard from it.
+let pressed = null;
 // The screens' drawers and what a kept check box switches, handed in at start-up (main.js):
 // the screens draw with what this file offers, so it does not import them.
 let screens = null;
@@ -35,6 +37,10 @@ function drawScreensWith(s) {
 
 function setDrawHeld(v) {
   drawHeld = v;
+}
+
+function setPressed(el) {
+  pressed = el;
 }
 
 // The fields whose text an action has taken are drawn again from the state, not kept
@@ -54,14 +60,27 @@ function fieldsReset(sels) {
 // keyboard back with its caret, selection and scroll (else the next space typed would reach
 // the clock), and text typed into any field and not yet saved stays, while what the field
 // was drawn from has not changed. A button keeps no focus across a redraw, drawn again or
-// not, as when every element was replaced: Enter on it would repeat the action unasked.
+// not, as when every element was replaced: Enter on it would repeat the action unasked, and
+// Space would not reach the clock. One the keyboard had reached keeps its place in the Tab
+// order (the next Tab goes on from the same button as drawn now), and keeps the focus
+// itself through a redraw that its own press did not make (another window's state, the
+// clock's bell).
 function render() {
   if (drawHeld || !screens) return;
   // The board has no fields to keep.
   const tb = isTablo(), back = tb ? () => {} : fieldsKept();
   // Before the drawing: a blur after it forced the style of all that was drawn at once.
   const was = document.activeElement;
-  if (was && !was.id && was !== document.body && was.closest && was.closest('#app')) was.blur();
+  let tabAt = null, keep = false;
+  if (was && !was.id && was !== document.body && was.closest && was.closest('#app')) {
+    if (!tb && was.matches(':focus-visible')) {
+      tabAt = selOf(was);
+      keep = was !== pressed;
+    }
+    // One kept, where it is not drawn again, is not touched: a Space half pressed on it
+    // (down, not yet up) still presses it.
+    if (!keep) was.blur();
+  }
   try {
     if (tb) screens.tablo();
     else screens.pult();
@@ -72,6 +91,7 @@ function render() {
   }
   drawnHash = frameHash();
   back();
+  if (tabAt && document.activeElement === document.body) tabFrom(tabAt, keep);
   // What was drawn may run otherwise than before: the tick is set for its next moment.
   if (screens.drawn) screens.drawn();
   if (coldFirst) coldFirst = false;
@@ -255,11 +275,28 @@ function drawDamaged() {
   const app = $('#app');
   drawn = null;
   if (app) {
-    app.innerHTML = (isTablo() ? '' : headHtml(tabName())) + '<div class="mwrap"><div class="mcard"><p>' +
-      u(DAMAGED) + '.</p></div></div>';
+    app.innerHTML = (isTablo() ? '' : headHtml(tabName())) + mainOpen('mwrap', tabName()) + '<div class="mcard"><p>' +
+      u(DAMAGED) + '.</p></div></main>';
   }
-  if (!damaged) toast(DAMAGED, STORE_FAIL_MS);
+  if (!damaged) toastFail(DAMAGED, STORE_FAIL_MS);
   setDamaged(true);
+}
+
+// The attributes that tell a button of a screen from the others.
+const SEL_ATTRS = ['data-act', 'data-go', 'data-s', 'data-k', 'data-d', 'data-id'];
+
+function selOf(el) {
+  return el.tagName.toLowerCase() + SEL_ATTRS.filter(a => el.hasAttribute(a))
+    .map(a => '[' + a + '="' + CSS.escape(el.getAttribute(a)) + '"]').join('');
+}
+
+// The browser goes on from the element that had the focus last: given, and taken at once
+// unless it is to keep it.
+function tabFrom(sel, keep) {
+  const el = $('#app ' + sel);
+  if (!el) return;
+  el.focus({ preventScroll: true });
+  if (!keep) el.blur();
 }
 
 function fieldsKept() {
@@ -324,9 +361,11 @@ function onHash() {
 }
 
 // A settings card, a labelled field and a button in a card's row, as every card draws them.
-function setField(label, control, width) {
-  return '<div' + (width ? ' style="max-width:' + width + '"' : '') + '><label class="mf">' + label +
-    '</label>' + control + '</div>';
+// The label names its control by the control's id.
+function setField(label, control, width, cls) {
+  const id = /\bid="([^"]+)"/.exec(control);
+  return '<div' + (cls ? ' class="' + cls + '"' : '') + (width ? ' style="max-width:' + width + '"' : '') + '><label class="mf"' +
+    (id ? ' for="' + id[1] + '"' : '') + '>' + label + '</label>' + control + '</div>';
 }
 
 function setBtn(cls, act, text) {
@@ -337,5 +376,5 @@ function setCard(title, body) {
   return '<div class="mcard"><h2>' + title + '</h2>' + body + '</div>';
 }
 
-export { coldFirst, drawScreensWith, setDrawHeld, fieldsReset, render, sec, secList, secOf, markup, drawScreen, patched, put,
+export { coldFirst, drawScreensWith, setDrawHeld, setPressed, fieldsReset, render, sec, secList, secOf, markup, drawScreen, patched, put,
   noteLater, u, onHash, setField, setBtn, setCard };

@@ -2,17 +2,11 @@
 // cause, the bout log, undo snapshots, and a new bout (pairs.js moves on to it).
 import { RULES, DRAW, DRAW_WHY, SCORE_NAMES } from './sport.js';
 import { CHANGED, asked, confirmed } from './act.js';
-import { toast } from './screen.js';
+import { toastFail } from './screen.js';
 import { blank, isRec, num, txt } from './record.js';
 import { S } from './state.js';
 import { catDur, athOf, catDraw } from './roster.js';
 const UNDO_MAX = 60;
-// The judges' answer: the Б key types "," in the Latin layout, the С key "c".
-const ANS_A = /^[бБbBкКkK,1]/;
-const ANS_B = /^[сСcCsS2]/;
-// A draw, where the age group allows one: н (the same key types "y" in the Latin layout),
-// ничья, 0 or =.
-const ANS_DRAW = /^[нНyY0=]/;
 const SCORE_KEYS = ['ip', 'wa', 'yu'];
 const LOSE_BOUT = '? Счёт этой схватки пропадёт.';
 
@@ -157,7 +151,7 @@ function submitWin(side) {
 function undo() {
   const b = S.bout;
   if (!b.undo.length) {
-    toast('Отменять нечего');
+    toastFail('Отменять нечего');
     return;
   }
   const snap = JSON.parse(b.undo.pop());
@@ -181,20 +175,11 @@ function undo() {
   return CHANGED;
 }
 
-function manualWin() {
-  const b = S.bout;
-  const A = athOf(b.a), B = athOf(b.b);
-  const draw = catDraw(b.cat);
-  const q = 'Кто победил? «б» — белый (' + (A ? A.name : 'белый') + '), «с» — синий (' +
-    (B ? B.name : 'синий') + ')' + (draw ? ', «н» — ничья' : '');
-  const got = asked(() => prompt(q, 'б'));
-  const ans = got == null ? '' : String(got).trim();
-  if (ans === '') return;
-  const side = ANS_A.test(ans) ? 'a' : ANS_B.test(ans) ? 'b' : draw && ANS_DRAW.test(ans) ? DRAW : null;
-  if (!side) {
-    toast('Ответ «' + ans + '» не понят: «б» — белый, «с» — синий' + (draw ? ', «н» — ничья' : '') + '. Решение не записано');
-    return;
-  }
+// The judges' decision as their dialog gives it (dialogs.js): white, blue, or a draw where
+// the age group has draws. It may replace an earlier decision.
+function judgesWin(s) {
+  const side = asked(() => s);
+  if (side !== 'a' && side !== 'b' && !(side === DRAW && catDraw(S.bout.cat))) return;
   remember();
   finish(side, side === DRAW ? DRAW_WHY : 'Решение судей');
   return CHANGED;
@@ -243,5 +228,5 @@ function boutWho(cat, a, b) {
   return { title: c ? txt(c.title) : '', a: one(a), b: one(b) };
 }
 
-export { rulesWith, freshBout, sumText, remember, add, autoWin, finish, endByTime, cleanWin, submitWin, undo, manualWin,
+export { rulesWith, freshBout, sumText, remember, add, autoWin, finish, endByTime, cleanWin, submitWin, undo, judgesWin,
   boutBegun, boutKept, newBout, scoreLead, gsShido };

@@ -33,36 +33,63 @@ function tabName() {
   return frameHash() || 'pult';
 }
 
+// The screens' tabs by fragment, with the names they give their screens.
+const TABS = [['pult', 'Пульт ' + MATR], ['nastroyki', 'Участники и время'], [PROT_TAB, 'Протокол']];
+
 function headHtml(tab) {
-  return '<div class="pulthead"><div class="pulthead-l"><div class="row tabs">' +
-    '<button class="tab' + (tab === 'pult' ? ' on' : '') + '" data-go="pult">Пульт ' + MATR + '</button>' +
-    '<button class="tab' + (tab === 'nastroyki' ? ' on' : '') + '" data-go="nastroyki">Участники и время</button>' +
-    '<button class="tab' + (tab === PROT_TAB ? ' on' : '') + '" data-go="' + PROT_TAB + '">Протокол</button>' +
+  return '<header class="pulthead"><div class="pulthead-l"><div class="row tabs">' +
+    TABS.map(([go, name]) => '<button class="tab' + (tab === go ? ' on"' + ' aria-current="page"' : '"') + ' data-go="' + go + '">' +
+      name + '</button>').join('') +
     '<span class="btn tabspacer"></span>' +
     '<button class="btn" data-act="openTablo">Табло в новом окне</button>' +
     '<button class="btn" data-act="openTabloFar" title="Синий сверху, белый снизу — для зрителей напротив">Табло с другой стороны</button>' +
     '<button class="btn fsbtn" data-act="full">⛶ На весь экран</button>' +
-    '</div></div></div>';
+    '</div></div></header>';
+}
+
+// A screen's main part opens with its name as the first-level heading, for a screen reader
+// (the tabs show it).
+function mainOpen(cls, tab) {
+  const t = TABS.find(x => x[0] === tab);
+  return '<main class="' + cls + '"><h1 class="sr">' + (t ? t[1] : TABS[0][1]) + '</h1>';
 }
 
 function $(sel) {
   return document.querySelector(sel);
 }
 
-// Messages are the operator's: the hall's screen shows none of them.
+// Messages are the operator's: the hall's screen shows none of them. A screen reader hears
+// them from the page's live regions (page.html), a failure at once; the box on the screen
+// is not read a second time.
 function toast(msg, ms) {
+  say(msg, ms, false);
+}
+
+// A refusal or a failure: what was asked for did not happen.
+function toastFail(msg, ms) {
+  say(msg, ms, true);
+}
+
+function say(msg, ms, fail) {
   if (isTablo()) return;
+  const live = document.getElementById(fail ? 'saidx' : 'said'), other = document.getElementById(fail ? 'said' : 'saidx');
+  if (other) other.textContent = '';
+  if (live) live.textContent = msg;
   let el = document.getElementById('toast');
   if (!el) {
     el = document.createElement('div');
     el.id = 'toast';
     el.style.cssText = TOAST_LOOK;
+    el.setAttribute('aria-hidden', 'true');
     document.body.appendChild(el);
   }
   el.textContent = msg;
   el.style.display = 'block';
   clearTimeout(toastTimer);
-  toastTimer = setTimeout(() => { el.style.display = 'none'; }, ms || 3800);
+  toastTimer = setTimeout(() => {
+    el.style.display = 'none';
+    if (live) live.textContent = '';
+  }, ms || 3800);
 }
 
-export { TABLO_FAR, PROT_TAB, frameHash, isTablo, isFarTablo, tabName, headHtml, $, toast };
+export { TABLO_FAR, PROT_TAB, frameHash, isTablo, isFarTablo, tabName, headHtml, mainOpen, $, toast, toastFail };

@@ -2,7 +2,7 @@
 // the modules that own them (backup, mats, wake lock, wipe) drawn in their place.
 import { DRAW_WHY } from './sport.js';
 import { CHANGED, asked } from './act.js';
-import { $, headHtml, toast } from './screen.js';
+import { $, headHtml, mainOpen, toast } from './screen.js';
 import { txt } from './record.js';
 import { S } from './state.js';
 import { fieldsReset, sec, drawScreen, u, setCard, setField, setBtn } from './render.js';
@@ -77,7 +77,7 @@ function setAgeRows() {
 // Beside a group's bout time: its Golden Score limit (empty: none) and what the limit brings.
 function setAgeGs(g) {
   const draw = ageDraw(g.id);
-  const field = (label, control) => '<div class="agegs"><label class="mf">' + label + '</label>' + control + '</div>';
+  const field = (label, control) => setField(label, control, '', 'agegs');
   return field('Golden Score, минут', '<input id="gs_' + g.id + '" type="text" inputmode="decimal" ' +
     'placeholder="без ограничения" value="' + (ageGs(g.id) ? u(mmText(ageGs(g.id))) : '') + '">') +
     field('Когда оно вышло', '<select id="gsend_' + g.id + '"><option value="judges"' + (draw ? '' : ' selected') +
@@ -134,7 +134,7 @@ function setLoadCard() {
   return setCard('Загрузка участников', '<p class="muted" style="font-size:13px;margin:0 0 8px">Каждый с новой строки, ' +
     'через запятую: <b>фамилия и имя, год рождения, пол, вес, клуб</b>. Пол и клуб можно не писать. Вместо веса можно ' +
     'сразу указать свою категорию — «до 40 кг».<br>Например: <code>Иванов Иван, 2014, М, 32, Самбо-70</code></p>' +
-    '<textarea id="roster" placeholder="Иванов Иван, 2014, М, 32, Клуб&#10;Петров Пётр, 2014, М, 34, Клуб"></textarea>' +
+    '<textarea id="roster" aria-label="Список участников" placeholder="Иванов Иван, 2014, М, 32, Клуб&#10;Петров Пётр, 2014, М, 34, Клуб"></textarea>' +
     '<div class="mrow" style="margin-top:10px">' + setBtn('btn pri', 'load', 'Загрузить список') +
     setBtn('btn', 'loadAdd', 'Добавить к загруженным') + setBtn('btn', 'clearAll', 'Очистить всех') + '</div>');
 }
@@ -161,7 +161,7 @@ function setListCard() {
     out.push('<span class="mpill ' + (/,\s*Ж,/.test(t) ? 'f' : 'm') + '">' + u(t) + ' — ' + u(c.n) + '</span>');
   }
   out.push('</div><table class="mtbl"><thead><tr><th>Фамилия и имя</th><th>Год</th><th>Пол</th><th>Вес</th>' +
-    '<th>Категория</th><th>Клуб</th><th></th></tr></thead>');
+    '<th>Категория</th><th>Клуб</th><th aria-label="Убрать"></th></tr></thead>');
   const rows = [];
   for (const a of ath) {
     if (!a) continue;
@@ -180,9 +180,9 @@ function setListCard() {
 // Card by card: a saved time or hold setting leaves a long list in place.
 function renderSettings() {
   document.body.className = 'veltor';
-  drawScreen($('#app'), [sec('head', headHtml('nastroyki')), '<div class="mwrap">', sec('help', setHelpCard()),
+  drawScreen($('#app'), [sec('head', headHtml('nastroyki')), mainOpen('mwrap', 'nastroyki'), sec('help', setHelpCard()),
     sec('time', setTimeCard()), sec('mat', matCard()), sec('snd', setSoundCard()), sec('wake', wakeCard()), sec('hold', setHoldCard()), sec('rules', setRulesCard()), sec('backup', backupCard()), sec('load', setLoadCard()),
-    sec('one', setOneCard()), sec('list', setListCard()), sec('wipe', wipeCard()), '</div>']);
+    sec('one', setOneCard()), sec('list', setListCard()), sec('wipe', wipeCard()), '</main>']);
 }
 
 function saveTime() {

@@ -6,7 +6,7 @@
 // page, which reads KEY alone, finds the bout of at most that long ago even after a crash.
 import { KEY } from './sport.js';
 import { curAct, keptOver } from './act.js';
-import { toast } from './screen.js';
+import { toastFail } from './screen.js';
 import { stateDefaults, stateOf, isRec } from './record.js';
 import { WIN_ID, seqOf, seqFits, saveKey, sameKey, actsWith } from './order.js';
 import { LIVE_KEY, parseRec, pairRec, pairKey, overlay, listsSame, baseOf, storedText, liveText } from './stored.js';
@@ -230,7 +230,7 @@ function writeStored(whole) {
     else wroteWhole();
     storeFailed = false;
   } catch (e) {
-    if (!storeFailed) queueMicrotask(() => toast(STORE_FAIL, STORE_FAIL_MS));
+    if (!storeFailed) queueMicrotask(() => toastFail(STORE_FAIL, STORE_FAIL_MS));
     storeFailed = true;
   } finally {
     writeEnd = performance.now();

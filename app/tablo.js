@@ -2,7 +2,7 @@
 // Drawn from S by sections; the tick patches the clock and the hold tag in place.
 import { SPORT, RULES, DRAW } from './sport.js';
 import { REDRAW } from './act.js';
-import { $, isFarTablo, isTablo, TABLO_FAR, toast } from './screen.js';
+import { $, isFarTablo, isTablo, TABLO_FAR, toast, toastFail } from './screen.js';
 import { txt } from './record.js';
 import { S } from './state.js';
 import { sec, drawScreen, patched, u } from './render.js';
@@ -98,7 +98,7 @@ function tbBand(s, ath, lead) {
   const tag = won || (!b.win && lead > 0);
   let h = '<section class="trow ' + s + (won ? ' won' : '') + (tag ? ' lead' : '') + '" style="--vsh:-20px">';
   if (tag) {
-    h += '<i class="leadtag" aria-label="' + (won ? 'Победа' : 'Лидирует') + '">'
+    h += '<i class="leadtag" role="img" aria-label="' + (won ? 'Победа' : 'Лидирует') + '">'
       + Array.from(won ? 'ПОБЕДА' : 'ЛИДИРУЕТ', ch => '<b>' + ch + '</b>').join('') + '</i>';
   }
   const words = tbName(s, ath).split(/\s+/).filter(Boolean).slice(0, 2);
@@ -153,8 +153,9 @@ function tbSnd() {
 
 function tbFlo() {
   const [cls, title, sym] = tbSnd();
-  return '<div class="flo' + (cls === 'fsbtn' ? '' : ' blk') + '"><button class="' + cls + '" data-act="snd" title="' + title + '">'
-    + sym + '</button><button class="fsbtn" data-act="full" title="Во весь экран">⛶</button></div>';
+  return '<div class="flo' + (cls === 'fsbtn' ? '' : ' blk') + '"><button class="' + cls + '" data-act="snd" title="' + title + '"' +
+    ' aria-label="' + title + '">' + sym + '</button><button class="fsbtn" data-act="full" title="Во весь экран"' +
+    ' aria-label="Во весь экран">⛶</button></div>';
 }
 
 // The audio's state changes on its own (the first click lets it in): only the button follows
@@ -166,6 +167,7 @@ function tbSndShow() {
   patched(btn);
   btn.className = cls;
   btn.title = title;
+  btn.setAttribute('aria-label', title);
   btn.textContent = sym;
   btn.parentNode.classList.toggle('blk', cls !== 'fsbtn');
 }
@@ -179,7 +181,8 @@ function renderTablo() {
   const lead = scoreLead(sc.a, sc.b).d;
   const bands = [sec('a', tbBand('a', A, lead)), sec('b', tbBand('b', B, -lead))];
   if (isFarTablo()) bands.reverse();
-  const drew = drawScreen($('#app'), ['<main class="tb' + (isFarTablo() ? ' far' : '') + '">', sec('head', tbHead())]
+  const drew = drawScreen($('#app'), ['<main class="tb' + (isFarTablo() ? ' far' : '') + '"><h1 class="sr">Табло' +
+    (isFarTablo() ? ' с другой стороны' : '') + '</h1>', sec('head', tbHead())]
     .concat(bands, sec('foot', tbFoot()), sec('win', tbWin(A, B)), sec('flo', tbFlo()), '</main>'));
   sndWatch();
   // Only the lettering drawn again needs fitting: the rest keeps its fit until a resize.
@@ -331,11 +334,11 @@ function openTablo(far) {
       'width=' + w + ',height=' + h + ',left=0,top=0,menubar=no,toolbar=no,location=no,status=no');
   } catch (e) { win = null; }
   if (!win) {
-    toast('Браузер не дал открыть окно табло — разрешите всплывающие окна');
+    toastFail('Браузер не дал открыть окно табло — разрешите всплывающие окна');
     return;
   }
   // Said once the board is heard, not when the window merely opened.
-  linkAwait(ok => toast(ok === false ? TABLO_DEAF : TABLO_OPENED));
+  linkAwait(ok => (ok === false ? toastFail(TABLO_DEAF) : toast(TABLO_OPENED)));
 }
 
 function linkShow(lost) {

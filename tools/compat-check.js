@@ -33,9 +33,10 @@ const STYLE_FALLBACKS = [
   [['css-content-visibility', 'content-visibility.auto', 'content-visibility.hidden'],
     /^content-visibility: (auto|hidden)$/, 'drawn in full'],
   [['text-wrap.balance'], /^text-wrap: balance$/, 'wrapped as any text'],
-  // caniuse counts a grid's column-gap and any break-inside as multi-column layout; the
-  // sheets break pages, where both honour break-inside: avoid (MDN).
-  [['multicolumn'], /^column-gap: |^break-inside: (avoid|auto)$/, 'a grid gap; a page break'],
+  // caniuse counts a grid's column-gap and any break-inside or break-before as multi-column
+  // layout; the sheets break pages, where both honour break-inside: avoid and break-before:
+  // page (MDN).
+  [['multicolumn'], /^column-gap: |^break-inside: (avoid|auto)$|^break-before: page$/, 'a grid gap; a page break'],
   [['css-boxdecorationbreak', 'box-decoration-break.clone'], /^(-webkit-)?box-decoration-break: clone$/,
     'Chrome 109 reads the -webkit- form beside it'],
   [['print-color-adjust.exact'], /^print-color-adjust: exact$/, 'Chrome 109 reads the -webkit- form beside it'],

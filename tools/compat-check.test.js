@@ -13,8 +13,8 @@ const PAGE = fs.readFileSync(path.join(__dirname, '..', 'dist', 'veltor-dzyudo.h
 const FAULTS = [
   ['a category centred by safe center', '.cn > :first-child {', '.cn { justify-content: safe center; }\n.cn > :first-child {',
     'justify-content: safe center'],
-  ['a heading kept with its table by page-break-after', 'h3{font-size:14px;margin:14px 0 4px}',
-    'h3{font-size:14px;margin:14px 0 4px;page-break-after:avoid}', 'page-break-after: avoid'],
+  ['a heading kept with its table by page-break-after', 'h3{font-size:13px;margin:0;padding:10px 0 3px}',
+    'h3{font-size:13px;margin:0;padding:10px 0 3px;page-break-after:avoid}', 'page-break-after: avoid'],
   ['a script call Chrome 109 lacks', 'function txt(v){', 'function later(){return [3,1].toSorted()}function txt(v){',
     'toSorted() is not supported in Edge 109, Chrome 109'],
   ['a script call Firefox 115 lacks', 'function txt(v){', 'function later(){return navigator.userActivation.isActive}function txt(v){',

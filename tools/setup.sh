@@ -24,6 +24,8 @@ dpkg -s fonts-liberation >/dev/null 2>&1 || need+=(fonts-liberation)
 # The page build cuts its embedded fonts down with fonttools, whose WOFF2 output needs brotli.
 dpkg -s fonttools >/dev/null 2>&1 || need+=(fonttools)
 dpkg -s python3-brotli >/dev/null 2>&1 || need+=(python3-brotli)
+# The printed protocol is read back from its PDF (pdftotext) and looked at page by page (pdftoppm).
+command -v pdftotext >/dev/null && command -v pdftoppm >/dev/null || need+=(poppler-utils)
 wine_ok=1
 command -v wine >/dev/null || wine_ok=0
 dpkg -s wine32:i386 >/dev/null 2>&1 || wine_ok=0

@@ -77,6 +77,32 @@ test('an action right after a jump of the system time writes its instants in the
   }
 });
 
+// The clock's field takes the time as an operator writes it, and only within the bout.
+test('a typed time: «0:45», «45» and «1:30» and their kin, within the regular time or the Golden Score limit', async () => {
+  const { clock } = await k.load();
+  const READ = [['0:45', 45000], ['45', 45000], ['1:30', 90000], [' 1.30 ', 90000], ['1,30', 90000], ['130', 90000],
+    ['0045', 45000], ['90', 90000], ['5', 5000], ['+0:40', 40000], ['10:00', 600000], ['0', 0],
+    ['1:5', null], ['1:60', null], ['160', null], ['12345', null], ['', null], ['-5', null], ['1:30:00', null], ['abc', null],
+    [null, null]];
+  for (const [text, ms] of READ) assert.equal(clock.clockParse(text), ms, JSON.stringify(text));
+  // regular time of 2:00: up to 2:00; a limited Golden Score of 1:00: up to 1:00; unlimited: no bound
+  const REG = { time: { dur: 120000, left: 80000, run: false, at: 0 } };
+  const LIM = { cat: 'u11-М-30', gs: true, gsInf: true, gsBase: 120000, time: { dur: 0, left: 10000, run: false, at: 0 } };
+  const CASES = [
+    [{}, REG, '2:00', { ms: 120000 }],
+    [{}, REG, '0:00', { ms: 0 }],
+    [{}, REG, '2:01', { err: '2:01 — больше, чем длится схватка (2:00): время не изменено' }],
+    [{ ageGs: { u11: 60 } }, LIM, '1:00', { ms: 60000 }],
+    [{ ageGs: { u11: 60 } }, LIM, '1:30', { err: '1:30 — больше, чем длится Golden Score (1:00): время не изменено' }],
+    [{}, LIM, '25:00', { ms: 1500000 }],
+    [{}, REG, 'x1', { err: 'Время «x1» не понято: пишите 0:45, 45 или 1:30' }],
+  ];
+  for (const [top, bout, text, want] of CASES) {
+    k.fresh(top, bout);
+    assert.deepEqual(clock.clockTyped(text), want, text + ' on ' + JSON.stringify(bout.time));
+  }
+});
+
 // Undo brings a snapshot's time record back whole, a running clock with the instant it ran
 // from: a jump of the system time moves those instants too, else the clock brought back
 // by undo read an hour more or less run.

@@ -343,3 +343,61 @@ test('a time record whose instant lies ahead reads as not yet run', async () => 
   assert.deepEqual(await page.evaluate(() => [left(), elapsed(), holdSec()]), [30000, 90000, 0]);
   await give();
 });
+
+// The clock set by typing, as ±1 and ±10 set it: 4:00 to 0:03 took thirty clicks.
+test('the clock typed in: the digits and T open its field; regular time and Golden Score; refused beyond the bout', async () => {
+  const { page, give } = await fresh('', k.paired({ time: { dur: 240000, left: 240000, run: false, at: 0 } }));
+  const field = () => page.evaluate(() => {
+    const d = document.getElementById('clockSet');
+    return d && d.open ? [document.activeElement.id, d.querySelector('#clockIn').value, d.querySelector('#clockErr').textContent] : null;
+  });
+  const type = async text => {
+    await page.fill('#clockIn', text);
+    await page.keyboard.press('Enter');
+  };
+  await page.click('.clkset');
+  assert.deepEqual(await field(), ['clockIn', '4:00', ''], 'opens holding the clock\'s time');
+  await type('0:03');
+  assert.deepEqual([await field(), await k.clockText(page), (await k.bout(page)).time.run], [null, '0:03', false]);
+  // Refused beyond the bout's time, said in the field, which stays; Escape leaves all as it was.
+  await page.keyboard.press('KeyT');
+  await type('4:01');
+  assert.deepEqual(await field(), ['clockIn', '4:01', '4:01 — больше, чем длится схватка (4:00): время не изменено']);
+  await type('1:9');
+  assert.match((await field())[2], /^Время «1:9» не понято/);
+  await page.keyboard.press('Escape');
+  assert.deepEqual([await field(), await k.clockText(page)], [null, '0:03']);
+  // A running clock runs on from the time typed.
+  await k.press(page, 'go');
+  await page.clock.runFor(1000);
+  await page.keyboard.press('KeyT');
+  await type('130');
+  await page.clock.runFor(1000);
+  assert.deepEqual([await k.clockText(page), (await k.bout(page)).time.run], ['1:29', true]);
+  await k.press(page, 'go');
+  // As a correction: undo takes the score back and leaves the clock as the operator set it,
+  // the same after a typed time as after −10.
+  const undone = async set => {
+    await k.sc(page, 'a', 'yu');
+    await set();
+    const clock = await k.clockText(page);
+    await k.press(page, 'undo');
+    const b = await k.bout(page);
+    return [b.sc.a.yu, (await k.clockText(page)) === clock];
+  };
+  const byShift = await undone(() => k.shift(page, -10));
+  const byTyping = await undone(async () => { await page.click('.clkset'); await type('45'); });
+  assert.deepEqual([byShift, byTyping], [[0, true], [0, true]]);
+  // Golden Score: the time counted up, with its sign or without.
+  await page.evaluate(() => { S.bout.time.left = 0; save(); render(); });
+  await k.press(page, 'gs');
+  await page.keyboard.press('KeyT');
+  assert.deepEqual((await field()).slice(1), ['0:00', '']);
+  await type('+0:40');
+  assert.equal(await k.clockText(page), '+0:40');
+  await page.click('.clkset');
+  await type('1:30');
+  assert.equal(await k.clockText(page), '+1:30', 'an unlimited Golden Score takes any time');
+  assert.deepEqual(page.errors || [], []);
+  await give();
+});

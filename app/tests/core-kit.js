@@ -113,6 +113,21 @@ async function intoGoldenScore(page) {
   await h.mouseClick(page, '[data-act="gs"]');
 }
 
+// The judges' dialog of the panel: what it offers, a line a button (its side and the name
+// under it), or null while it is closed; and an answer to it with the mouse, a side ('a',
+// 'b', 'draw') or null for «Отмена».
+function judgesOffer(page) {
+  return page.evaluate(() => {
+    const d = document.getElementById('judges');
+    return d && d.open ? [...d.querySelectorAll('[data-act="judges"]')].map(b => b.getAttribute('data-s') + ' ' +
+      b.querySelector('span').textContent) : null;
+  });
+}
+
+function judges(page, side) {
+  return h.mouseClick(page, side == null ? '#judges [data-close]' : '#judges [data-act="judges"][data-s="' + side + '"]');
+}
+
 async function toastText(page) {
   return page.evaluate(() => {
     const t = document.getElementById('toast');
@@ -169,4 +184,5 @@ async function longBout(page, steps, seed, each) {
   }
 }
 
-module.exports = { T0, counts, boutRec, athlete, paired, open, fresh, bout, state, clockText, stored, sc, press, shift, intoGoldenScore, toastText, longBout, seeded, tap };
+module.exports = { T0, counts, boutRec, athlete, paired, open, fresh, bout, state, clockText, stored, sc, press, shift, intoGoldenScore, toastText,
+  judgesOffer, judges, longBout, seeded, tap };

@@ -376,30 +376,49 @@ function undo(m) {
   if (!still) bellScores(m);
 }
 
-// The judges' answer: б (or the keys б/b, к/k, 1) white, с (c, s, 2) blue, н (y, 0, =) a draw
-// where the age group allows one; an empty answer or a cancel does nothing, any other is refused.
+// The judges' answer in their dialog: the key б white, с blue, н a draw where the age group
+// allows one; any other key, «Отмена» ('') or Escape (null) decides nothing.
 function judgesSide(m, ans) {
-  if (ans == null || String(ans).trim() === '') return null;
-  const a = String(ans).trim();
-  if (/^[бБbBкКkK,1]/.test(a)) return 'a';
-  if (/^[сСcCsS2]/.test(a)) return 'b';
-  if (catDraw(m, m.bout.cat) && /^[нНyY0=]/.test(a)) return DRAW;
+  if (ans === 'б') return 'a';
+  if (ans === 'с') return 'b';
+  if (ans === 'н' && catDraw(m, m.bout.cat)) return DRAW;
   return null;
 }
 
-function judgesAsk(m) {
+// What the dialog offers: a button a side, with the athlete's name under it.
+function judgesOffer(m) {
   const b = m.bout, A = athOf(m, b.a), B = athOf(m, b.b);
-  return 'Кто победил? «б» — белый (' + (A ? A.name : 'белый') + '), «с» — синий (' + (B ? B.name : 'синий') + ')' +
-    (catDraw(m, b.cat) ? ', «н» — ничья' : '');
+  return ['a ' + (A ? A.name : ''), 'b ' + (B ? B.name : '')].concat(catDraw(m, b.cat) ? ['draw Hikiwake'] : []);
 }
 
 function judges(m, ans, dialogs) {
-  dialogs.push({ type: 'prompt', msg: judgesAsk(m), answer: ans });
+  dialogs.push({ type: 'judges', offer: judgesOffer(m), answer: ans });
   saw(m, 'judges asked');
   const side = judgesSide(m, ans);
-  if (!side) return;
-  remember(m);
-  finish(m, side, side === DRAW ? DRAW_WHY : JUDGES);
+  if (side) {
+    remember(m);
+    finish(m, side, side === DRAW ? DRAW_WHY : JUDGES);
+  }
+  m.waitSeen = { bout: m.bout, due: waits(m) };
+}
+
+// A limited Golden Score stands at its limit undecided: the judges are to decide.
+function waits(m) {
+  const b = m.bout;
+  return !b.win && !b.time.run && gsOut(m);
+}
+
+// The panel asks the judges whenever a bout comes to wait for them: the limit reached, undo or
+// a correction back to it, the window opened on it.
+function arrive(m, ans, dialogs) {
+  const seen = m.waitSeen;
+  if (waits(m) && !(seen && seen.bout === m.bout && seen.due)) judges(m, ans, dialogs);
+  m.waitSeen = { bout: m.bout, due: waits(m) };
+}
+
+// The panel opened again: it has seen no bout yet.
+function reload(m) {
+  m.waitSeen = null;
 }
 
 // ---- the clock's own events ----------------------------------------------------------------
@@ -419,7 +438,11 @@ function toggle(m, ans, dialogs) {
     t.run = false;
     if (b.hold) stopHold(m, ans, dialogs);
   } else {
-    if (gsOut(m)) return;
+    // At the limit the clock's key asks the judges.
+    if (gsOut(m)) {
+      judges(m, ans, dialogs);
+      return;
+    }
     b.clk++;
     if (!b.log.length) b.log.push({ e: 'hajime', at: 0 });
     if (!b.gsInf && t.left <= 0) t.left = fullTime(m);
@@ -429,11 +452,35 @@ function toggle(m, ans, dialogs) {
 }
 
 function shift(m, d) {
+  clockTo(m, reading(m) + d * 1000);
+}
+
+// A correction: the clock shows `ms` from now, running on or standing as it was.
+function clockTo(m, ms) {
   const b = m.bout, t = b.time;
   b.clk++;
-  t.left = Math.max(0, reading(m) + d * 1000);
+  t.left = Math.max(0, ms);
   if (gsTop(m)) t.left = Math.min(gsTop(m), t.left);
   t.at = m.now;
+}
+
+// The clock's field: «0:45», «45» (seconds), «1:30» or «130», a «+» before it allowed; up to
+// the bout's regular time, in Golden Score up to the age group's limit. Set as a correction,
+// or refused (true) as the field says.
+function typed(m, text) {
+  const s = String(text).trim().replace(/^\+/, '');
+  let p = /^(\d{1,2})[:.,](\d\d)$/.exec(s) || /^(\d{1,2})(\d\d)$/.exec(s);
+  let ms = null;
+  if (p && Number(p[2]) < 60) ms = (Number(p[1]) * 60 + Number(p[2])) * 1000;
+  else if (!p && /^\d{1,2}$/.test(s)) ms = Number(s) * 1000;
+  const top = m.bout.gsInf ? gsTop(m) : fullTime(m);
+  if (ms === null || (top && ms > top)) {
+    saw(m, 'typed time refused');
+    return true;
+  }
+  saw(m, 'typed time');
+  clockTo(m, ms);
+  return false;
 }
 
 function enterGs(m) {
@@ -487,7 +534,7 @@ function timeUp(m, ans, dialogs) {
       remember(m);
       finish(m, DRAW, DRAW_WHY);
     } else {
-      judges(m, ans, dialogs);
+      arrive(m, ans, dialogs);
     }
     return;
   }
@@ -557,6 +604,7 @@ function toEvent(m) {
 // clock, by a correction or an undo) happens before the next action.
 function settle(m, ans, dialogs) {
   for (let ev = nextEvent(m); ev && ev.kind === 'bell' && ev.at <= m.now; ev = nextEvent(m)) fire(m, ev, ans, dialogs);
+  arrive(m, ans, dialogs);
 }
 
 // ---- moving on: the pair card, the queue, the next bout ------------------------------------
@@ -904,6 +952,6 @@ function csvLines(m) {
 
 module.exports = {
   KINDS, FILES, newDay, roster, times, cats, optLabel, choose, setPick, startBout, queueAdd, queueUp, queueDel, score,
-  clean, submit, undo, judges, toggle, shift, enterGs, hold, advance, toEvent, settle, change, next, merge, fileText,
+  clean, submit, undo, judges, reload, toggle, shift, typed, enterGs, hold, advance, toEvent, settle, change, next, merge, fileText,
   panelView, boardView, storedView, protView, tabRows, csvLines, reading, begun,
 };

@@ -62,7 +62,51 @@ async function openDay() {
   }
   const r = { ctx, panel, near, far, wins: [panel, near, far], pending: [], odd: [], trail: [] };
   panel.on('dialog', d => answer(r, d));
+  // The judges' dialog is the page's own: the driver answers it as it opens (judgesNow).
+  panel.judges = [];
+  panel.odd = r.odd;
   return r;
+}
+
+// What the model says the page asks: the browser's questions, answered as they come, and
+// the judges' dialog of the page.
+function expect(r, dialogs) {
+  for (const d of dialogs || []) (d.type === 'judges' ? r.panel.judges : r.pending).push(d);
+}
+
+// The judges' dialog as it stands: what it offers (a button a side, the name under it), or
+// null while it is closed.
+const judgesShown = page => page.evaluate(() => {
+  const d = document.getElementById('judges');
+  return d && d.open ? [...d.querySelectorAll('[data-act="judges"]')].map(b => b.getAttribute('data-s') + ' ' +
+    b.querySelector('span').textContent) : null;
+});
+// The answers by their keys, as the Latin layout types them; '' is «Отмена», null Escape.
+const JUDGE_KEYS = { 'б': 'Comma', 'с': 'KeyC', 'н': 'KeyY', x: 'KeyX' };
+
+// The judges the model has asked by now, answered in the page's dialog as they said, once
+// the page's own step that asks them is done (the action's, or the clock's run); an answer
+// that decides nothing leaves it open, and Escape sends it away.
+async function judgesNow(page) {
+  while (page.judges.length) {
+    const want = page.judges.shift();
+    let offer = await judgesShown(page);
+    for (const t0 = Date.now(); !offer && Date.now() - t0 < 2000; offer = await judgesShown(page)) await sleep(10);
+    if (!offer || offer.join('|') !== want.offer.join('|')) {
+      page.odd.push({ asked: ['judges', offer], expected: ['judges', want.offer] });
+      if (offer) await page.keyboard.press('Escape');
+      continue;
+    }
+    if (want.answer === '') await h.mouseClick(page, '#judges [data-close]', 3000);
+    else await page.keyboard.press(want.answer == null ? 'Escape' : JUDGE_KEYS[want.answer]);
+    if (await judgesShown(page)) await page.keyboard.press('Escape');
+  }
+}
+
+// The page's clock run on, and the judges answered if the time brought them.
+async function runFor(page, ms) {
+  await page.clock.runFor(ms);
+  await judgesNow(page);
 }
 
 // A dialog of the page answered as the model said it would be asked.
@@ -119,7 +163,7 @@ const ACTS = {
     const plan = M.roster(m, a.picks, a.mode, a.ok);
     await toTab(m, r, 'nastroyki');
     await r.panel.fill('#roster', plan.text);
-    r.pending.push(...plan.dialogs);
+    expect(r, plan.dialogs);
     await click(r.panel, '[data-act="' + (a.mode === 'load' ? 'load' : 'loadAdd') + '"]');
   },
   async times(m, r, a) {
@@ -146,7 +190,7 @@ const ACTS = {
     await r.panel.selectOption('#selA', A ? { label: M.optLabel(A) } : '');
     await r.panel.selectOption('#selB', B ? { label: M.optLabel(B) } : '');
     const plan = a.then === 'start' ? M.startBout(m, A, B, a.ok) : M.queueAdd(m, A, B);
-    r.pending.push(...(plan.dialogs || []));
+    expect(r, plan.dialogs);
     await click(r.panel, '[data-act="' + (a.then === 'start' ? 'startBout' : 'queueAdd') + '"]');
   },
   // «Начать схватку» with nothing chosen: the queue's first pair, where the button stands.
@@ -159,7 +203,7 @@ const ACTS = {
       await r.panel.selectOption('#selB', '');
     }
     const plan = M.startBout(m, null, null, a.ok);
-    r.pending.push(...plan.dialogs);
+    expect(r, plan.dialogs);
     await click(r.panel, '[data-act=startBout]');
   },
   async queueMove(m, r, a) {
@@ -174,7 +218,7 @@ const ACTS = {
   async go(m, r, a) {
     const dialogs = [];
     M.toggle(m, a.ans, dialogs);
-    r.pending.push(...dialogs);
+    expect(r, dialogs);
     if (a.key) {
       await key(r.panel, 'Space');
     } else {
@@ -192,7 +236,7 @@ const ACTS = {
     await toTab(m, r, 'pult');
     const dialogs = [];
     M.hold(m, a.side, a.ans, dialogs);
-    r.pending.push(...dialogs);
+    expect(r, dialogs);
     if (a.key) await key(r.panel, a.side === 'a' ? 'KeyF' : 'KeyJ');
     else await click(r.panel, '.pside.' + a.side + ' [data-act=hold]');
   },
@@ -201,15 +245,15 @@ const ACTS = {
     await toTab(m, r, 'pult');
     const dialogs = [];
     M.hold(m, a.side, a.ans, dialogs);
-    r.pending.push(...dialogs);
+    expect(r, dialogs);
     await click(r.panel, '.pside.' + a.side + ' [data-act=hold]');
-    r.pending.push(...M.advance(m, a.sec, a.ans).dialogs);
-    await r.panel.clock.runFor(a.sec);
+    expect(r, M.advance(m, a.sec, a.ans).dialogs);
+    await runFor(r.panel, a.sec);
     await settle(r);
     const end = [];
     if (a.end === 'clock') M.toggle(m, a.ans, end);
     else M.hold(m, a.side, a.ans, end);
-    r.pending.push(...end);
+    expect(r, end);
     if (a.end === 'clock') await click(r.panel, '.mainbtn');
     else if (a.end === 'key') await key(r.panel, a.side === 'a' ? 'KeyF' : 'KeyJ');
     else await click(r.panel, '.pside.' + a.side + ' [data-act=hold]');
@@ -221,8 +265,8 @@ const ACTS = {
   },
   async wait(m, r, a) {
     const plan = M.advance(m, a.ms, a.ans);
-    r.pending.push(...plan.dialogs);
-    await r.panel.clock.runFor(a.ms);
+    expect(r, plan.dialogs);
+    await runFor(r.panel, a.ms);
   },
   // Time runs to the clock's next event (the bell, a Golden Score limit, a hold's top step)
   // and a little past it.
@@ -230,8 +274,8 @@ const ACTS = {
     const to = M.toEvent(m);
     const ms = (to === null ? 1000 : to) + a.extra;
     const plan = M.advance(m, ms, a.ans);
-    r.pending.push(...plan.dialogs);
-    await r.panel.clock.runFor(ms);
+    expect(r, plan.dialogs);
+    await runFor(r.panel, ms);
   },
   async gs(m, r, a) {
     await toTab(m, r, 'pult');
@@ -252,12 +296,12 @@ const ACTS = {
     if (a.key) await key(r.panel, a.side === 'a' ? 'Shift+KeyX' : 'Shift+Period');
     else await click(r.panel, '.pside.' + a.side + ' [data-act=submit]');
   },
-  // «Завершить вручную»: the judges' answer typed into the page's question.
+  // «Завершить вручную»: the judges' answer in their dialog.
   async manual(m, r, a) {
     await toTab(m, r, 'pult');
     const dialogs = [];
     M.judges(m, a.ans, dialogs);
-    r.pending.push(...dialogs);
+    expect(r, dialogs);
     await click(r.panel, '.foot [data-act=manual]');
   },
   async undo(m, r, a) {
@@ -268,25 +312,39 @@ const ACTS = {
   },
   async next(m, r, a) {
     await toTab(m, r, 'pult');
-    r.pending.push(...M.next(m, a.ok).dialogs);
+    expect(r, M.next(m, a.ok).dialogs);
     await click(r.panel, '[data-act=next]');
   },
   async change(m, r, a) {
     const plan = M.change(m, a.ok);
     if (plan.absent) return;
     await toTab(m, r, 'pult');
-    r.pending.push(...plan.dialogs);
+    expect(r, plan.dialogs);
     await click(r.panel, '[data-act=change]');
   },
   async reload(m, r) {
+    M.reload(m);
     await r.panel.reload();
     await h.drawnWait(r.panel);
+  },
+  // The clock's time typed into its field, opened by a click on its digits or by T: set as a
+  // correction, or refused in the field, which Escape then closes.
+  async typed(m, r, a) {
+    await toTab(m, r, 'pult');
+    const refused = M.typed(m, a.text);
+    if (a.key) await key(r.panel, 'KeyT');
+    else await click(r.panel, '.clkset');
+    await r.panel.fill('#clockIn', a.text);
+    await r.panel.keyboard.press('Enter');
+    const open = await r.panel.evaluate(() => !!document.querySelector('#clockSet[open]'));
+    same(open, refused, 'the clock\'s field left open (refused)', r);
+    if (open) await r.panel.keyboard.press('Escape');
   },
   // «Добавить протокол другого татами» and another station's backup file in the file dialog.
   async merge(m, r, a) {
     await toTab(m, r, 'protokol');
     const plan = M.merge(m, a.f, a.name);
-    r.pending.push(...plan.dialogs);
+    expect(r, plan.dialogs);
     const toasts = await r.panel.evaluate(() => window.__toasts.length);
     const [chooser] = await Promise.all([r.panel.waitForEvent('filechooser'), click(r.panel, '[data-act=protAdd]')]);
     await chooser.setFiles({ name: 'veltor-dzyudo-drugoy.json', mimeType: 'application/json', buffer: Buffer.from(M.fileText(a.f)) });
@@ -300,7 +358,7 @@ const ACTS = {
   },
 };
 
-const LIVE = new Set(['go', 'score', 'hold', 'osaekomi', 'shift', 'gs', 'clean', 'submit', 'toEvent']);
+const LIVE = new Set(['go', 'score', 'hold', 'osaekomi', 'shift', 'typed', 'gs', 'clean', 'submit', 'toEvent']);
 // A bout under way is mostly left to run: now and then it is stopped, or replaced (asked).
 const going = (m, a) => !M.begun(m) || a.late;
 // The regular time is out on a level score: mostly the bout goes into Golden Score.
@@ -337,10 +395,12 @@ function act(kind, a) {
     async run(m, r) {
       r.trail.push(this.toString());
       await ACTS[kind](m, r, a);
+      // the judges the action asked, answered before the time owed now
+      await judgesNow(r.panel);
       const dialogs = [];
       M.settle(m, a.ans === undefined ? null : a.ans, dialogs);
-      r.pending.push(...dialogs);
-      await r.panel.clock.runFor(0);
+      expect(r, dialogs);
+      await runFor(r.panel, 0);
       await agree(m, r);
     },
     toString() {
@@ -424,6 +484,7 @@ async function agree(m, r) {
   await settle(r);
   same(r.odd, [], 'the dialogs the page asked', r);
   same(r.pending.map(d => [d.type, d.msg]), [], 'the dialogs the model expected and the page did not ask', r);
+  same(await judgesShown(r.panel), null, 'the judges\' dialog, open where the model has it answered', r);
   const texts = await Promise.all(r.wins.map(w => w.evaluate(() => JSON.stringify(S))));
   same(texts[1], texts[0], 'the board\'s state', r);
   same(texts[2], texts[0], 'the far-side board\'s state', r);
@@ -460,7 +521,8 @@ const yes = fc.boolean();
 const sure = fc.constantFrom(true, true, false);
 // An action the bout must refuse, taken now and then.
 const late = fc.constantFrom(false, false, false, false, true);
-// What the judges say: white, blue, a draw, a letter of neither, nothing, or no answer.
+// What the judges say, by a key of their dialog: white, blue, a draw, a key of none of them,
+// «Отмена» (''), or Escape (null).
 const said = fc.constantFrom('б', 'с', 'н', 'б', 'с', 'x', '', null);
 const person = fc.record({ t: fc.nat(M.KINDS.length - 1), w: fc.nat(1), club: yes });
 const ageRow = fc.record({ dur: fc.constantFrom('', '1,5', '3', '4'), gs: fc.constantFrom('', '1', '1', '2'), draw: yes });
@@ -477,6 +539,8 @@ const ACT = fc.oneof(
   { weight: 2, arbitrary: drawn('hold', { late, side, key: yes, ans: said }) },
   { weight: 3, arbitrary: drawn('osaekomi', { late, side, sec: fc.constantFrom(3000, 6000, 12000, 25000), end: fc.constantFrom('button', 'key', 'clock'), ans: said }) },
   { weight: 2, arbitrary: drawn('shift', { late, d: fc.constantFrom(-10, -1, 1, 10), ans: said }) },
+  { weight: 2, arbitrary: drawn('typed', { late, text: fc.constantFrom('0:45', '45', '1:30', '130', '0:03', '1:00', '5:00', '+0:20', '1:5', 'x'),
+    key: yes, ans: said }) },
   { weight: 8, arbitrary: drawn('wait', { ms: fc.constantFrom(250, 1000, 3000, 7000, 12000, 21000, 45000), ans: said }) },
   { weight: 18, arbitrary: drawn('toEvent', { late, extra: fc.constantFrom(0, 400, 1500), ans: said }) },
   { weight: 14, arbitrary: drawn('gs', { late, key: yes }) },

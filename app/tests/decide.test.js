@@ -35,16 +35,31 @@ const INTO_GS = ['Space', 1250, 'KeyG', 'Space'];
 // Golden Score run up to its one-minute limit.
 const TO_LIMIT = INTO_GS.concat(['ff58000', 2250]);
 
+// The judges' keys by what they type, as the keyboard gives them.
+const JUDGE_CODES = { 'б': 'Comma', 'с': 'KeyC', 'н': 'KeyY' };
+
 // A number runs the clock that long; "ff…" jumps it; a selector clicks; anything else is
-// a key. {answer} answers the next prompt (null dismisses it).
+// a key. {answer} answers the judges' dialog, open by then, by its key (null: Escape); what
+// it offered is kept in page.asked.
 async function run(page, steps) {
   for (const s of steps) {
     if (typeof s === 'number') await page.clock.runFor(s);
-    else if (typeof s === 'object') page.answers.push(s.answer);
+    else if (typeof s === 'object') await answer(page, s.answer);
     else if (s.startsWith('ff')) await page.clock.fastForward(Number(s.slice(2)));
     else if (s.startsWith('[')) await page.click(s);
     else await page.keyboard.press(s);
   }
+}
+
+async function answer(page, ch) {
+  const offer = await k.judgesOffer(page);
+  assert.ok(offer, 'the judges\' dialog is open');
+  page.asked.push(offer.join(', '));
+  const cdp = page.cdp || (page.cdp = await page.context().newCDPSession(page));
+  const code = ch == null ? 'Escape' : JUDGE_CODES[ch];
+  const key = ch == null ? 'Escape' : ch;
+  await cdp.send('Input.dispatchKeyEvent', { type: 'keyDown', code, key, text: ch || undefined, windowsVirtualKeyCode: ch == null ? 27 : 0 });
+  await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', code, key });
 }
 
 // A panel and a scoreboard in one context, opened again on each row's state in windows
@@ -61,17 +76,11 @@ async function windows(stored) {
       await h.toBlank(page);
       page.on('pageerror', err => { (page.errors = page.errors || []).push(err); });
     }
-    panel.on('dialog', d => {
-      panel.asked.push(d.message());
-      const a = panel.answers.shift();
-      return a == null ? d.dismiss() : d.accept(a);
-    });
     return { ctx, panel, tablo, pages: [panel, tablo] };
   }, async s => {
     await rows.seedAndOpen(s.panel, '', stored, k.T0);
     await rows.open(s.tablo, 'tablo');
   });
-  set.panel.answers = [];
   set.panel.asked = [];
   await set.tablo.waitForFunction(() => S.bout.a === 'a1');
   return set;
@@ -174,25 +183,33 @@ const DRAW_WHY = 'Ничья (Hikiwake)';
 const DRAW_BANNER = ['winb draw', 'НИЧЬЯ', 'Hikiwake'];
 const LIMIT = { ageGs: { u11: 60 } };
 const DRAWS = { ageGs: { u11: 60 }, ageDraw: { u11: true } };
-const ASK = 'Кто победил? «б» — белый (Иванов Иван), «с» — синий (Петров Пётр)';
+const ASK = 'a Иванов Иван, b Петров Пётр';
+const ASK_DRAW = ASK + ', draw Hikiwake';
 
 // [name, the rules (top-level fields), the bout as stored, steps, what both windows end on,
-// the prompts asked]
+// what the judges' dialog offered, each time it was answered]
 const YOUTH = [
   ['the limit with a draw: НИЧЬЯ on both', DRAWS, nearBell({}), TO_LIMIT,
     { win: 'draw', why: DRAW_WHY, run: false, clock: '+1:00', lines: [DRAW_WHY + '. Нажмите «Следующая схватка».'],
       elapsed: 180000, prot: ['draw', DRAW_WHY, 120000, 60000] }, []],
-  ['a draw undone: the clock stands at the limit, Hajime refused, the judges to decide', DRAWS, nearBell({}),
-    TO_LIMIT.concat(['Backspace', 'Space', 1000]), { win: null, run: false, clock: '+1:00', lines: [GS_OUT + 'Решение судей'] }, []],
-  ['a draw undone, then the judges\' draw by «ничья»', DRAWS, nearBell({}),
-    TO_LIMIT.concat(['Backspace', { answer: 'ничья' }, '[data-act="manual"]']),
-    { win: 'draw', why: DRAW_WHY }, [ASK + ', «н» — ничья']],
-  ['the limit with the judges: asked at once, blue named', LIMIT, nearBell({}), [{ answer: 'с' }].concat(TO_LIMIT),
+  // undo brings the bout back to the limit undecided: the judges are asked again, and
+  // Hajime there asks them instead of starting the clock
+  ['a draw undone: the clock stands at the limit, Hajime asks the judges', DRAWS, nearBell({}),
+    TO_LIMIT.concat(['Backspace', { answer: null }, 'Space', { answer: null }, 1000]),
+    { win: null, run: false, clock: '+1:00', lines: [GS_OUT + 'Решение судей'] }, [ASK_DRAW, ASK_DRAW]],
+  ['a draw undone, then the judges\' draw by its key', DRAWS, nearBell({}), TO_LIMIT.concat(['Backspace', { answer: 'н' }]),
+    { win: 'draw', why: DRAW_WHY }, [ASK_DRAW]],
+  ['the limit with the judges: asked at once, blue named', LIMIT, nearBell({}), TO_LIMIT.concat([{ answer: 'с' }]),
     { win: 'b', why: 'Решение судей', clock: '+1:00' }, [ASK]],
-  ['the judges\' prompt takes no draw where the group has none', LIMIT, nearBell({}), [{ answer: 'н' }].concat(TO_LIMIT),
+  ['the judges\' dialog takes no draw where the group has none', LIMIT, nearBell({}), TO_LIMIT.concat([{ answer: 'н' }]),
     { win: null, run: false, lines: [GS_OUT + 'Решение судей'] }, [ASK]],
-  ['the judges\' prompt dismissed: the bout waits at the limit', LIMIT, nearBell({}), [{ answer: null }].concat(TO_LIMIT, [1000]),
+  ['the judges\' dialog sent away: the bout waits at the limit', LIMIT, nearBell({}), TO_LIMIT.concat([{ answer: null }, 1000]),
     { win: null, run: false, clock: '+1:00' }, [ASK]],
+  // once it did not come back: asked again when a correction brings the clock back to the
+  // limit, and when Hajime is pressed there
+  ['the judges\' dialog sent away comes back while the decision is due, and decides', LIMIT, nearBell({}),
+    TO_LIMIT.concat([{ answer: null }, '[data-act="t"][data-d="-1"]', '[data-act="t"][data-d="1"]', { answer: null },
+      'Space', { answer: 'б' }]), { win: 'a', why: 'Решение судей', clock: '+1:00' }, [ASK, ASK, ASK]],
   ['a Yuko before the limit decides as ever', DRAWS, nearBell({}), INTO_GS.concat(['ff50000', 'KeyE']),
     { win: 'a', why: 'Yuko — Golden Score', clock: '+0:50' }, []],
   ['no limit for the group: Golden Score runs on', { ageGs: { u15: 60 }, ageDraw: { u15: true } }, nearBell({}),
@@ -215,7 +232,7 @@ test('a limited Golden Score per age group and Shido in Golden Score, in each se
     const set = await windows(youth(top, over)), { panel, tablo } = set;
     await run(panel, steps);
     check(name, await outcome(panel, tablo), want);
-    assert.deepEqual(panel.asked, asked, name + ': prompts');
+    assert.deepEqual(panel.asked, asked, name + ': the judges asked');
     if (want.prot) {
       await panel.click('[data-act="next"]');
       const r = (await panel.evaluate(() => S.prot))[0];
@@ -225,24 +242,21 @@ test('a limited Golden Score per age group and Shido in Golden Score, in each se
     sets.give(set);
   }));
 
-// «н», «ничья», «0», «=» (and "y", the н key in the Latin layout) are a draw only where the
-// age group has one; elsewhere they are not understood, as before.
-test('the judges\' answers that mean a draw, by the age group\'s rule', async () => {
+// A draw button, and its key (н, or y: one key), only where the age group has draws.
+test('the judges\' dialog offers a draw by the age group\'s rule', async () => {
   for (const [top, draw] of [[DRAWS, true], [LIMIT, false], [{}, false]]) {
     const { ctx, page } = await k.fresh(browser, '', youth(top, midBout({})));
-    for (const ans of ['н', 'Н', 'ничья', ' Ничья ', '0', '=', 'y', 'б', 'с']) {
-      let asked;
-      page.once('dialog', d => { asked = d.message(); d.accept(ans); });
-      await page.evaluate(() => toast('—'));
+    page.asked = [];
+    for (const ch of ['н', 'б', 'с']) {
       await k.press(page, 'manual');
+      await answer(page, ch);
+      const side = ch === 'б' ? 'a' : ch === 'с' ? 'b' : draw ? 'draw' : null;
       const b = await k.bout(page);
-      const side = /б/.test(ans) ? 'a' : /с/.test(ans) ? 'b' : draw ? 'draw' : null;
-      const what = JSON.stringify(ans) + (draw ? ' with draws' : ' without');
-      assert.equal(asked, ASK + (draw ? ', «н» — ничья' : ''), what);
-      assert.deepEqual([b.win, b.winWhy], [side, side === 'draw' ? DRAW_WHY : side ? 'Решение судей' : ''], what);
+      assert.deepEqual([b.win, b.winWhy], [side, side === 'draw' ? DRAW_WHY : side ? 'Решение судей' : ''], ch + (draw ? ' with draws' : ' without'));
       if (side) await k.press(page, 'undo');
-      else assert.equal(await k.toastText(page), 'Ответ «' + ans.trim() + '» не понят: «б» — белый, «с» — синий. Решение не записано', what);
+      else await answer(page, null);
     }
+    assert.deepEqual(page.asked, Array(draw ? 3 : 4).fill(draw ? ASK_DRAW : ASK));
     await ctx.close();
   }
 });

@@ -285,3 +285,68 @@ test('Firefox: a board at another spelling of the address says it hears no panel
     fs.rmSync(made.root, { recursive: true, force: true });
   }
 });
+
+test('Firefox: Space on a focused button presses it; the protocol lays out its numbered A4 sheets', () => fresh(async ctx => {
+  const page = await tab(ctx, h.PAGE_URL + '#nastroyki');
+  await page.type('#roster', 'Волков Ян, 2012, М, 42\nЗайцев Лев, 2012, М, 42');
+  await page.keyboard.press('Tab');
+  const focused = await page.evaluate(() => document.activeElement.outerHTML.slice(0, 60));
+  await page.keyboard.press(' ');
+  assert.deepEqual(await page.evaluate(() => [S.ath.length, S.bout.time.run, document.activeElement === document.body]), [2, false, true],
+    'Tab went to ' + focused);
+  await page.keyboard.press(' ');
+  assert.equal(await page.evaluate(() => S.bout.time.run), true, 'with no control focused Space runs the clock');
+  // The print window's sheets laid out in Firefox's own letters and metrics, in a frame of
+  // the page's origin (the print command itself is Firefox's).
+  const laid = await page.evaluate(async () => {
+    S.cats = Array.from({ length: 10 }, (x, c) => ({ id: 'c' + c, title: 'Юноши ' + (30 + 2 * c) + ' кг', n: 2 }));
+    S.prot = Array.from({ length: 300 }, (x, i) => ({ no: i + 1, cat: 'c' + (i % 10), title: '', win: 'a', why: 'Waza-ari awasete ippon',
+      reg: 90000, gold: 0, gs: false, note: i % 25 ? '' : 'травма', ended: 0,
+      a: { name: 'Константинопольский Максимилиан', club: 'Самбо-70', sum: '0–2–0', pen: 1 }, b: { name: 'Ли Ян', club: '', sum: '0–0–0', pen: 0 } }));
+    const f = document.createElement('iframe');
+    f.style.cssText = 'width:900px;height:600px';
+    document.body.append(f);
+    const doc = f.contentDocument;
+    doc.open();
+    doc.write(protPrintHtml());
+    doc.close();
+    void doc.body.offsetHeight;
+    await doc.fonts.ready;
+    const n = protPages(doc);
+    const sheets = [...doc.querySelectorAll('.sheet')];
+    return { n, rows: doc.querySelectorAll('.sheet tbody tr:not(.pnote)').length,
+      over: sheets.filter(s => s.firstChild.scrollHeight > s.firstChild.clientHeight).length,
+      numbers: sheets.map(s => s.lastChild.textContent), more: doc.querySelectorAll('h3').length,
+      wide: [...doc.querySelectorAll('.sheet td')].filter(td => td.scrollWidth > td.clientWidth).length };
+  });
+  assert.ok(laid.n > 5, laid.n + ' sheets');
+  assert.deepEqual([laid.rows, laid.over, laid.wide], [300, 0, 0]);
+  assert.deepEqual(laid.numbers, Array.from({ length: laid.n }, (x, i) => 'стр. ' + (i + 1) + ' из ' + laid.n));
+  assert.ok(laid.more > 10, 'the categories run on under their titles: ' + laid.more + ' titles');
+  assert.deepEqual(page.errors, []);
+}));
+
+test('Firefox: the judges\' dialog takes its key and keeps the focus inside; T types the clock\'s time', () => fresh(async ctx => {
+  const page = await tab(ctx, h.PAGE_URL);
+  const win = () => page.evaluate(() => [S.bout.win, !!document.querySelector('#judges[open]')]);
+  await page.click('[data-act="manual"]');
+  const round = [];
+  for (let i = 0; i < 4; i++) {
+    await page.keyboard.press('Tab');
+    round.push(await page.evaluate(() => !!document.activeElement.closest('#judges')));
+  }
+  assert.deepEqual(round, [true, true, true, true], 'the focus stays in the dialog');
+  await page.keyboard.press('KeyC');
+  assert.deepEqual(await win(), ['b', false]);
+  await page.keyboard.press('Backspace');
+  await page.click('[data-act="manual"]');
+  await page.keyboard.press('Escape');
+  assert.deepEqual(await win(), [null, false], 'Escape decides nothing');
+  await page.keyboard.press('KeyT');
+  await page.waitForSelector('#clockSet[open] #clockIn');
+  await page.keyboard.type('45');
+  await page.keyboard.press('Enter');
+  assert.deepEqual(await page.evaluate(() => [document.querySelector('.clk').textContent, !!document.querySelector('#clockSet[open]')]),
+    ['0:45', false]);
+  assert.deepEqual(page.errors, []);
+}));

@@ -187,7 +187,7 @@ function mapRow(cap) {
   const code = c === '/' ? 'Slash' : c === '.' ? 'Period' : 'Key' + c;
   return MAP.find(m => m[0] === code && m[1] === (c === cap ? 0 : 1));
 }
-const LINES = ['Shift + клавиша оценки — снять её (−)', 'G — Golden Score', 'Backspace — отменить действие'];
+const LINES = ['Shift + клавиша оценки — снять её (−)', 'G — Golden Score', 'T — ввести время', 'Backspace — отменить действие'];
 
 test('the legend on the panel, in the settings help and in README.txt shows the key map', async () => {
   const { ctx, page } = await panel();
@@ -208,7 +208,7 @@ test('the legend on the panel, in the settings help and in README.txt shows the 
   }
   await page.evaluate(() => { location.hash = 'nastroyki'; });
   await page.waitForSelector('#mm');
-  assert.deepEqual(await legend('.mcard:first-child .keyleg'), want);
+  assert.deepEqual(await legend('.mcard:first-of-type .keyleg'), want);
   await ctx.close();
 
   const readme = fs.readFileSync(path.join(__dirname, '../../installer/assets/app/README.txt'), 'utf8').split('\n');
@@ -218,7 +218,8 @@ test('the legend on the panel, in the settings help and in README.txt shows the 
   const rows = readme.slice(at + 1, at + LEGEND[0].length).map(l => l.trim().split(/ {2,}/));
   assert.deepEqual(rows, LEGEND[0].slice(1).map((t, i) => [t, ru(LEGEND[1][i + 1]), ru(LEGEND[2][i + 1])]));
   assert.match(readme[at + LEGEND[0].length], /^ {3}Golden Score {2,}G \(П\) — кнопка «Продолжить»/);
-  assert.match(readme[at + LEGEND[0].length + 1], /^ {3}Отменить {2,}Backspace — кнопка «Отменить действие»/);
+  assert.match(readme[at + LEGEND[0].length + 1], /^ {3}Время {2,}T \(Е\) — поле для времени, как щелчок по часам/);
+  assert.match(readme[at + LEGEND[0].length + 2], /^ {3}Отменить {2,}Backspace — кнопка «Отменить действие»/);
 });
 
 // Once the keys stayed with a field until it was clicked away, and the remarks lay under
@@ -263,4 +264,59 @@ test('Escape leaves the remarks and every field of the panel; the remarks stand 
   const [note, rem] = await np.evaluate(() => ['.secnote .leg', '#secnote'].map(q => document.querySelector(q).getBoundingClientRect().top));
   assert.ok(rem > note, 'remarks under the note: ' + rem + ' > ' + note);
   await narrow.close();
+});
+
+// Once Space on a focused button started the clock and pressed nothing: typed roster, Tab
+// to «Загрузить список», Space, nothing loaded and the clock running.
+test('Space and Enter on a focused button press it; it gives the keys back, and Tab goes on from it', async () => {
+  const { ctx, page } = await panel(k.paired());
+  const at = () => page.evaluate(() => {
+    const el = document.activeElement;
+    return el === document.body ? 'body' : el.getAttribute('data-act') + (el.getAttribute('data-d') || '');
+  });
+  const run = () => page.evaluate(() => S.bout.time.run);
+  await page.click('[data-go=nastroyki]');
+  await page.fill('#roster', 'Волков Ян, 2012, М, 42\nЗайцев Лев, 2012, М, 42');
+  await page.keyboard.press('Tab');
+  assert.equal(await at(), 'load');
+  page.once('dialog', d => d.accept());
+  await page.keyboard.press('Space');
+  assert.deepEqual([await page.evaluate(() => S.ath.length), await run(), await k.toastText(page)], [2, false, 'Загружено: 2']);
+  assert.equal(await at(), 'body', 'the pressed button gives its focus back');
+  await page.keyboard.press('Tab');
+  assert.equal(await at(), 'loadAdd', 'and the next Tab goes on from it');
+  await page.keyboard.press('Escape');
+  assert.equal(await at(), 'body', 'Escape gives the keys back from a button');
+  await page.keyboard.press('Space');
+  assert.equal(await run(), true, 'Space with no control focused runs the clock');
+  await page.keyboard.press('Space');
+  assert.equal(await run(), false);
+
+  // On the panel: Enter and Space on +10, each one correction, the clock left standing.
+  await page.click('[data-go=pult]');
+  await page.focus('[data-act="t"][data-d="1"]');
+  await page.keyboard.press('Tab');
+  assert.equal(await at(), 't10');
+  await page.keyboard.press('Enter');
+  assert.deepEqual([await k.clockText(page), await run(), await at()], ['2:10', false, 'body']);
+  await page.keyboard.press('Shift+Tab');
+  await page.keyboard.press('Tab');
+  assert.equal(await at(), 't10', 'Tab order kept across the redraw');
+  await page.keyboard.press('Space');
+  assert.deepEqual([await k.clockText(page), await run()], ['2:20', false]);
+  await page.keyboard.press('Space');
+  assert.equal(await run(), true);
+  await page.keyboard.press('Space');
+  // A redraw the button's own press did not make (a key's score, another window's state)
+  // leaves the keyboard on it: Space then presses it, not the clock.
+  await page.focus('[data-act="t"][data-d="1"]');
+  await page.keyboard.press('Tab');
+  assert.equal(await at(), 't10');
+  await page.keyboard.press('KeyE');
+  await page.evaluate(() => { S.bout.sc.b.yu = 2; save(); render(); });
+  assert.deepEqual([await at(), (await k.bout(page)).sc.a.yu], ['t10', 1]);
+  await page.keyboard.press('Space');
+  assert.deepEqual([await k.clockText(page), await run(), await at()], ['2:30', false, 'body']);
+  assert.deepEqual(page.errors || [], []);
+  await ctx.close();
 });

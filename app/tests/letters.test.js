@@ -53,7 +53,8 @@ const cutLetters = page => page.evaluate(() => {
   const walk = document.createTreeWalker(document.getElementById('app'), NodeFilter.SHOW_TEXT);
   for (let n = walk.nextNode(); n; n = walk.nextNode()) {
     const el = n.parentElement;
-    if (!n.data.trim() || el.closest('select, option')) continue;
+    // a heading for screen readers alone (class sr) is drawn nowhere
+    if (!n.data.trim() || el.closest('select, option, .sr')) continue;
     const cs = getComputedStyle(el);
     if (cs.visibility === 'hidden' || cs.display === 'none') continue;
     // measured at 100px and scaled: the canvas gives whole pixels
@@ -120,7 +121,7 @@ const covered = (page, sel) => page.evaluate(q => {
   const out = [];
   const walk = document.createTreeWalker(document.querySelector('.tb'), NodeFilter.SHOW_TEXT);
   for (let n = walk.nextNode(); n; n = walk.nextNode()) {
-    if (!n.data.trim() || n.parentElement.closest('.flo')) continue;
+    if (!n.data.trim() || n.parentElement.closest('.flo, .sr')) continue;
     const range = document.createRange();
     range.selectNodeContents(n);
     for (const r of range.getClientRects()) {

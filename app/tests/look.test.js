@@ -330,13 +330,14 @@ test('operator screens: panel fresh, mid-bout and decided; settings with a list;
   await h.screenshot(page, 'pult-fresh');
   await give();
 
-  // Mid-bout: running Osaekomi button, Shido numbers dark yellow on white and yellow on blue,
+  // Mid-bout: running Osaekomi button, Shido numbers dark gold on white and yellow on blue,
   // and a crowded note whose marks need more than four rows.
   const crowd = [0, 1, 2, 3, 4].map(i => ({ e: 'score', side: 'a', kind: 'yu', at: 30000 + i * 1000 }));
   ({ ctx, page, give } = await open('', state(Object.assign({}, MID, { hold: 'b', holdFrom: T0 - 7000, log: [{ e: 'hajime', at: 0 }].concat(crowd, [
     { e: 'score', side: 'b', kind: 'pen', n: 1, at: 20000 }, { e: 'score', side: 'b', kind: 'hold', p: 'yu', at: 40000 }]) })), 1280, 1300));
   assert.equal(await css(page, '.pside.b .os.on', 'backgroundColor'), 'rgb(243, 180, 180)');
-  assert.equal(await css(page, '.pside.a .v.shido b', 'color'), 'rgb(199, 156, 0)');
+  // a dark gold: the lighter #c79c00 was 2.6:1 on white
+  assert.equal(await css(page, '.pside.a .v.shido b', 'color'), 'rgb(138, 106, 0)');
   assert.equal(await css(page, '.pside.b .v.shido b', 'color'), SHIDO);
   const rows = await page.$$eval('tr.a .hod .tm', ms => ms.map(m => m.className.split(' ')[1] + '@' + m.offsetTop));
   assert.deepEqual(rows, ['r0@3', 'r1@35', 'r2@67', 'r3@99', 'r4@131']);
@@ -499,8 +500,9 @@ test('a laptop (1366×650): the bout needs no scrolling; the time-out message co
     return names.length;
   };
   const long = { ath: [athlete('a1', 'Константинопольский Александр', 'Самбо-70', 32), athlete('a2', 'Ахмедов-Задунайский Рустам', 'Динамо', 34)] };
-  // 4 clock buttons + clock, main button, 2 × 11 side buttons, 4 foot buttons
-  const BASE = 5 + 1 + 22 + 4;
+  // 4 correction buttons, the clock and the button it stands in, main button, 2 × 11 side
+  // buttons, 4 foot buttons
+  const BASE = 6 + 1 + 22 + 4;
 
   let { ctx, page, give } = await open('', state(Object.assign({}, MID, { hold: 'b', holdFrom: T0 - 7000 }), long), 1366, 650);
   await inView(page, 'mid-bout', BASE);
@@ -528,12 +530,12 @@ test('a laptop (1366×650): the bout needs no scrolling; the time-out message co
 
 test('the page is one file under its size bound, draws in its own fonts and asks the network for nothing', async () => {
   // Raised from 190362 as the day's features came in: the protocol's mats, the queue, the
-  // wake lock, the far-side board, the youth rules, the durable copy; and from 230000 for
-  // the action table's bout flags and the one dispatcher, the pair card's own category and
-  // the pair kept for its row; from 232000 for a merged file checked and stored as a
-  // restored one is, and the order's refusal of crafted counters. The shipped page: the
-  // test build carries its hook besides.
-  assert.ok(require('fs').statSync(h.SHIPPED_FILE).size < 233000, 'page size ' + require('fs').statSync(h.SHIPPED_FILE).size);
+  // wake lock, the far-side board, the youth rules, the durable copy; from 230000 for the
+  // action table's bout flags and the one dispatcher, the pair card's own category and the
+  // pair kept for its row; and from 232000 for the judges' dialog and the clock's field, the
+  // protocol's numbered sheets, the high-contrast rules, names, landmarks and live regions.
+  // The shipped page: the test build carries its hook besides.
+  assert.ok(require('fs').statSync(h.SHIPPED_FILE).size < 245000, 'page size ' + require('fs').statSync(h.SHIPPED_FILE).size);
   const asked = [];
   for (const [hash, st] of [['', state(DECIDED)], ['tablo', state(MID)], ['nastroyki', state({})]]) {
     const { ctx, page, give } = await open(hash, st, 1366, 768);

@@ -3,6 +3,8 @@
 'use strict';
 const assert = require('node:assert/strict');
 const fs = require('fs');
+const path = require('path');
+const { execFileSync } = require('child_process');
 const h = require('./harness');
 const { test, before, after } = h.together(4, 'protocol');
 const k = require('./core-kit');
@@ -101,6 +103,7 @@ test('a row survives a reload, reaches the other window, and is cleared only aft
   const { ctx, page } = await fresh(k.paired());
   const other = await k.open(ctx, 'protokol', undefined, true);
   await k.press(page, 'manual');
+  await k.judges(page, 'a');
   await k.press(page, 'next');
   await other.waitForFunction(() => Array.isArray(S.prot) && S.prot.length === 1);
   assert.equal(await other.textContent('.ptbl tbody td:nth-child(2) b'), 'Иванов Иван');
@@ -336,11 +339,11 @@ test('«Печать»: the A4 page headed with the date, in the named print win
   assert.deepEqual(doc.groups, ['Девушки <40> 1', 'Юноши 42 кг 1']);
   assert.deepEqual(doc.rows, ['2 Петров Пётр', '1 Иванов Иван']);
   assert.deepEqual(doc.sig, ['Главный судья ________________', 'Главный секретарь ________________']);
-  // Upright A4 after the note's landscape rule, in the page's own fonts; long tables break
-  // between rows; a category's heading and table stay on one page by break-inside, which
-  // Firefox honours too (it once stood on page-break-after: avoid, which Firefox ignores).
+  // Upright A4 after the note's landscape rule, in the page's own fonts; where the window
+  // does not lay out its sheets, tables break between rows, and a category no longer moves
+  // to a page of its own whole (half the pages stood half empty).
   assert.ok(/@page\{size:A4;margin:12mm\}/.test(doc.css) && doc.css.indexOf('size:A4;') > doc.css.indexOf('size:A4 landscape'));
-  assert.ok(doc.css.includes('@font-face') && doc.css.includes('tr{break-inside:avoid}') && doc.css.includes('.pg{break-inside:avoid}'));
+  assert.ok(doc.css.includes('@font-face') && doc.css.includes('tr{break-inside:avoid}') && !doc.css.includes('.pg{break-inside:avoid}'));
   assert.ok(!doc.css.includes('page-break-after'));
   assert.deepEqual(await page.evaluate(() => {
     const d = new DOMParser().parseFromString(window.__opened[0].html, 'text/html');
@@ -352,6 +355,85 @@ test('«Печать»: the A4 page headed with the date, in the named print win
   await k.press(blocked.page, 'protPrint');
   assert.equal(await k.toastText(blocked.page), 'Браузер не дал открыть окно печати');
   await blocked.ctx.close();
+});
+
+// A day of `n` bouts over `cats` categories, the same on every run: names and clubs of the
+// lengths a list has, some long, a few remarks, two names without a place to break.
+function day(n, cats) {
+  const rnd = k.seeded(7), pick = l => l[Math.floor(rnd() * l.length)];
+  const SUR = ['Иванов', 'Петров', 'Сидоров', 'Кузнецов', 'Смирнов', 'Волков', 'Зайцев', 'Ахмедов', 'Ли', 'Ким', 'Попов',
+    'Лебедев', 'Морозов', 'Новиков', 'Фёдоров', 'Константинопольский'];
+  const NAM = ['Иван', 'Пётр', 'Артём', 'Лев', 'Максимилиан', 'Тимур', 'Александр', 'Ян', 'Мирон'];
+  const CLUB = ['', 'Самбо-70', 'Юность', 'СШОР №1', 'Динамо', 'Витязь', 'ДЮСШ №2 г. Подольска', 'Сибирь'];
+  const WHY = ['Ippon', 'Waza-ari awasete ippon', 'Решение судей', 'Yuko — Golden Score', 'Hansoku-make (3 shido)', 'Waza-ari'];
+  const side = () => ({ name: pick(SUR) + ' ' + pick(NAM), club: pick(CLUB), sum: '0–1–0', pen: Math.floor(rnd() * 3) });
+  const rows = Array.from({ length: n }, (x, i) => row({ no: i + 1, cat: 'c' + (i % cats), title: 'Юноши ' + (30 + 2 * (i % cats)) + ' кг',
+    win: rnd() < 0.5 ? 'a' : 'b', why: pick(WHY), reg: 60000 + Math.floor(rnd() * 60000), ended: k.T0 + i * 60000,
+    note: rnd() < 0.03 ? 'травма, вызов врача' : '', a: side(), b: side() }));
+  rows[5].a.name = 'Оченьдлиннаяфамилиябезпробеловнигдекакнивертиее';
+  rows[6].b.club = 'Клубсназваниемдлиннеестолбцабезединогопробела';
+  return { rows, cats: Array.from({ length: cats }, (x, c) => ({ id: 'c' + c, title: 'Юноши ' + (30 + 2 * c) + ' кг', n: 2 })) };
+}
+
+// Read back as printed: the print window's own document as a PDF, its text by poppler.
+test('the day on A4: 1,000 bouts over 30 categories on 30 pages at most, numbered, a category running on under its title', async () => {
+  const { rows, cats } = day(1000, 30);
+  const { ctx, page } = await fresh(Object.assign(k.paired(), { cats, prot: rows }), 'protokol');
+  const popup = ctx.waitForEvent('page');
+  await k.press(page, 'protPrint');
+  const sheet = await popup;
+  await page.clock.runFor(400);
+  await sheet.waitForFunction(() => document.querySelector('.sheet') && !document.querySelector('.flow'));
+  // The order of the bouts as the page writes them, before they are laid out.
+  const want = await page.evaluate(() => [...new DOMParser().parseFromString(protPrintHtml(), 'text/html')
+    .querySelectorAll('tbody tr:not(.pnote)')].map(tr => tr.firstChild.textContent));
+  const laid = await sheet.evaluate(() => {
+    const seen = new Set();
+    const parts = [];
+    let bad = [];
+    [...document.querySelectorAll('.sheet')].forEach((sh, i) => {
+      const sf = sh.querySelector('.sf');
+      if (sf.scrollHeight > sf.clientHeight) bad.push('sheet ' + (i + 1) + ' overflows');
+      [...sf.querySelectorAll('.pg')].forEach((pg, j) => {
+        const h3 = pg.querySelector('h3').textContent;
+        const title = h3.replace(/ (\d+|\(продолжение\))$/, '');
+        parts.push({ sheet: i + 1, first: j === 0, h3, again: seen.has(title), rows: pg.querySelectorAll('tbody tr:not(.pnote)').length });
+        seen.add(title);
+      });
+    });
+    for (const td of document.querySelectorAll('.sheet td')) if (td.scrollWidth > td.clientWidth) bad.push('wide: ' + td.textContent);
+    for (const tr of document.querySelectorAll('.sheet tr.pnote')) if (!tr.previousElementSibling) bad.push('remarks apart from their bout');
+    return { parts, bad, sheets: document.querySelectorAll('.sheet').length,
+      order: [...document.querySelectorAll('.sheet tbody tr:not(.pnote)')].map(tr => tr.firstChild.textContent),
+      long: [...document.querySelectorAll('.sheet td')].filter(td => /Оченьдлинная|Клубсназванием/.test(td.textContent))
+        .map(td => Math.round(td.getBoundingClientRect().height)) };
+  });
+  assert.deepEqual(laid.bad, []);
+  assert.deepEqual(laid.order, want, 'every bout once, in the order of the tab');
+  assert.ok(laid.long.every(px => px > 30), 'the unbroken names wrap within their column: ' + laid.long);
+  assert.ok(laid.parts.every(p => p.rows > 0), 'no title without a row under it');
+  assert.ok(laid.parts.filter(p => p.sheet === 1)[0].rows >= 20, 'page 1 holds bouts');
+  for (const p of laid.parts) {
+    assert.equal(p.h3.endsWith(' (продолжение)'), p.again, p.h3 + ' on page ' + p.sheet);
+    if (p.again) assert.ok(p.first, 'a category runs on at the top of the next page: ' + p.h3);
+  }
+  const more = laid.parts.filter(p => p.again).length;
+  assert.ok(more > 10, 'categories run on from page to page: ' + more);
+
+  const file = path.join(h.ARTIFACTS, 'protocol-day.pdf');
+  fs.mkdirSync(h.ARTIFACTS, { recursive: true });
+  fs.writeFileSync(file, await sheet.pdf({ preferCSSPageSize: true, printBackground: true }));
+  const pages = Number(/Pages:\s+(\d+)/.exec(execFileSync('pdfinfo', [file], { encoding: 'utf8' }))[1]);
+  assert.equal(pages, laid.sheets, 'a sheet a page');
+  assert.ok(pages <= 30, pages + ' pages');
+  const text = execFileSync('pdftotext', ['-layout', file, '-'], { encoding: 'utf8' }).split('\f').slice(0, pages);
+  text.forEach((t, i) => assert.match(t, new RegExp('стр\\. ' + (i + 1) + ' из ' + pages + '\\s*$'), 'page ' + (i + 1)));
+  assert.match(text[0], /Протокол соревнований[\s\S]*Юноши 30 кг 34/);
+  assert.equal(text.join('').split('(продолжение)').length - 1, more);
+  // Looked at: the first two pages as pictures.
+  execFileSync('pdftoppm', ['-r', '60', '-f', '1', '-l', '2', '-png', file, path.join(h.ARTIFACTS, 'protocol-day')]);
+  assert.deepEqual(page.errors || [], []);
+  await ctx.close();
 });
 
 // A small RFC 4180 reader with ";" between fields: what a spreadsheet makes of the file.

@@ -5,7 +5,7 @@ const assert = require('node:assert/strict');
 const h = require('./harness');
 const { test, before, after } = h.together(4, 'robust');
 const { openStub } = require('./spies');
-const { boutRec } = require('./core-kit');
+const { boutRec, judgesOffer, judges } = require('./core-kit');
 
 const T0 = Date.UTC(2026, 11, 15, 9, 0, 0);
 const COUNTERS = ['p4', 'p2', 'p1', 'ip', 'wa', 'yu', 'act', 'pen', 'hold', 'pain'];
@@ -81,8 +81,9 @@ test('storage that throws: the page works from memory and the scoreboard follows
     const [panel, tablo] = pages;
     await panel.evaluate(() => {
       window.__toasts = [];
-      const real = toast;
+      const real = toast, fail = toastFail;
       toast = (msg, ms) => { window.__toasts.push(msg); real(msg, ms); };
+      toastFail = (msg, ms) => { window.__toasts.push(msg); fail(msg, ms); };
     });
     await score(panel, 'a', 'wa');
     await score(panel, 'b', 'yu');
@@ -453,10 +454,9 @@ const P = {
   own: 'до <svg onload=__pwn=3>',
   one: "<b id=pwnb onclick='__pwn=4'>Один</b>",
   note: '</textarea><img src=x onerror=__pwn=5>\n<script>__pwn=6</script>',
-  // Begins with «с»: only an answer that names a side decides.
-  answer: 'с<img src=x onerror=__pwn=7>',
 };
-const ALIEN = '#app img, #app svg, #app iframe, #app script, #pwnf, #pwnb';
+// the screen and the page's dialogs, which stand outside it
+const ALIEN = '#app img, #app svg, #app iframe, #app script, .dlg img, .dlg svg, .dlg iframe, .dlg script, #pwnf, #pwnb';
 
 async function clean(page, where) {
   assert.deepEqual(await page.evaluate(sel => [typeof window.__pwn, document.querySelectorAll(sel).length], ALIEN),
@@ -464,7 +464,7 @@ async function clean(page, where) {
 }
 
 test('text typed or pasted by users is shown as text on every screen and in the printed note', async () => {
-  const { ctx, pages } = await windows(openStub('fake'), ['nastroyki', 'tablo'], P.answer);
+  const { ctx, pages } = await windows(openStub('fake'), ['nastroyki', 'tablo']);
   const [panel, tablo] = pages;
   await panel.fill('#roster', [P.name + ', 2012, М, ' + P.own + ', ' + P.club,
     P.name2 + ', 2012, М, ' + P.own + ', ' + P.club2].join('\n'));
@@ -490,9 +490,8 @@ test('text typed or pasted by users is shown as text on every screen and in the 
   await act(panel, 'go');
   await panel.fill('#secnote', P.note);
   await act(panel, 'manual');
-  assert.equal(panel.dialogs.length, 1);
-  assert.ok(panel.dialogs[0].includes('(' + P.name + ')') && panel.dialogs[0].includes('(' + P.name2 + ')'));
-  panel.dialogs = [];
+  assert.deepEqual(await judgesOffer(panel), ['a ' + P.name, 'b ' + P.name2], 'the judges\' dialog names them as text');
+  await judges(panel, 'b');
   const s = await state(panel);
   assert.deepEqual([s.bout.win, s.bout.winWhy, s.bout.note], ['b', 'Решение судей', P.note]);
   assert.deepEqual([await panel.textContent('.pside.a h2'), await panel.textContent('.pside.a small')], [P.name, P.club]);

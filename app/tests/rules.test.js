@@ -24,7 +24,7 @@ const REASONS = [
   ['Yuko', 'a', async p => { await k.sc(p, 'a', 'yu'); await k.sc(p, 'b', 'pen'); await k.press(p, 'go'); await p.clock.runFor(120250); }],
   ['Ippon — победа', 'b', async p => k.press(p, 'clean', 'b')],
   ['Hansoku-make', 'b', async p => k.press(p, 'submit', 'a')],
-  ['Решение судей', 'a', async p => { p.once('dialog', d => d.accept('б')); await k.press(p, 'manual'); }]
+  ['Решение судей', 'a', async p => { await k.press(p, 'manual'); await k.judges(p, 'a'); }]
 ];
 
 test('every decision reached through the panel gives its reason and winner', { concurrency: 4 }, t =>
@@ -250,46 +250,62 @@ test('undo of a Golden Score entry restores time and log but leaves the Golden S
   await give();
 });
 
-// Only a clear answer decides: the answer is trimmed, and anything that names neither side
-// changes nothing and says so. (This table once had " б" deciding for blue, as every
-// answer not beginning with б, b, к or k did.)
-test('manual decision: prompt text and the answers that name each side', async () => {
+// The judges' answer in a dialog of the page (it was the browser's prompt, which wanted a
+// typed «б» or «с»): a key of either layout as its button shows it, or the button; Escape,
+// «Отмена» and any other key decide nothing; the focus goes round inside it.
+test('the judges\' dialog: each side by its key in either layout or its button; Escape and other keys decide nothing', async () => {
   const { page, give } = await fresh('');
-  const HUH = a => 'Ответ «' + a + '» не понят: «б» — белый, «с» — синий. Решение не записано';
-  const answers = [['б', 'a'], ['Б', 'a'], ['b', 'a'], ['к', 'a'], ['K', 'a'], [',', 'a'], ['1', 'a'], [' б ', 'a'],
-    ['Белый', 'a'], ['с', 'b'], ['С', 'b'], ['c', 'b'], ['S', 'b'], ['2', 'b'], [' синий', 'b'],
-    ['x', null, HUH('x')], ['. б', null, HUH('. б')], ['<b>3</b>', null, HUH('<b>3</b>')],
-    ['   ', null], [null, null], ['', null]];
-  for (const [ans, side, why] of answers) {
-    let msg, def;
-    page.once('dialog', d => {
-      msg = d.message(); def = d.defaultValue();
-      return ans === null ? d.dismiss() : d.accept(ans);
-    });
-    await page.evaluate(() => toast('—'));
+  const cdp = await page.context().newCDPSession(page);
+  // a key as the keyboard gives it: its physical code and what it types
+  const key = async (code, ch) => {
+    await cdp.send('Input.dispatchKeyEvent', { type: 'keyDown', code, key: ch, text: ch.length === 1 ? ch : undefined,
+      windowsVirtualKeyCode: ch === 'Escape' ? 27 : ch === 'Tab' ? 9 : 0 });
+    await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', code, key: ch });
+  };
+  const ANSWERS = [['Comma', 'б', 'a'], ['Comma', ',', 'a'], ['KeyB', 'b', 'a'], ['KeyB', 'и', 'a'], ['KeyB', 'B', 'a'],
+    ['KeyC', 'с', 'b'], ['KeyC', 'c', 'b'], ['KeyC', 'С', 'b'],
+    ['KeyR', 'к', null], ['KeyK', 'k', null], ['Digit1', '1', null], ['KeyY', 'н', null], ['KeyX', 'x', null]];
+  for (const [code, ch, side] of ANSWERS) {
     const seq = (await k.state(page)).seq;
     await k.press(page, 'manual');
-    assert.equal(msg, 'Кто победил? «б» — белый (белый), «с» — синий (синий)');
-    assert.equal(def, 'б');
+    assert.deepEqual(await k.judgesOffer(page), ['a ', 'b '], 'white and blue, no draw: ' + ch);
+    await key(code, ch);
     const s = await k.state(page);
-    assert.deepEqual([s.bout.win, s.bout.winWhy], [side, side ? 'Решение судей' : ''], JSON.stringify(ans));
-    if (side) await k.press(page, 'undo');
-    else {
-      assert.equal(s.seq, seq, 'nothing saved');
-      assert.equal(await k.toastText(page), why || '—', JSON.stringify(ans));
+    assert.deepEqual([s.bout.win, s.bout.winWhy], [side, side ? 'Решение судей' : ''], code + ' ' + ch);
+    if (side) {
+      assert.equal(await k.judgesOffer(page), null, 'closed by the answer');
+      await k.press(page, 'undo');
+    } else {
+      assert.equal(s.seq, seq, 'nothing saved: ' + ch);
+      await key('Escape', 'Escape');
+      assert.equal(await k.judgesOffer(page), null, 'Escape closes it');
     }
   }
-  assert.equal(await page.locator('#toast b').count(), 0);
+  // The focus starts on «Отмена» and goes round inside; the buttons decide as the keys do.
+  await k.press(page, 'manual');
+  const at = () => page.evaluate(() => document.activeElement.closest('#judges') ? document.activeElement.textContent : 'outside');
+  const round = [await at()];
+  for (let i = 0; i < 4; i++) { await key('Tab', 'Tab'); round.push(await at()); }
+  assert.deepEqual(round, ['Отмена Esc', 'БелыйБ / B', 'СинийС / C', 'Отмена Esc', 'БелыйБ / B']);
+  await key('Space', ' ');
+  assert.deepEqual([(await k.bout(page)).win, await k.judgesOffer(page)], ['a', null], 'Space on a focused button presses it');
+  await k.press(page, 'undo');
+  await k.press(page, 'manual');
+  await k.judges(page, null);
+  assert.deepEqual([(await k.bout(page)).win, await k.judgesOffer(page)], [null, null], '«Отмена»');
+  await k.press(page, 'manual');
+  await k.judges(page, 'b');
+  assert.equal((await k.bout(page)).win, 'b');
+  assert.deepEqual(page.errors || [], []);
   await give();
 });
 
-test('manual decision names the athletes and may replace an earlier decision', async () => {
+test('the judges\' dialog names the athletes and may replace an earlier decision', async () => {
   const { page, give } = await fresh('', k.paired());
   await k.sc(page, 'a', 'ip');
-  let msg;
-  page.once('dialog', d => { msg = d.message(); return d.accept('с'); });
   await k.press(page, 'manual');
-  assert.equal(msg, 'Кто победил? «б» — белый (Иванов Иван), «с» — синий (Петров Пётр)');
+  assert.deepEqual(await k.judgesOffer(page), ['a Иванов Иван', 'b Петров Пётр']);
+  await k.judges(page, 'b');
   const b = await k.bout(page);
   assert.deepEqual([b.win, b.winWhy], ['b', 'Решение судей']);
   assert.deepEqual(b.log.filter(e => e.e === 'end').map(e => e.side), ['a', 'b']);

@@ -5,6 +5,7 @@ const assert = require('node:assert/strict');
 const h = require('./harness');
 const { test, before, after } = h.together(4, 'signals');
 const { AUDIO_SPY, bout, counts } = require('./spies');
+const { judgesOffer } = require('./core-kit');
 
 const T0 = Date.UTC(2026, 11, 15, 9, 0, 0);
 let browser;
@@ -234,8 +235,6 @@ test('a limited Golden Score sounds once at its limit, as a draw and waiting for
       bout: bout({ cat: 'u11-М-30', gs: true, gsInf: true, gsBase: 120000, time: { dur: 0, left: 0, run: false, at: 0 } }) });
     const pult = await h.openPage(ctx, '', { time: T0, init: AUDIO_SPY + seed.init });
     const tablo = await h.openPage(ctx, 'tablo', { init: AUDIO_SPY + seed.init });
-    const asked = [];
-    pult.on('dialog', d => { asked.push(d.type()); d.dismiss(); });
     await pult.click('button.mainbtn');
     await tablo.waitForFunction(() => S.bout.time.run);
     await pult.clock.fastForward(58000);
@@ -245,7 +244,7 @@ test('a limited Golden Score sounds once at its limit, as a draw and waiting for
     const end = await tablo.evaluate(() => [S.bout.win, document.querySelector('.clk').textContent]);
     assert.deepEqual(end, [draw ? 'draw' : null, '+1:00'], 'draw ' + draw);
     assert.equal(await plays(tablo), 1, 'draw ' + draw + ': one signal');
-    assert.deepEqual(asked, draw ? [] : ['prompt'], 'draw ' + draw + ': the judges asked on the panel');
+    assert.deepEqual(await judgesOffer(pult), draw ? null : ['a ', 'b '], 'draw ' + draw + ': the judges asked on the panel');
     await ctx.close();
   }
 });

@@ -70,7 +70,6 @@ async function session(t) {
   const wins = [panel, tablo];
   // The seeding write happened before the scoreboard was there to hear it.
   await panel.evaluate(() => { window.__sync.writes = 0; });
-  panel.on('dialog', d => d.accept(pick(['б', 'с', 'Синий', 'k'])));
 
   const trail = [];
   const where = () => 'seed ' + SEED + ', last steps: ' + trail.slice(-12).join(' | ');
@@ -131,7 +130,13 @@ async function session(t) {
     [4, 'hold', async () => { const s = pick(['a', 'b']); await tryClick(`[data-act="hold"][data-s="${s}"]`); return s; }],
     [1, 'clean or submit', async () => { const a = pick(['clean', 'submit']), s = pick(['a', 'b']); await tryClick(`[data-act="${a}"][data-s="${s}"]`); return a + ' ' + s; }],
     [2, 'golden score', () => tryClick('[data-act="gs"]')],
-    [1, 'manual', () => tryClick('[data-act="manual"]')],
+    // the judges' dialog, answered at once
+    [1, 'manual', async () => {
+      const s = pick(['a', 'b', 'b', 'a']);
+      await tryClick('[data-act="manual"]');
+      await tryClick('#judges [data-act="judges"][data-s="' + s + '"]');
+      return s;
+    }],
     [1, 'next', () => tryClick('[data-act="next"]')],
     [1, 'change', () => tryClick('[data-act="change"]')],
     [2, 'pair', async () => {

@@ -359,6 +359,33 @@ test('two windows saving: late copies, one counter, and the scoreboard\'s tick c
       }
       return b => b.sc.b.yu === 40;
     }, 'pult'],
+    // The judges' answer and the typed time go through the same path as any click: the
+    // page's dialogs, each answered at the other panel's save's counter.
+    ['the judges\' decision and a Yuko at one counter', async (panel, second) => {
+      await holdOn(panel);
+      await holdOn(second);
+      await press(panel, '[data-act="manual"]');
+      await press(panel, '#judges [data-act="judges"][data-s="b"]');
+      await press(second, YU('a'));
+      for (const p of [panel, second]) await p.waitForFunction(() => window.__held.length >= 2);
+      await panel.evaluate(() => __deliver('as held'));
+      await second.evaluate(() => __deliver('as held'));
+      return b => b.win === 'b' && b.winWhy === 'Решение судей' && b.log.filter(e => e.e === 'end').length === 1;
+    }, 'pult'],
+    ['a typed time and a Yuko at one counter', async (panel, second) => {
+      await holdOn(panel);
+      await holdOn(second);
+      await press(panel, '.clkset');
+      await panel.fill('#clockIn', '0:30');
+      await press(panel, '#clockSet [data-act="clockSet"]');
+      // applied again, the action takes the time it was given, not what the field holds since
+      await panel.evaluate(() => { document.getElementById('clockIn').value = '1:11'; });
+      await press(second, YU('b'));
+      for (const p of [panel, second]) await p.waitForFunction(() => window.__held.length >= 2);
+      await panel.evaluate(() => __deliver('as held'));
+      await second.evaluate(() => __deliver('as held'));
+      return b => b.time.left === 30000 && !b.time.run && b.sc.b.yu === 1;
+    }, 'pult'],
     // The scoreboard's tick ends the regular time while the operator gives a Yuko that levels
     // the bout: the click counts, and the end of the time is found again on it.
     ['the scoreboard\'s time-out crossing a click', async (panel, tablo) => {
