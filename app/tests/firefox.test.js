@@ -152,8 +152,8 @@ test('Firefox: a merged file nested 5,000 or 20,000 deep is refused, and the sav
     said.push(await panel.evaluate(n => new Promise(res => {
       const text = '{"ath":[],"cats":[],"bout":{},"mat":"Татами 2","prot":[{"no":1,"ended":5,"note":' +
         '['.repeat(n) + ']'.repeat(n) + '}]}';
-      const real = toast;
-      toast = (m, ms) => { toast = real; real(m, ms); res(m); };
+      const real = toastFail;
+      toastFail = (m, ms) => { toastFail = real; real(m, ms); res(m); };
       protFileChosen({ files: [new File([text], 'tatami.json')], value: '' });
     }), n));
   }

@@ -186,8 +186,9 @@ test('a write whose text cannot be made is a refused write, and the durable copy
   for (const p of pages) await p.waitForFunction(() => durReady);
   await panel.evaluate(() => {
     window.__toasts = [];
-    const real = toast;
+    const real = toast, fail = toastFail;
     toast = (msg, ms) => { window.__toasts.push(msg); real(msg, ms); };
+    toastFail = (msg, ms) => { window.__toasts.push(msg); fail(msg, ms); };
   });
   const settled = () => panel.waitForFunction(() => !writeDue && !durBusy && durNext === null);
   const fails = () => panel.evaluate(() => window.__toasts.filter(t => t.startsWith('Не удалось сохранить')).length);
