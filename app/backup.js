@@ -2,7 +2,8 @@
 // which replaces the state through one operator action, so every window follows.
 import { REDRAW, confirmed } from './act.js';
 import { toast, toastFail } from './screen.js';
-import { stateDefaults, isRec, dropUnsafe, wholeBout, num, freshCounts, durOk, fillTime } from './record.js';
+import { stateDefaults, isRec, wholeBout, num, freshCounts, durOk, fillTime } from './record.js';
+import { parseRec } from './stored.js';
 import { S, setS, saveStored } from './state.js';
 import { setCard, setBtn } from './render.js';
 import { rebuildCats, catDur } from './roster.js';
@@ -14,6 +15,8 @@ import { durLine } from './durable.js';
 import { queuePrune } from './queue.js';
 import { isoDay, fileOut } from './protocol.js';
 const BACKUP_BAD = 'Это не файл резервной копии — ничего не изменилось';
+const NOT_TAKEN = 'Файл не загружен: ';
+const NOTHING = ' — ничего не изменилось';
 
 function backupCard() {
   return setCard('Резервная копия', '<p class="muted sm">Участники, протокол, схватка и настройки одним файлом — ' +
@@ -68,9 +71,8 @@ function backupChosen(el) {
 
 // A state record of this page: its lists and a bout.
 function backupRec(text) {
-  let rec = null;
-  try { rec = dropUnsafe(JSON.parse(text)); } catch (e) { return null; }
-  if (!isRec(rec) || !Array.isArray(rec.ath) || !rec.ath.every(isRec) || !Array.isArray(rec.cats) || !isRec(rec.bout)) return null;
+  const rec = parseRec(text);
+  if (!rec || !Array.isArray(rec.ath) || !rec.ath.every(isRec) || !Array.isArray(rec.cats) || !isRec(rec.bout)) return null;
   return rec.prot === undefined || Array.isArray(rec.prot) ? rec : null;
 }
 
@@ -103,7 +105,8 @@ function backupFault(rec) {
   const ROWS = [
     ['ath', rec.ath, each(a => str(a.id) && str(a.name))],
     ['cats', rec.cats, each(c => isRec(c) && str(c.id))],
-    ['prot', rec.prot, each(isRec)],
+    ['prot', rec.prot, each(r => isRec(r) && opt(str)(r.mat))],
+    ['mat', rec.mat, opt(str)],
     ['no', rec.no, opt(numb)],
     ['hs', rec.hs, opt(v => v === null || isRec(v))],
     ['bout.a', b.a, opt(v => v === null || str(v))],
@@ -125,15 +128,30 @@ function backupFault(rec) {
   return bad ? bad[0] : null;
 }
 
+// A file this page takes (a restore, another mat's protocol): its state record, checked
+// whole before anything changes, or null when refused, and the refusal said: `notBackup`
+// for a text that is no backup at all, and the same words for both otherwise.
+function backupChecked(text, notBackup) {
+  const rec = backupRec(text);
+  if (!rec) { toastFail(notBackup); return null; }
+  if (tooDeep(rec, BACKUP_DEPTH)) { toastFail(NOT_TAKEN + 'данные в нём вложены глубже, чем бывает в копии' + NOTHING); return null; }
+  const fault = backupFault(rec);
+  if (fault) { toastFail(NOT_TAKEN + 'поле «' + fault + '» неверного вида' + NOTHING); return null; }
+  return rec;
+}
+
+// The words for a file whose state storage refused (saveStored's error).
+function storeRefusal(err) {
+  const full = err.name === 'QuotaExceededError' || err.code === 22;
+  return NOT_TAKEN + (full ? 'он не помещается в хранилище браузера' : 'хранилище браузера его не приняло') + NOTHING;
+}
+
 // Parsed again on every run: an action applied again on another window's state starts
 // from the file, not from a record changed since. The file is taken only once its state is
 // in storage: a refusal there leaves the old state in place, in storage and on screen.
 function restore(text) {
-  const rec = backupRec(text);
-  if (!rec) { toastFail(BACKUP_BAD); return; }
-  if (tooDeep(rec, BACKUP_DEPTH)) { toastFail('Файл не загружен: данные в нём вложены глубже, чем бывает в копии — ничего не изменилось'); return; }
-  const fault = backupFault(rec);
-  if (fault) { toastFail('Файл не загружен: поле «' + fault + '» неверного вида — ничего не изменилось'); return; }
+  const rec = backupChecked(text, BACKUP_BAD);
+  if (!rec) return;
   const what = 'участников — ' + rec.ath.length + ', схваток в протоколе — ' + (rec.prot ? rec.prot.length : 0);
   if (!confirmed('Заменить все данные копией из файла (' + what + ')?')) return;
   // The file's place in the order of saves and its record of the windows' actions belong
@@ -158,13 +176,11 @@ function restore(text) {
   if (err) {
     setS(old);
     applyHold();
-    const full = err.name === 'QuotaExceededError' || err.code === 22;
-    toastFail('Файл не загружен: ' + (full ? 'он не помещается в хранилище браузера' : 'хранилище браузера его не приняло') +
-      ' — ничего не изменилось');
+    toastFail(storeRefusal(err));
     return;
   }
   toast('Загружено из файла: ' + what);
   return REDRAW;
 }
 
-export { backupCard, backupSave, backupLoad, backupChosen, backupRec, jsonFileAsk, jsonFileRead };
+export { backupCard, backupSave, backupLoad, backupChosen, backupChecked, storeRefusal, jsonFileAsk, jsonFileRead };

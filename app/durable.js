@@ -119,8 +119,11 @@ function durSettle(whole, live) {
 // again on it. Like an adoption it sends nothing: the request for a later state follows,
 // and every other window read the same copy at its start.
 function durTake(p, whole) {
-  const text = p.live ? JSON.stringify(p.rec) : whole;
-  try { localStorage.setItem(KEY, text); } catch (e) { /* the page goes on from memory */ }
+  let text = whole;
+  try {
+    if (p.live) text = JSON.stringify(p.rec);
+    localStorage.setItem(KEY, text);
+  } catch (e) { /* the page goes on from memory */ }
   const rec = stateFrom(text);
   heardWhole(null, rec);
   fillTime(rec, catDur(rec.bout.cat, rec));

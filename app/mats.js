@@ -4,14 +4,14 @@
 // this station has none). Participants and the bout stay as they are. The rows' mats are
 // read in protocol.js, which draws them.
 import { MATN } from './sport.js';
-import { CHANGED, asked, confirmed } from './act.js';
+import { CHANGED, REDRAW, asked, confirmed } from './act.js';
 import { toast, toastFail } from './screen.js';
 import { txt, num, isRec } from './record.js';
-import { S } from './state.js';
+import { S, saveStored } from './state.js';
 import { u, fieldsReset, setCard, setField, setBtn } from './render.js';
 import { fieldVal } from './roster.js';
 import { protRows, protSide, protList, matName, protMats, rowMat } from './protocol.js';
-import { backupRec, jsonFileAsk, jsonFileRead } from './backup.js';
+import { backupChecked, storeRefusal, jsonFileAsk, jsonFileRead } from './backup.js';
 const MAT_MAX = 40;
 const MAT_BAD = 'Это не файл резервной копии — ничего не добавлено';
 
@@ -32,7 +32,7 @@ function matCard() {
 }
 
 function saveMat() {
-  const v = fieldVal('#matName').trim().replace(/\s+/g, ' ').slice(0, MAT_MAX);
+  const v = matCut(fieldVal('#matName'));
   fieldsReset(['#matName']);
   const name = v || MATN;
   if (name !== matName() && protRows().some(r => txt(r.mat) === name)) {
@@ -52,40 +52,69 @@ function protFileChosen(el) {
   jsonFileRead(el, 'protMerge', protMerge, MAT_BAD);
 }
 
+// A mat's name as a station keeps it: spaces closed up, at most MAT_MAX characters; "" for
+// none or for a value that is no text.
+function matCut(v) {
+  return txt(v).trim().replace(/\s+/g, ' ').slice(0, MAT_MAX);
+}
+
+// The file is checked as a restored one is (backupChecked), and its rows are added only
+// once the protocol with them is in storage: a refusal there (more rows than the browser's
+// storage holds) leaves the protocol as it was. Each row keeps the mat it was marked with
+// on the station that made the file, cut as this station cuts its own name; the others
+// take the file's mat. A mat of the file named as this station is named would make those
+// rows this station's own: they are added under a name the operator gives.
 function protMerge(text) {
-  const rec = backupRec(text);
-  if (!rec) { toastFail(MAT_BAD); return; }
-  const rows = (rec.prot || []).filter(isRec);
+  const rec = backupChecked(text, MAT_BAD);
+  if (!rec) return;
+  const rows = rec.prot || [];
   if (!rows.length) { toastFail('В файле нет схваток протокола — ничего не добавлено'); return; }
   const have = new Set(protRows().map(rowKey));
-  const fresh = rows.filter(r => !have.has(rowKey(r)));
+  // Each row's key made once: a file can hold many thousands of rows.
+  const fresh = [], keys = [];
+  for (const r of rows) {
+    const k = rowKey(r);
+    if (!have.has(k)) { fresh.push(r); keys.push(k); }
+  }
   if (!fresh.length) { toastFail('Все схватки из файла уже есть в протоколе — ничего не добавлено'); return; }
-  let mat = (txt(rec.mat).trim() || MATN).slice(0, MAT_MAX);
-  // Two stations left with the same name: the rows need a name of their own here.
-  if (mat === matName()) {
+  const fileMat = matCut(rec.mat) || MATN;
+  const own = matName();
+  let renamed = own;
+  if (fresh.some(r => (matCut(r.mat) || fileMat) === own)) {
     let n = 2;
     while (protMats().includes(MATN + ' ' + n)) n++;
     const got = asked(() => {
       try {
-        return prompt('У татами из файла то же название, что у этой станции: «' + mat + '». Под каким названием ' +
+        return prompt('У татами из файла то же название, что у этой станции: «' + own + '». Под каким названием ' +
           'добавить его схватки? (Название станции задаётся на вкладке «Участники и время».)', MATN + ' ' + n);
       } catch (e) { return null; }
     });
-    mat = got == null ? '' : String(got).trim().replace(/\s+/g, ' ').slice(0, MAT_MAX);
-    if (!mat) return;
-    if (mat === matName()) { toastFail('Нужно другое название, не «' + mat + '» — ничего не добавлено'); return; }
+    renamed = matCut(got);
+    if (!renamed) return;
+    if (renamed === own) { toastFail('Нужно другое название, не «' + renamed + '» — ничего не добавлено'); return; }
   }
   const add = [];
-  for (const r of fresh) {
-    const k = rowKey(r);
+  const mats = [];
+  for (let i = 0; i < fresh.length; i++) {
+    const r = fresh[i], k = keys[i];
     if (have.has(k)) continue;
     have.add(k);
-    add.push(Object.assign({}, r, { mat: txt(r.mat) || mat }));
+    let mat = matCut(r.mat) || fileMat;
+    if (mat === own) mat = renamed;
+    if (!mats.includes(mat)) mats.push(mat);
+    add.push(Object.assign({}, r, { mat: mat }));
   }
+  const was = S.prot;
   S.prot = protList().concat(add);
+  const err = saveStored();
+  if (err) {
+    S.prot = was;
+    toastFail(storeRefusal(err));
+    return;
+  }
   const skip = rows.length - add.length;
-  toast('Добавлено схваток: ' + add.length + ' (' + mat + ')' + (skip ? ', уже были в протоколе: ' + skip : ''));
-  return CHANGED;
+  toast('Добавлено схваток: ' + add.length + ' (' + mats.join(', ') + ')' + (skip ? ', уже были в протоколе: ' + skip : ''));
+  return REDRAW;
 }
 
 function protDelMat(mat) {

@@ -1,7 +1,7 @@
 // The order of saves, the same in every window: a save's place in it (its key), how two
 // places compare, this window's id that breaks ties, and the place read from the end of a
 // stored text without parsing it. Pure but for the id, drawn once per window.
-import { isRec, txt, num } from './record.js';
+import { isRec, txt } from './record.js';
 
 // This window among the others: breaks ties between saves made from one counter.
 const WIN_ID = 'w' + Math.random().toString(36).slice(2, 10);
@@ -11,15 +11,40 @@ const ACTS_KEEP = 16;
 // closing brace (a nested one would be followed by two). TAIL_SEQ reads an older page's text.
 const TAIL_KEY = /"from":"([0-9a-z]*)","auto":(true|false),"seq":(\d+)\}$/;
 const TAIL_SEQ = /"seq":(\d+)\}$/;
+// How far one save's counter can stand after another's: no window makes four billion
+// saves, nor hears of a state that many saves after its own. Any local page can post on
+// the channel and write the storage; a counter further on is crafted, and taking it would
+// leave the order no room to rise below the largest safe whole number (a posted 2^53, where
+// adding one changes nothing, froze it: every later save had the key of the one before).
+const SEQ_LEAP = 2 ** 32;
+
+// A save's counter: a safe whole number, not negative; none counts as 0. Anything else (a
+// text, a fraction, a negative number, 2^53 and past) is -1: before every save, so that
+// nothing crafted so is ever taken for a later state.
+function seqOf(rec) {
+  const v = rec.seq;
+  if (v === undefined) return 0;
+  return Number.isSafeInteger(v) && v >= 0 ? v : -1;
+}
+
+// A counter a state can be loaded with, the order then rising from it: seqOf's, no further
+// than SEQ_LEAP from none.
+function seqFits(rec) {
+  const n = seqOf(rec);
+  return n >= 0 && n <= SEQ_LEAP;
+}
 
 // The counter first; from one counter an operator's save before a tick's (any window's
 // tick finds the end of the time or of a hold again, an operator's click is made once);
 // then the saving window's id.
 function saveKey(rec) {
-  return [num(rec.seq), rec.auto === true ? 0 : 1, txt(rec.from)];
+  return [seqOf(rec), rec.auto === true ? 0 : 1, txt(rec.from)];
 }
 
+// Whether save x comes after save y; a counter more than SEQ_LEAP past y's is crafted and
+// comes after nothing.
 function keyAfter(x, y) {
+  if (x[0] - y[0] > SEQ_LEAP) return false;
   for (let i = 0; i < x.length; i++) if (x[i] !== y[i]) return x[i] > y[i];
   return false;
 }
@@ -31,7 +56,7 @@ function sameKey(x, y) {
 // The key a text written as the page writes a record ends with (TAIL_KEY), or null.
 function tailKey(text) {
   const t = TAIL_KEY.exec(text);
-  return t ? [Number(t[3]), t[2] === 'true' ? 0 : 1, t[1]] : null;
+  return t ? [seqOf({ seq: Number(t[3]) }), t[2] === 'true' ? 0 : 1, t[1]] : null;
 }
 
 // Per window, the count of its last action that a state includes, with this window's
@@ -45,4 +70,4 @@ function actsWith(acts, n) {
   return o;
 }
 
-export { WIN_ID, TAIL_SEQ, saveKey, keyAfter, sameKey, tailKey, actsWith };
+export { WIN_ID, TAIL_SEQ, SEQ_LEAP, seqOf, seqFits, saveKey, keyAfter, sameKey, tailKey, actsWith };

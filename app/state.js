@@ -7,8 +7,8 @@
 import { KEY } from './sport.js';
 import { curAct, keptOver } from './act.js';
 import { toastFail } from './screen.js';
-import { stateDefaults, stateOf, num } from './record.js';
-import { WIN_ID, saveKey, sameKey, actsWith } from './order.js';
+import { stateDefaults, stateOf, isRec } from './record.js';
+import { WIN_ID, seqOf, seqFits, saveKey, sameKey, actsWith } from './order.js';
 import { LIVE_KEY, parseRec, pairRec, pairKey, overlay, listsSame, baseOf, storedText, liveText } from './stored.js';
 
 const STORE_FAIL = 'Не удалось сохранить данные в браузере — при закрытии окна они пропадут';
@@ -68,6 +68,12 @@ function loadState() {
   base = p.w ? baseOf(p.w) : null;
   liveKey = p.live ? saveKey(p.rec) : null;
   S = stateOf(p.rec);
+  // A counter the order does not take (crafted, or 2^53 kept by a page that took one): the
+  // state stays, its order rises from none, and its first save writes the whole record.
+  if (!seqFits(S)) {
+    S.seq = 0;
+    base = liveKey = null;
+  }
   keepLists(S);
 }
 
@@ -89,7 +95,7 @@ function save() {
 
 // The save's place in the order and the action it includes.
 function stamp() {
-  const seq = num(S.seq) + 1;
+  const seq = Math.max(0, seqOf(S)) + 1;
   if (curAct) {
     curAct.saved = true;
     S.acts = actsWith(S.acts, curAct.n);
@@ -162,17 +168,24 @@ function storedPair() {
   } catch (e) { return null; }
 }
 
-// A save that counts only once it is in storage (a restored file): written at once, and
-// posted to the other windows only then. When storage refuses it, the error is returned
-// and nothing is posted; the caller puts its state back (the stored text is still the old).
+// A save that counts only once it is in storage (a restored file, another mat's rows):
+// written at once, and posted to the other windows only then. When storage refuses it, or
+// its text cannot be made, the error is returned, nothing is posted and the save's place
+// in the order is put back; the caller puts its state back (the stored text is still the old).
 function saveStored() {
   const was = curAct ? curAct.saved : false;
+  const mark = { from: S.from, auto: S.auto, seq: S.seq, acts: isRec(S.acts) ? Object.assign({}, S.acts) : S.acts };
   stamp();
-  const text = storedText(S);
+  let text;
   try {
+    text = storedText(S);
     localStorage.setItem(KEY, text);
   } catch (e) {
     if (curAct) curAct.saved = was;
+    for (const k of Object.keys(mark)) {
+      if (mark[k] === undefined) delete S[k];
+      else S[k] = mark[k];
+    }
     return e || new Error('refused');
   }
   wroteWhole();
@@ -198,9 +211,10 @@ function writeLater() {
   afterPaint(writeStored, wait > 0 ? wait : 0);
 }
 
-// A refused write (the list too big for the browser's storage, storage switched off) is
-// told once, after the action's own message, which would otherwise cover it; every later
-// save tries again, and a write that goes through ends the refusal.
+// A refused write (the list too big for the browser's storage, storage switched off, a
+// text that cannot be made: anything that throws) is told once, after the action's own
+// message, which would otherwise cover it; the state in memory stays, every later save
+// tries again, and a write that goes through ends the refusal.
 // The durable copy gets the same text, also when storage refused it (durSave).
 // `whole`: the whole record whatever changed.
 function writeStored(whole) {
@@ -208,8 +222,9 @@ function writeStored(whole) {
   writeDue = false;
   const t0 = performance.now();
   const small = !whole && !!base && t0 - wholeAt < WHOLE_EVERY_MS && listsSame(base.lists, S);
-  const text = small ? liveText(S, base.key) : storedText(S);
+  let text = null;
   try {
+    text = small ? liveText(S, base.key) : storedText(S);
     localStorage.setItem(small ? LIVE_KEY : KEY, text);
     if (small) liveKey = saveKey(S);
     else wroteWhole();
@@ -221,7 +236,7 @@ function writeStored(whole) {
     writeEnd = performance.now();
     writeMs = writeEnd - t0;
   }
-  stateUp.durSave(text, small);
+  if (text !== null) stateUp.durSave(text, small);
 }
 
 // The window hides or closes: a reload or an older page after it reads the whole record.

@@ -5,7 +5,7 @@ import { KEY } from './sport.js';
 import { setKeptOver } from './act.js';
 import { isTablo } from './screen.js';
 import { isRec, dropUnsafe, wholeBout, txt, num } from './record.js';
-import { WIN_ID, saveKey, keyAfter, tailKey, TAIL_SEQ } from './order.js';
+import { WIN_ID, seqOf, saveKey, keyAfter, sameKey, tailKey, TAIL_SEQ } from './order.js';
 import { LIVE_KEY } from './stored.js';
 import { S, writeDue, setS, setWriteDue, save, writeStored, writeLater, liveRec, storedKey, heardWhole, heardLive,
   keepLists, storeLeave } from './state.js';
@@ -84,23 +84,19 @@ function sameTop(x, y) {
   return true;
 }
 
-function keySame(x, y) {
-  return Array.isArray(x) && x.length === y.length && !keyAfter(x, y) && !keyAfter(y, x);
-}
-
 // A bout's message is placed as a whole state would be; it applies only on the state it was
 // made on, and a window holding another asks for the whole state instead.
 function boutOffer(m) {
   syncUp.noteFlush();
   clockCheck();
   if (!keyAfter(saveKey(m), saveKey(S))) return;
-  const rec = keySame(m.prev, saveKey(S)) ? onOwn(m) : null;
+  const rec = sameKey(m.prev, saveKey(S)) ? onOwn(m) : null;
   if (rec) {
     syncOffer(rec, true);
     return;
   }
   const own = saveKey(S);
-  if (needFrom && keySame(needFrom, own)) return;
+  if (needFrom && sameKey(needFrom, own)) return;
   needFrom = own;
   post({ need: own });
 }
@@ -142,7 +138,7 @@ function syncOffer(rec, checked) {
   clockCheck();
   if (!keyAfter(saveKey(rec), saveKey(S))) return;
   if (rec.auto === true && ownLost(rec).length) {
-    S.seq = num(rec.seq);
+    S.seq = seqOf(rec);
     setKeptOver(true);
     lastPost = null;
     try { save(); } finally { setKeptOver(false); }
@@ -204,7 +200,8 @@ function wholeHeard(text) {
   const tail = tailKey(end);
   if (tail && !keyAfter(tail, saveKey(S))) {
     heardWhole(tail, null);
-    if (keyAfter(saveKey(S), tail)) storeMend();
+    // An older save, or one the order does not take (crafted): a reload would read it.
+    if (!sameKey(tail, saveKey(S))) storeMend();
     return;
   }
   const old = tail ? null : TAIL_SEQ.exec(end);
@@ -212,10 +209,13 @@ function wholeHeard(text) {
     heardWhole(null, null);
     return;
   }
-  let rec;
-  try { rec = JSON.parse(text); } catch (err) { heardWhole(null, null); return; }
-  heardWhole(isRec(rec) ? saveKey(rec) : null, isRec(rec) ? rec : null);
-  if (isRec(rec)) syncOffer(rec);
+  let rec = null;
+  try { rec = JSON.parse(text); } catch (err) { /* read as none */ }
+  const key = isRec(rec) ? saveKey(rec) : null;
+  heardWhole(key, key ? rec : null);
+  if (key) syncOffer(rec);
+  // Not taken (no record, not later, its counter crafted): a reload would read it.
+  if (!key || !sameKey(key, saveKey(S))) storeMend();
 }
 
 // A small record ends as a whole one does, and one '}' more.
@@ -223,12 +223,14 @@ function liveHeard(text) {
   const tail = tailKey(text.slice(-81, -1));
   if (tail) heardLive(tail);
   if (tail && !keyAfter(tail, saveKey(S))) {
-    if (keyAfter(saveKey(S), tail)) storeMend();
+    if (!sameKey(tail, saveKey(S))) storeMend();
     return;
   }
   // Parsed with the unsafe keys dropped; the lists are this window's own or parsed so too.
   const rec = liveRec(text);
-  if (rec) syncOffer(rec, true);
+  if (!rec) return;
+  syncOffer(rec, true);
+  if (!sameKey(saveKey(rec), saveKey(S))) storeMend();
 }
 
 function hello(ask) {
@@ -287,15 +289,16 @@ function askOthers() {
 
 
 // Another window wrote a state older than this one's: two saves from one counter write in
-// either order, and the one the order puts first may land last. When storage still holds
-// it, the window that made the later state writes it again, so a reload reads what the
-// windows show. Only that window: a window that adopted the state leaves it to its maker,
-// whose write as a rule is only waiting for its frame (a burst of clicks would otherwise
-// have the scoreboard write the whole record again after nearly every one).
+// either order, and the one the order puts first may land last; or a page wrote one the
+// order does not take (crafted). When storage still holds it, the window that made the
+// later state writes it again, so a reload reads what the windows show. Only that window:
+// a window that adopted the state leaves it to its maker, whose write as a rule is only
+// waiting for its frame (a burst of clicks would otherwise have the scoreboard write the
+// whole record again after nearly every one).
 function storeMend() {
   if (txt(S.from) !== WIN_ID) return;
   const held = storedKey();
-  if (held && !keyAfter(saveKey(S), held)) return;
+  if (held && (sameKey(held, saveKey(S)) || keyAfter(held, saveKey(S)))) return;
   const queued = writeDue;
   setWriteDue(true);
   if (document.hidden) writeStored();

@@ -171,7 +171,8 @@ test('wrong kinds with a sound default are set right, and «Загружено»
     };
   });
   const file = JSON.parse(JSON.stringify(TOURNEY));
-  Object.assign(file, { dur: 'abc' });
+  // The file's counter is never taken, 2^53 included: the copy comes after this window's state.
+  Object.assign(file, { dur: 'abc', seq: 2 ** 53 });
   Object.assign(file.bout, { win: 'c', time: 'y' });
   await restoreFrom(page, Buffer.from(JSON.stringify(file)));
   await page.waitForFunction(() => window.__said);

@@ -102,3 +102,43 @@ test('a typed time: «0:45», «45» and «1:30» and their kin, within the regu
     assert.deepEqual(clock.clockTyped(text), want, text + ' on ' + JSON.stringify(bout.time));
   }
 });
+
+// Undo brings a snapshot's time record back whole, a running clock with the instant it ran
+// from: a jump of the system time moves those instants too, else the clock brought back
+// by undo read an hour more or less run.
+test('a jump of the system time moves the running clocks kept for undo as well', async t => {
+  const { clock, rules, dispatch, state } = await k.load();
+  let perf = 7e6;
+  t.mock.method(performance, 'now', () => perf);
+  let wall = clock.now();
+  t.mock.method(Date, 'now', () => wall);
+  for (const jump of [3600000, -3600000]) {
+    k.fresh({}, { time: { dur: 120000, left: 120000, run: true, at: clock.now() - 10000 } });
+    rules.add('a', 'yu', 1);
+    perf += 5000;
+    wall += 5000 + jump;
+    dispatch.doAct('undo', () => rules.undo());
+    const b = state.S.bout;
+    assert.deepEqual([b.sc.a.yu, b.time.run, clock.left()], [0, true, 105000], 'jump ' + jump);
+    wall = clock.now();
+  }
+});
+
+// A limited Golden Score (the age group's limit) stands at its limit: a correction of +10 s
+// gives no more than the limit, and what the clock holds is what it shows.
+test('a correction in a limited Golden Score goes no further than the limit', async () => {
+  const { clock, state } = await k.load();
+  const ROWS = [
+    // what, the age group's limit (s), counted up so far (ms), the correction (s), counted up after
+    ['+10 at 0:55 of a 1:00 limit', 60, 55000, 10, 60000],
+    ['+1 at the limit', 60, 60000, 1, 60000],
+    ['-10 from the limit', 60, 60000, -10, 50000],
+    ['+10 with no limit', 0, 55000, 10, 65000],
+  ];
+  for (const [what, limit, up, d, want] of ROWS) {
+    k.fresh({ ageGs: limit ? { u13: limit } : {} },
+      { cat: 'u13-М-42', gs: true, gsInf: true, gsBase: 120000, time: { dur: 0, left: up, run: false, at: 0 } });
+    clock.shiftClock(d);
+    assert.deepEqual([state.S.bout.time.left, clock.gsUp()], [want, want], what);
+  }
+});

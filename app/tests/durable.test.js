@@ -100,6 +100,9 @@ test('start-up takes the later of the copy and local storage and brings the othe
     ['no copy yet', rec(8, 1), null, 1, 'local'],
     ['a copy that is not JSON', rec(8, 1), '{"seq":', 1, 'local'],
     ['no local storage', null, rec(9, 3), 3, 'copy'],
+    // Any local page can write the copy too: a counter the order does not take is no later.
+    ['a copy whose counter is past the safe whole numbers', rec(8, 1), rec(2 ** 53, 5), 1, 'local'],
+    ['a copy crafted far on', rec(8, 1), rec(2 ** 53 - 1, 5), 1, 'local'],
   ];
   for (const [row, local, dur, yu, both] of ROWS) {
     const ctx = await h.newContext(browser);

@@ -142,6 +142,56 @@ test('Firefox: the keys score, start the clock, undo, and "/" opens no quick fin
   assert.deepEqual(panel.errors, []);
 }));
 
+// Firefox's JSON.stringify threw «too much recursion» on a protocol row nested thousands
+// deep that «Добавить протокол другого татами» had taken: nothing was stored from then on.
+test('Firefox: a merged file nested 5,000 or 20,000 deep is refused, and the saves go on', () => fresh(async ctx => {
+  const panel = await tab(ctx, h.PAGE_URL + '#protokol');
+  const board = await tab(ctx, h.PAGE_URL + '#tablo');
+  const said = [];
+  for (const n of [5000, 20000]) {
+    said.push(await panel.evaluate(n => new Promise(res => {
+      const text = '{"ath":[],"cats":[],"bout":{},"mat":"Татами 2","prot":[{"no":1,"ended":5,"note":' +
+        '['.repeat(n) + ']'.repeat(n) + '}]}';
+      const real = toastFail;
+      toastFail = (m, ms) => { toastFail = real; real(m, ms); res(m); };
+      protFileChosen({ files: [new File([text], 'tatami.json')], value: '' });
+    }), n));
+  }
+  assert.deepEqual(said, Array(2).fill('Файл не загружен: данные в нём вложены глубже, чем бывает в копии — ничего не изменилось'));
+  await panel.evaluate(() => { location.hash = ''; });
+  await panel.waitForSelector(WA_A);
+  await panel.click(WA_A);
+  await board.waitForFunction(() => S.bout.sc.a.wa === 1, { polling: 100 });
+  await panel.waitForFunction(() => !writeDue, { polling: 100 });
+  assert.deepEqual(await panel.evaluate(() => [pairRec(localStorage.getItem(KEY), localStorage.getItem(LIVE_KEY)).rec.bout.sc.a.wa,
+    protList().length]), [1, 0]);
+  assert.deepEqual(panel.errors.concat(board.errors), []);
+}));
+
+// Every file page of a folder can post on the page's channel: a posted counter of 2^53 was
+// taken, adding one then changed nothing, and a reload showed 0 of 3 Yuko given after it.
+test('Firefox: a posted counter of 2^53 is refused, the order goes on rising, a reload keeps the scores', () => fresh(async ctx => {
+  const panel = await tab(ctx, h.PAGE_URL);
+  const board = await tab(ctx, h.PAGE_URL + '#tablo');
+  await board.evaluate(() => {
+    const bc = new BroadcastChannel('veltor-judo');
+    for (const seq of [2 ** 53, 2 ** 53 - 1]) {
+      bc.postMessage({ seq, S: Object.assign(JSON.parse(JSON.stringify(S)), { dur: 7, from: 'wzzzzzzzz', auto: false, seq }) });
+    }
+    bc.close();
+  });
+  await new Promise(r => setTimeout(r, 300));
+  const YU_A = '[data-act="sc"][data-s="a"][data-k="yu"][data-d="1"]';
+  for (let i = 0; i < 3; i++) await panel.click(YU_A);
+  await board.waitForFunction(() => S.bout.sc.a.yu === 3, { polling: 100 });
+  assert.deepEqual(await board.evaluate(() => [S.seq, S.dur]), [3, 120]);
+  await panel.waitForFunction(() => !writeDue, { polling: 100 });
+  await panel.reload();
+  await panel.waitForSelector('#app > *');
+  assert.deepEqual(await panel.evaluate(() => [S.seq, S.dur, S.bout.sc.a.yu]), [3, 120, 3]);
+  assert.deepEqual(panel.errors.concat(board.errors), []);
+}));
+
 // Folder names as users have them; each holds the built page as the installer leaves it.
 const FOLDERS = ["O'Brien", 'Соревнования (татами 1)', 'Sbory&calc', 'Kubok!', 'a+b,c', 'Zal;3', 'trener@klub',
   'Moi dokumenty', 'Турнир #3', 'Itog 100%', 'Skidka %25'];

@@ -147,7 +147,7 @@ async function lives(t, moments, last) {
     // a reload reads counts: the whole record with a small one laid over it.
     assert.equal(await page.evaluate(() => {
       const at = storedKey();
-      return at === null ? !S.seq : keySame(at, saveKey(S));
+      return at === null ? !S.seq : sameKey(at, saveKey(S));
     }), true, `life ${n}: local storage brought up to the state taken`);
   };
   try {

@@ -2,10 +2,10 @@
 // backup file to its protocol. Two station profiles (two browser contexts) each decide a
 // bout; the second one's file is saved through «Сохранить в файл» and added to the first.
 'use strict';
-const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('fs');
 const h = require('./harness');
+const { test, before, after } = h.together(3, 'mats');
 const k = require('./core-kit');
 const { openStub } = require('./spies');
 
@@ -168,4 +168,100 @@ test('stations left with one name: the rows are named on adding; a bad file adds
   }
   assert.equal((await k.state(A.page)).prot.length, 2);
   for (const s of [A, B]) await s.ctx.close();
+});
+
+// A file chosen in the file input `id`, as its change event brings it; `make` builds the
+// text in the page (a text of 50 MB is not sent over).
+function choose(page, id, text, make) {
+  return page.evaluate(([id, text, make]) => {
+    let el = document.getElementById(id);
+    if (!el) {
+      el = document.createElement('input');
+      el.type = 'file';
+      el.id = id;
+      el.hidden = true;
+      document.body.appendChild(el);
+    }
+    const dt = new DataTransfer();
+    dt.items.add(new File([make ? (0, eval)(make)() : text], 'tatami.json', { type: 'application/json' }));
+    el.files = dt.files;
+    el.dispatchEvent(new Event('change', { bubbles: true }));
+  }, [id, text, make ? String(make) : null]);
+}
+
+const row = (no, over) => Object.assign({ no, cat: 'm42', title: 'Юноши 42 кг', a: { name: 'Смирнов Олег', club: '', sum: '1–0–0', pen: 0 },
+  b: { name: 'Козлов Юрий', club: '', sum: '0–0–0', pen: 1 }, win: 'a', why: 'Ippon', reg: 50000, gold: 0, gs: false, note: '',
+  ended: k.T0 + no * 1000 }, over);
+const fileOf = (rows, over) => JSON.stringify(Object.assign(other(), { prot: rows, mat: 'Татами 2' }, over));
+const toastIs = (page, m) => page.waitForFunction(m => (document.getElementById('toast') || {}).textContent === m, m, { timeout: 20000 });
+
+// Checked as «Загрузить из файла» checks a file, before anything changes, unasked: a value
+// nested thousands deep (Firefox's JSON.stringify threw «too much recursion» on it inside
+// the write, and every later save failed, unsaid), fields of kinds the page cannot work
+// with, and more rows than the browser's storage holds (200,000 blocked the page 6.5 s, then
+// every save failed). The protocol, storage and the other window stay as they were.
+test('a file too deep, of wrong kinds or too big for storage adds nothing, with restore\'s words', async () => {
+  const A = await station(k.paired({}, { prot: [row(1, { mat: undefined })], mat: 'Татами 1' }));
+  const other = await k.open(A.ctx, 'tablo', undefined, true);
+  const deep = n => '{"ath":[],"cats":[],"bout":{},"mat":"Татами 2","prot":[{"no":1,"ended":5,"note":' + '['.repeat(n) + ']'.repeat(n) + '}]}';
+  const no = ' — ничего не изменилось';
+  const ROWS = [
+    ['a row holding a value 5,000 deep', deep(5000), null, 'Файл не загружен: данные в нём вложены глубже, чем бывает в копии' + no],
+    ['20,000 deep', deep(20000), null, 'Файл не загружен: данные в нём вложены глубже, чем бывает в копии' + no],
+    ['a row\'s mat that is no text', fileOf([row(2, { mat: 5 })]), null, 'Файл не загружен: поле «prot» неверного вида' + no],
+    ['the file\'s mat a list', fileOf([row(2)], { mat: ['Татами 2'] }), null, 'Файл не загружен: поле «mat» неверного вида' + no],
+    ['a pair side that is a number', fileOf([row(2)], { bout: k.boutRec({ a: 1 }) }), null,
+      'Файл не загружен: поле «bout.a» неверного вида' + no],
+    ['200,000 rows', null, () => {
+      const r = i => ({ no: i, cat: 'm42', title: 'Юноши 42 кг', a: { name: 'Смирнов Олег ' + i, club: '', sum: '1–0–0', pen: 0 },
+        b: { name: 'Козлов Юрий', club: '', sum: '0–0–0', pen: 1 }, win: 'a', why: 'Ippon', reg: 50000, gold: 0, gs: false,
+        note: '', ended: 1765789200000 + i });
+      return JSON.stringify({ ath: [], cats: [], bout: {}, mat: 'Татами 2', prot: Array.from({ length: 200000 }, (x, i) => r(i)) });
+    }, 'Файл не загружен: он не помещается в хранилище браузера' + no],
+  ];
+  await A.page.click('[data-go=protokol]');
+  const before = await k.state(A.page);
+  const seq = (await k.stored(A.page)).seq;
+  for (const [what, text, make, message] of ROWS) {
+    await choose(A.page, 'protFile', text, make);
+    await toastIs(A.page, message);
+    assert.deepEqual(A.page.dialogs, [], what + ': nothing asked');
+    assert.deepEqual(await k.state(A.page), before, what);
+    assert.equal((await k.stored(A.page)).seq, seq, what + ': storage keeps the protocol');
+    assert.deepEqual((await k.state(other)).prot, before.prot, what + ': the other window too');
+    await A.page.evaluate(() => { document.getElementById('toast').textContent = ''; });
+  }
+  assert.equal(await A.page.locator('.ptbl tbody tr').count(), 1);
+  // and the protocol still takes a sound file
+  await choose(A.page, 'protFile', fileOf([row(2)]));
+  await toastIs(A.page, 'Добавлено схваток: 1 (Татами 2)');
+  await other.waitForFunction(() => S.prot.length === 2);
+  assert.deepEqual([A.page.errors, other.errors], [undefined, undefined]);
+  await A.ctx.close();
+});
+
+// A row keeps the mat the station that made the file marked it with (a file that holds a
+// protocol merged there), cut as this station cuts its own name. A row marked with this
+// station's own name would pass for one of this station's bouts: it is added under the
+// name the operator gives, as a file named as this station is.
+test('a row\'s own mat is cut as a station\'s name is, and one named as this station takes the name given', async () => {
+  const A = await station(k.paired({}, { prot: [], mat: 'Татами 1' }));
+  await A.page.click('[data-go=protokol]');
+  const long = '  Татами \t  3 ' + 'я'.repeat(60);
+  A.page.answer = 'Татами 4';
+  await choose(A.page, 'protFile', fileOf([row(1), row(2, { mat: long }), row(3, { mat: 'Татами 1' }), row(4, { mat: '   ' })]));
+  await A.page.waitForFunction(() => S.prot.length === 4);
+  const cut = ('Татами 3 ' + 'я'.repeat(60)).slice(0, 40);
+  assert.deepEqual((await k.state(A.page)).prot.map(r => [r.no, r.mat]), [[1, 'Татами 2'], [2, cut], [3, 'Татами 4'], [4, 'Татами 2']]);
+  assert.match(A.page.dialogs[0], /^У татами из файла то же название, что у этой станции: «Татами 1»/);
+  assert.equal(await k.toastText(A.page), 'Добавлено схваток: 4 (Татами 2, ' + cut + ', Татами 4)');
+  assert.deepEqual((await k.stored(A.page)).prot.map(r => r.mat), ['Татами 2', cut, 'Татами 4', 'Татами 2']);
+  // the question dismissed: nothing added
+  A.page.answer = false;
+  await choose(A.page, 'protFile', fileOf([row(5, { mat: 'Татами 1' })]));
+  for (let i = 0; i < 100 && A.page.dialogs.length < 2; i++) await A.page.waitForTimeout(50);
+  assert.equal(A.page.dialogs.length, 2);
+  assert.equal((await k.state(A.page)).prot.length, 4);
+  assert.deepEqual(A.page.errors, undefined);
+  await A.ctx.close();
 });

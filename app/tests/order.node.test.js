@@ -16,12 +16,26 @@ test('the order of saves: the counter, then an operator\'s save before a tick\'s
     ['one counter and kind: the later window id', rec(5, false, 'wb'), rec(5, false, 'wa'), true],
     ['the same save', rec(5, false, 'wa'), rec(5, false, 'wa'), false],
     ['no counter counts as 0', {}, rec(0, true, ''), true],
-    ['a counter as digits', rec('7', false, 'wa'), rec(6, false, 'wa'), true],
-    ['a counter that is no number counts as 0', rec('x', false, 'wa'), rec(1, false, 'wa'), false],
+    // Only a safe whole number from 0 is a counter; anything else comes before every save.
+    ['a counter as digits', rec('7', false, 'wa'), rec(6, false, 'wa'), false],
+    ['a counter that is no number', rec('x', false, 'wa'), rec(0, true, 'wa'), false],
+    ['a fraction', rec(6.5, false, 'wa'), rec(6, false, 'wa'), false],
+    ['a negative counter', rec(-1, false, 'wz'), {}, false],
+    ['null', rec(null, false, 'wz'), rec(0, true, ''), false],
+    ['2^53, where adding one changes nothing', rec(2 ** 53, false, 'wa'), rec(6, false, 'wa'), false],
+    ['any save after one whose counter is crafted', rec(0, true, ''), rec(2 ** 53, false, 'wz'), true],
+    // A counter further on than any window goes is crafted, and would leave the order no room.
+    ['the largest safe whole number', rec(2 ** 53 - 1, false, 'wa'), rec(6, false, 'wa'), false],
+    ['as far on as a save can be', rec(6 + order.SEQ_LEAP, false, 'wa'), rec(6, false, 'wa'), true],
+    ['one further', rec(7 + order.SEQ_LEAP, false, 'wa'), rec(6, false, 'wa'), false],
   ];
   for (const [what, x, y, after] of cases) {
     assert.equal(order.keyAfter(order.saveKey(x), order.saveKey(y)), after, what);
   }
+  // what a state can be loaded with, the order rising from it
+  const fits = [[undefined, true], [0, true], [order.SEQ_LEAP, true], [order.SEQ_LEAP + 1, false], [2 ** 53, false],
+    [-3, false], ['5', false], [1.5, false]];
+  for (const [seq, want] of fits) assert.equal(order.seqFits({ seq }), want, String(seq));
 });
 
 test('a stored text\'s place in the order, read from its end alone', async () => {
@@ -35,6 +49,7 @@ test('a stored text\'s place in the order, read from its end alone', async () =>
     ['an older page\'s, with the counter last alone', '{"dur":120,"seq":9}', null],
     ['a counter inside a record, not at the end', '{"bout":{"seq":9}}', null],
     ['a counter that is no whole number', text.replace('"seq":42}', '"seq":4.2}'), null],
+    ['a counter past the safe whole numbers', text.replace('"seq":42}', '"seq":9007199254740993}'), [-1, 1, 'wab12']],
     ['no text', '', null],
   ];
   for (const [what, t, want] of cases) assert.deepEqual(order.tailKey(t), want, what);

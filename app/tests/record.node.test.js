@@ -68,6 +68,7 @@ test('a record becomes a state: the defaults fill what it lacks, after its own f
     ['fields in their own order, unknown ones kept', { seq: 4, extra: { kept: true }, dur: 60 }, s =>
       assert.deepEqual(Object.keys(s), ['seq', 'extra', 'dur', 'ath', 'cats', 'bout', 'no'])],
     ['a bout time that gives no clock', { dur: 0 }, s => assert.equal(s.dur, 120)],
+    ['a negative bout time', { dur: -30 }, s => assert.equal(s.dur, 120)],
     ['a bout time as text', { dur: '90' }, s => assert.equal(s.dur, 120)],
     ['a broken bout', { bout: { sc: 1 } }, s => assert.deepEqual(s.bout.sc, record.blank().sc)],
   ];

@@ -175,6 +175,75 @@ test('a write the browser refuses is told once, the page goes on from memory and
   await ctx.close();
 });
 
+// The stored text could not be made once (Firefox's JSON.stringify threw «too much
+// recursion» on a value nested 20,000 deep): the throw left the write task, nothing reached
+// storage or the durable copy, nothing was said, and every later save failed alike.
+// Whatever throws, a write is a refused write: told once, the page goes on from memory,
+// every later save tries again, and the durable copy still gets every text that was made.
+test('a write whose text cannot be made is a refused write, and the durable copy gets what can be written', async () => {
+  const { ctx, pages } = await windows(null, ['', 'tablo'], '');
+  const [panel, tablo] = pages;
+  for (const p of pages) await p.waitForFunction(() => durReady);
+  await panel.evaluate(() => {
+    window.__toasts = [];
+    const real = toast, fail = toastFail;
+    toast = (msg, ms) => { window.__toasts.push(msg); real(msg, ms); };
+    toastFail = (msg, ms) => { window.__toasts.push(msg); fail(msg, ms); };
+  });
+  const settled = () => panel.waitForFunction(() => !writeDue && !durBusy && durNext === null);
+  const fails = () => panel.evaluate(() => window.__toasts.filter(t => t.startsWith('Не удалось сохранить')).length);
+  const copy = () => panel.evaluate(() => new Promise(res => {
+    const r = indexedDB.open(KEY, 1);
+    r.onsuccess = () => {
+      const t = r.result.transaction('state');
+      const g = t.objectStore('state').get('S'), l = t.objectStore('state').get('L');
+      t.oncomplete = () => { res(pairRec(g.result || null, l.result || null).rec); r.result.close(); };
+    };
+  }));
+  const counts = r => [r.seq, r.bout.sc.a.yu, r.bout.sc.a.wa, r.bout.sc.b.pen];
+  await score(panel, 'a', 'yu');
+  await settled();
+  assert.deepEqual(counts(await h.stored(panel)), [1, 1, 0, 0]);
+
+  await panel.evaluate(() => {
+    window.__made = [storedText, liveText];
+    storedText = liveText = () => { throw new RangeError('too much recursion'); };
+  });
+  await score(panel, 'a', 'wa');
+  await score(panel, 'b', 'pen');
+  await settled();
+  assert.deepEqual(counts(await state(panel)), [3, 1, 1, 1], 'the state in memory stays');
+  await follows(tablo, panel);
+  assert.deepEqual(counts(await h.stored(panel)), [1, 1, 0, 0], 'storage keeps the last text made');
+  assert.deepEqual(counts(await copy()), [1, 1, 0, 0], 'and so does the copy');
+  assert.equal(await fails(), 1, 'told once');
+  // A file's state that cannot be made is refused as storage's refusal is, and changes nothing.
+  const before = await state(panel);
+  await panel.evaluate(() => backupChosen({ files: [new File([JSON.stringify(S)], 'c.json')], value: '' }));
+  await panel.waitForFunction(() => window.__toasts.at(-1) === 'Файл не загружен: хранилище браузера его не приняло — ничего не изменилось');
+  assert.deepEqual(await state(panel), before);
+  assert.equal(panel.dialogs.length, 1);
+  panel.dialogs = [];
+
+  // The text made again: the next save stores everything in memory, in both.
+  await panel.evaluate(() => { [storedText, liveText] = window.__made; });
+  await score(panel, 'a', 'yu');
+  await settled();
+  assert.deepEqual(counts(await h.stored(panel)), [4, 2, 1, 1]);
+  assert.deepEqual(counts(await copy()), [4, 2, 1, 1]);
+  // Storage refusing: the copy still gets the text, and a reload finds it there.
+  await panel.evaluate(() => { Storage.prototype.setItem = () => { throw new DOMException('full', 'QuotaExceededError'); }; });
+  await score(panel, 'a', 'wa');
+  await settled();
+  assert.equal(await fails(), 2, 'told again after a write went through');
+  assert.deepEqual(counts(await copy()), [5, 2, 2, 1]);
+  await panel.reload();
+  await panel.waitForFunction(() => durReady && S.seq === 5);
+  assert.deepEqual(counts(await state(panel)), [5, 2, 2, 1]);
+  quiet(pages);
+  await ctx.close();
+});
+
 test('without BroadcastChannel the storage event alone keeps the windows equal', async () => {
   const { ctx, pages } = await windows('delete window.BroadcastChannel', ['', 'pult', 'tablo']);
   const [one, two, tablo] = pages;

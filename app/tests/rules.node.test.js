@@ -91,3 +91,35 @@ test('replacing a begun, undecided bout asks first; a fresh or decided one is re
     }
   }
 });
+
+// A snapshot taken while a hold runs (a score given meanwhile) holds that hold. Once the
+// clock has been stopped (which ends the hold and scores it), started again or corrected,
+// undo leaves the clock as the operator made it, and a hold its stop ended stays ended:
+// brought back, it counted on from its old start on a stopped clock, or past the stop.
+test('undo after the clock was stopped, started or corrected does not bring back a hold the stop ended', async t => {
+  const { rules, clock, hold, state } = await k.load();
+  let wall = Date.UTC(2026, 11, 15, 9, 0, 0);
+  t.mock.method(Date, 'now', () => wall);
+  let perf = 1e6;
+  t.mock.method(performance, 'now', () => perf);
+  const later = ms => { wall += ms; perf += ms; };
+  const ROWS = [
+    // what, what the operator does after the score, the hold after undo, the clock running after undo
+    ['the clock stopped', () => clock.toggleClock(), null, false],
+    ['stopped and started again', () => { clock.toggleClock(); later(2000); clock.toggleClock(); }, null, true],
+    ['a correction while the hold runs on', () => clock.shiftClock(-1), 'a', true],
+  ];
+  for (const [what, after, held, running] of ROWS) {
+    k.fresh();
+    clock.toggleClock();
+    later(5000);
+    hold.startHold('a');
+    later(3000);
+    rules.add('b', 'pen', 1);
+    later(3000);
+    after();
+    rules.undo();
+    const b = state.S.bout;
+    assert.deepEqual([b.hold, b.time.run, b.sc.b.pen], [held, running, 0], what);
+  }
+});

@@ -87,8 +87,9 @@ test('storage events: only the page key with a new value and a later save', asyn
   assert.equal((await k.state(page)).dur, 65, 'a tick\'s save from the same counter comes before an operator\'s');
   await fire('veltor-judo', JSON.stringify({ dur: 66, ath: [], cats: [], bout: k.boutRec({}), no: 1, seq: 7, x: { seq: 2 } }));
   assert.deepEqual(await page.evaluate(() => [S.dur, S.seq]), [66, 7]);
-  await fire('veltor-judo', '{"dur":67,"seq":"8"}');
-  assert.deepEqual(await page.evaluate(() => [S.dur, S.seq]), [67, '8'], 'a counter that is no number is read by the parse');
+  // Only a safe whole number is a counter: a text, a fraction or 2^53 is refused.
+  for (const seq of ['"8"', '8.5', '-8', '9007199254740992']) await fire('veltor-judo', '{"dur":67,"seq":' + seq + '}');
+  assert.deepEqual(await page.evaluate(() => [S.dur, S.seq]), [66, 7], 'a counter that is no safe whole number');
   await fire('veltor-judo', JSON.stringify({ dur: 64, hs: null, bout: k.boutRec({ win: 'b' }), seq: 9 }));
   const s = await k.state(page);
   assert.deepEqual([s.dur, s.seq, 'ath' in s], [64, 9, false], 'replaced whole, not merged');
@@ -633,14 +634,83 @@ test('a bout message that does not fit the state in place is not adopted', async
     ['a field list without the tick mark', 'm.keys = m.keys.filter(x => x !== "auto")'],
     ['a sender that is no text', 'm.from = 7'],
     ['a tick mark that is no boolean', 'm.auto = "false"'],
+    // Not later than any state: nothing to ask for.
     ['a counter that is no number', 'm.seq = String(m.seq)'],
+    ['a counter past the safe whole numbers', 'm.seq = 2 ** 53'],
   ];
   for (const [row, change] of ROWS) {
-    assert.deepEqual(await offer(change), [true, row.startsWith('no later') ? [] : ['need']], row);
+    assert.deepEqual(await offer(change), [true, /^(no later|a counter)/.test(row) ? [] : ['need']], row);
     await page.evaluate(() => { needFrom = null; });
   }
   assert.deepEqual(await offer(''), [false, []], 'one that fits is adopted');
   assert.equal(await page.evaluate(() => S.bout.sc.a.yu), 9);
   assert.deepEqual(page.errors || [], []);
   await ctx.close();
+});
+
+// Any local page can post on the channel and write the storage. A posted counter of 2^53
+// was adopted, and then adding one changed nothing: every later save had the key of the one
+// before, the other windows ignored them, and a reload showed the bout without its last
+// scores. The order takes only safe whole numbers no further on than any window goes.
+const CRAFTED = [2 ** 53, 2 ** 53 + 2, 2 ** 53 - 1, '99', 12.5, -4, null];
+
+test('crafted counters from the channel and the storage are refused, and the order goes on rising', async () => {
+  const ctx = await h.newContext(browser);
+  const panel = await k.open(ctx, '', k.paired());
+  const board = await k.open(ctx, 'tablo', undefined, true);
+  // Another page of the origin: the board's window, through channel objects of its own.
+  await board.evaluate(list => {
+    const bc = new BroadcastChannel('veltor-judo');
+    for (const seq of list) {
+      bc.postMessage({ seq, S: Object.assign(JSON.parse(JSON.stringify(S)), { dur: 7, from: 'wzzzzzzzz', auto: false, seq }) });
+      bc.postMessage({ seq, prev: saveKey(S), keys: Object.keys(S), bout: Object.assign(JSON.parse(JSON.stringify(S.bout)), { note: 'x' }),
+        acts: {}, from: 'wzzzzzzzz', auto: false });
+    }
+    bc.close();
+  }, CRAFTED);
+  await new Promise(r => setTimeout(r, 300));
+  await k.sc(panel, 'a', 'yu', 1, 3);
+  await board.waitForFunction(() => S.bout.sc.a.yu === 3);
+  for (const p of [panel, board]) {
+    assert.deepEqual(await p.evaluate(() => [S.seq, S.dur, S.bout.note]), [8, 120, ''], 'the order rose by one a save');
+  }
+  // The same counters written to storage: refused, and the window that made the state in
+  // place writes it again, so a reload reads what the windows show.
+  for (const seq of CRAFTED) {
+    await board.evaluate(seq => {
+      localStorage.setItem(KEY, JSON.stringify(Object.assign(JSON.parse(JSON.stringify(S)), { dur: 7, from: 'wzzzzzzzz', auto: false, seq })));
+    }, seq);
+    await board.waitForFunction(() => JSON.parse(localStorage.getItem(KEY)).seq === 8);
+  }
+  assert.deepEqual(await panel.evaluate(() => [S.seq, S.dur]), [8, 120]);
+  await k.sc(panel, 'b', 'wa');
+  await board.waitForFunction(() => S.bout.sc.b.wa === 1);
+  await k.stored(panel);
+  await panel.reload();
+  await h.drawnWait(panel);
+  assert.deepEqual(await panel.evaluate(() => [S.seq, S.dur, S.bout.sc.a.yu, S.bout.sc.b.wa]), [9, 120, 3, 1]);
+  assert.deepEqual([panel.errors, board.errors], [undefined, undefined]);
+  await ctx.close();
+});
+
+// A station that took a posted 2^53 before keeps it in storage with its tournament: loaded,
+// the tournament stays, and its order rises from none again, the whole record first.
+test('a stored state whose counter the order does not take is loaded, counted from none', async () => {
+  for (const seq of [2 ** 53, 2 ** 53 - 1, 'x']) {
+    const stored = k.paired({ sc: { a: { yu: 3 } } }, { seq: seq });
+    const ctx = await h.newContext(browser);
+    const panel = await k.open(ctx, '', stored);
+    assert.deepEqual(await panel.evaluate(() => [S.seq, S.bout.sc.a.yu, S.ath.length]), [0, 3, 2], String(seq));
+    await k.sc(panel, 'a', 'yu');
+    const board = await k.open(ctx, 'tablo', undefined, true);
+    await k.sc(panel, 'a', 'yu');
+    await board.waitForFunction(() => S.bout.sc.a.yu === 5);
+    await k.stored(panel);
+    assert.equal(JSON.parse(await panel.evaluate(() => localStorage.getItem(KEY))).seq >= 1, true, 'the whole record rewritten');
+    await panel.reload();
+    await h.drawnWait(panel);
+    assert.deepEqual(await panel.evaluate(() => [S.seq, S.bout.sc.a.yu]), [2, 5], String(seq));
+    assert.deepEqual([panel.errors, board.errors], [undefined, undefined]);
+    await ctx.close();
+  }
 });
